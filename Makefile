@@ -6,7 +6,7 @@
 JOBS ?= $(shell nproc)
 PRESETS := release asan tsan fuzz
 
-.PHONY: all deps run test build-% test-% clean format
+.PHONY: all deps run test build-% test-% clean format format-check
 
 all: build-release
 
@@ -29,11 +29,19 @@ run: deps
 	cmake --build --preset release --target gnr_example -j $(JOBS)
 	./build/release/bin/gnr_example
 
-test: test-release test-asan test-tsan test-fuzz
+test: format-check test-release test-asan test-tsan test-fuzz
+
+# The house style: every tracked C++ source but the checkers' fixture trees, in clang-format 14's
+# reading of .clang-format (other versions format some constructs differently).
+CLANG_FORMAT ?= clang-format-14
+FORMAT_FILES = git ls-files -z '*.cpp' '*.h' ':!:cmake/*-fixture/**'
 
 format:
-	@command -v clang-format >/dev/null || { echo "make format: clang-format is missing; install it with scripts/install-deps (Debian package clang-format)" >&2; exit 1; }
-	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@command -v $(CLANG_FORMAT) >/dev/null || { echo "make format: $(CLANG_FORMAT) is missing; install it with scripts/install-deps (Debian package clang-format)" >&2; exit 1; }
+	$(FORMAT_FILES) | xargs -0 -P $(JOBS) -n 50 $(CLANG_FORMAT) -i
+
+format-check: deps
+	$(FORMAT_FILES) | xargs -0 -P $(JOBS) -n 50 $(CLANG_FORMAT) --dry-run --Werror
 
 clean:
 	rm -rf build

@@ -23,12 +23,18 @@ World& theWorld() {
 const wchar_t* const ALEMBIC = L"com.velk.gnr.codecs.AlembicEncoder";
 const wchar_t* const OBJ = L"com.velk.gnr.codecs.OBJEncoder";
 
-void Export(benchmark::State& state, const wchar_t* encoder) { measureFileExportBesideOBJ(state, theWorld(), encoder); }
+void Export(benchmark::State& state, const wchar_t* encoder) {
+    measureFileExportBesideOBJ(state, theWorld(), encoder);
+}
 
-void AlembicExport(benchmark::State& state) { Export(state, ALEMBIC); }
+void AlembicExport(benchmark::State& state) {
+    Export(state, ALEMBIC);
+}
 BENCHMARK(AlembicExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void OBJExport(benchmark::State& state) { Export(state, OBJ); }
+void OBJExport(benchmark::State& state) {
+    Export(state, OBJ);
+}
 BENCHMARK(OBJExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

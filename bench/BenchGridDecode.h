@@ -55,7 +55,7 @@ inline std::string assimpGridBlob(const char* format, unsigned cells) {
             mesh->mFaces[f++].mIndices = new unsigned[3]{a, c, d};
         }
     scene.mNumMaterials = 1;
-    scene.mMaterials = new aiMaterial*[1]{new aiMaterial};
+    scene.mMaterials = new aiMaterial* [1] { new aiMaterial };
     scene.mRootNode = new aiNode("root");
     scene.mRootNode->mNumMeshes = 1;
     scene.mRootNode->mMeshes = new unsigned[1]{0};
@@ -90,7 +90,8 @@ struct GridAsset {
     std::string bytes;
     const gnr::Object* runtime = nullptr;
 
-    GridAsset(const char* format, unsigned cells, const wchar_t* const* plugins = nullptr, std::size_t pluginCount = 0) {
+    GridAsset(const char* format, unsigned cells, const wchar_t* const* plugins = nullptr,
+              std::size_t pluginCount = 0) {
         gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
         runtime = gnr::init(plugins, pluginCount, gnr::LOG_WARNING, &status);
         bytes = assimpGridBlob(format, cells);
@@ -105,8 +106,7 @@ struct GridAsset {
 
 // One decode of the bytes per iteration through a fresh `Decoder`, under `key`; counts the first
 // mesh's faces and the bytes read.
-template <class Decoder>
-void timeDecoder(benchmark::State& state, const GridAsset& asset, const wchar_t* key) {
+template <class Decoder> void timeDecoder(benchmark::State& state, const GridAsset& asset, const wchar_t* key) {
     if (asset.bytes.empty()) {
         state.SkipWithError("assimp wrote no document");
         return;

@@ -52,7 +52,9 @@ void BM_ColladaDocumentCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_ColladaDocumentCheck)->Unit(benchmark::kMillisecond);
 
-void BM_AssimpImporter(benchmark::State& state) { decodebench::timeAssimpImporter(state, asset(), "dae"); }
+void BM_AssimpImporter(benchmark::State& state) {
+    decodebench::timeAssimpImporter(state, asset(), "dae");
+}
 BENCHMARK(BM_AssimpImporter)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -81,8 +81,8 @@ inline CountedExport measureCountedExport(benchmark::State& state, const std::ve
         const gnr::AttributeMap* optionPointers[] = {options};
         const wchar_t* encoders[] = {encoder};
         const auto start = Clock::now();
-        const gnr::Status status =
-            gnr::generate(shapes.data(), shapes.size(), nullptr, encoders, 1, optionPointers, &output, nullptr, nullptr);
+        const gnr::Status status = gnr::generate(shapes.data(), shapes.size(), nullptr, encoders, 1, optionPointers,
+                                                 &output, nullptr, nullptr);
         const auto end = Clock::now();
         if (status != gnr::STATUS_OK) {
             const std::string why = std::string(gnr::getStatusDescription(status)) + " " +

@@ -101,7 +101,9 @@ void BM_CgalValidQuads(benchmark::State& state) {
     for (auto _ : state) {
         bool all = true;
         for (std::size_t f = 0; f + 1 < source.faces.size(); f += 2)
-            all = cgaltest::isValidPolygonWithHoles(ring(source, source.faces[f]), {ring(source, source.faces[f + 1])}) && all;
+            all =
+                cgaltest::isValidPolygonWithHoles(ring(source, source.faces[f]), {ring(source, source.faces[f + 1])}) &&
+                all;
         benchmark::DoNotOptimize(all);
     }
     state.counters["faces/s"] =

@@ -28,10 +28,10 @@
 #include "generate/GenerateContextImpl.h"
 #include "generate/GenerateShapeTree.h"
 #include "generate/ShapeTree.h"
-#include "support/ThreadedExecutor.h"
 #include "interpreter/BuiltinSignature.h"
 #include "interpreter/Processor.h"
 #include "shape/Shape.h"
+#include "support/ThreadedExecutor.h"
 
 #include "gnrtest/BuiltinHandlerSeam.h"
 #include "gnrtest/NullCallbacks.h"
@@ -55,9 +55,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <cwchar>
 #include <cstdint>
 #include <ctime>
+#include <cwchar>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -125,8 +125,8 @@ void derive(benchmark::State& state, const std::shared_ptr<core::DerivationConte
         benchmark::DoNotOptimize(tree.get());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * DERIVATIONS));
-    state.counters["shapes/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * DERIVATIONS,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["shapes/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * DERIVATIONS, benchmark::Counter::kIsRate);
     state.counters["tree"] = static_cast<double>(shapes);
 }
 
@@ -344,18 +344,34 @@ struct OcclusionSetup {
                     c.successor(floor, [i](srbasm::Code& k) { k.pushFloat(i); });
                 c.ret();
                 auto& f = floor.code();
-                f.selector("Scale", "ABS").pushFloat(0).selector("Scale", "ABS").load(floor.param(0)).pushFloat(3)
-                    .mul().selector("Scale", "ABS").pushFloat(0).builtin("t", "(Scale,D,Scale,D,Scale,D)V");
-                f.selector("Scale", "REL").pushFloat(1).selector("Scale", "ABS").pushFloat(3).selector("Scale", "REL")
-                    .pushFloat(1).builtin("s", "(Scale,D,Scale,D,Scale,D)V");
+                f.selector("Scale", "ABS")
+                    .pushFloat(0)
+                    .selector("Scale", "ABS")
+                    .load(floor.param(0))
+                    .pushFloat(3)
+                    .mul()
+                    .selector("Scale", "ABS")
+                    .pushFloat(0)
+                    .builtin("t", "(Scale,D,Scale,D,Scale,D)V");
+                f.selector("Scale", "REL")
+                    .pushFloat(1)
+                    .selector("Scale", "ABS")
+                    .pushFloat(3)
+                    .selector("Scale", "REL")
+                    .pushFloat(1)
+                    .builtin("s", "(Scale,D,Scale,D,Scale,D)V");
                 if (query == 1)
-                    f.pushString(u"o").selector("TargetSelector", "intra").builtin("overlaps", "(TargetSelector)Z")
+                    f.pushString(u"o")
+                        .selector("TargetSelector", "intra")
+                        .builtin("overlaps", "(TargetSelector)Z")
                         .builtin("report", "(S,Z)V");
                 f.ret();
             } else {
                 c.pushFloat(10).builtin("extrude", "(D)V");
                 if (query == 1)
-                    c.pushString(u"o").selector("TargetSelector", "inter").builtin("overlaps", "(TargetSelector)Z")
+                    c.pushString(u"o")
+                        .selector("TargetSelector", "inter")
+                        .builtin("overlaps", "(TargetSelector)Z")
                         .builtin("report", "(S,Z)V");
                 c.ret();
             }
@@ -450,9 +466,9 @@ void Occlusion(benchmark::State& state) {
     const gnr::AttributeMap* encoderOptions[] = {encoderOption.get()};
     QuietCallbacks callbacks;
     for (auto _ : state) {
-        const gnr::Status status = gnr::generate(
-            setup.pointers[query].data(), INITIAL_SHAPES, intra ? nullptr : setup.handles.data(), ids, 1,
-            encoderOptions, &callbacks, setup.cache.get(), setup.set.get(), options.get());
+        const gnr::Status status =
+            gnr::generate(setup.pointers[query].data(), INITIAL_SHAPES, intra ? nullptr : setup.handles.data(), ids, 1,
+                          encoderOptions, &callbacks, setup.cache.get(), setup.set.get(), options.get());
         if (status != gnr::STATUS_OK) {
             state.SkipWithError(callbacks.firstError.empty() ? gnr::getStatusDescription(status)
                                                              : callbacks.firstError.c_str());

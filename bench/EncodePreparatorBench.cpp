@@ -34,7 +34,8 @@ util::Mesh makeGrid() {
     for (std::uint32_t i = 0; i < N; ++i)
         for (std::uint32_t j = 0; j < N; ++j) {
             const std::uint32_t a = i * (N + 1) + j;
-            util::Mesh::Polygon quad(std::vector<std::uint32_t>{a, a + 1, a + N + 2, a + N + 1}, util::Vector3f{0, 1, 0});
+            util::Mesh::Polygon quad(std::vector<std::uint32_t>{a, a + 1, a + N + 2, a + N + 1},
+                                     util::Vector3f{0, 1, 0});
             quad.normalIndices.assign(4, 0);
             quad.uvIndices[0] = quad.indices;
             mesh.faces.push_back(std::move(quad));

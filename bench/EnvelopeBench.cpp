@@ -103,9 +103,9 @@ template <class Run> void runLots(benchmark::State& state, const Run& run) {
 
 void BM_EnvelopeByStreetSides(benchmark::State& state) {
     runLots(state, [](gnrtest::FakeOperationContext& c, const Lot&) {
-        core::ops::envelopeBySides(c, core::ops::EnvelopeDirection::of("normal"), 30,
-                                   {{"frontBaseHeight", 10, "frontAngle", 45, 0}, {"backBaseHeight", 12, "backAngle", 60, 2}},
-                                   &timedBuilder);
+        core::ops::envelopeBySides(
+            c, core::ops::EnvelopeDirection::of("normal"), 30,
+            {{"frontBaseHeight", 10, "frontAngle", 45, 0}, {"backBaseHeight", 12, "backAngle", 60, 2}}, &timedBuilder);
     });
 }
 

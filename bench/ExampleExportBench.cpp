@@ -165,7 +165,9 @@ RunResult runChild(std::size_t encoder, const fs::path& dir) {
     return r;
 }
 
-fs::path benchDir() { return fs::temp_directory_path() / ("gnr-example-bench-" + std::to_string(getpid())); }
+fs::path benchDir() {
+    return fs::temp_directory_path() / ("gnr-example-bench-" + std::to_string(getpid()));
+}
 
 // The OBJ run's time and peak, once it ran.
 std::optional<RunResult>& objRun() {
@@ -202,8 +204,12 @@ void Example(benchmark::State& state) {
         state.counters["peak_vs_obj"] = last.peakMB / objRun()->peakMB;
     }
 }
-BENCHMARK(Example)->ArgName("encoder")->DenseRange(0, ENCODER_COUNT - 1)->Unit(benchmark::kMillisecond)
-    ->UseManualTime()->Iterations(1);
+BENCHMARK(Example)
+    ->ArgName("encoder")
+    ->DenseRange(0, ENCODER_COUNT - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -290,8 +290,8 @@ inline void measureExportIntoMemory(benchmark::State& state, const World& world,
 
 // The best of three file exports with the encoder into <world.dir>/out, less the derivation;
 // `bytes` gets what the last one wrote.
-inline double fileExportSeconds(const World& world, const wchar_t* encoder, double derivation,
-                                benchmark::State& state, std::uintmax_t& bytes) {
+inline double fileExportSeconds(const World& world, const wchar_t* encoder, double derivation, benchmark::State& state,
+                                std::uintmax_t& bytes) {
     const auto options = validatedOptions(encoder);
     double best = 1e30;
     for (int i = 0; i < 3; ++i) {

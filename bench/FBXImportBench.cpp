@@ -43,7 +43,8 @@ void writeScene(const fbxrec::Scene& scene, const fs::path& path, bool embed) {
     if (!exporter->initialize(&stream, name, fbxrec::kBinaryWriterId, settings) || !exporter->exportScene(&scene))
         return;
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(stream.bytes().data()), static_cast<std::streamsize>(stream.bytes().size()));
+        .write(reinterpret_cast<const char*>(stream.bytes().data()),
+               static_cast<std::streamsize>(stream.bytes().size()));
 }
 
 struct Files {

@@ -24,8 +24,7 @@ struct GeometrySet {
     std::size_t rawBytes = 0;
 };
 
-const GeometrySet& geometrySet()
-{
+const GeometrySet& geometrySet() {
     static const GeometrySet set = [] {
         constexpr int n = 708; // (n - 1)^2 * 2 >= 1,000,000 triangles; the last ones are dropped
         constexpr std::size_t triangles = 1000000;
@@ -59,15 +58,15 @@ const GeometrySet& geometrySet()
         Record geometry("Geometry", {std::int64_t(1), std::string("grid\0\1Geometry", 15), "Mesh"});
         geometry.children.emplace_back("Vertices", std::vector<Property>{std::move(vertices)});
         geometry.children.emplace_back("PolygonVertexIndex", std::vector<Property>{std::move(polygons)});
-        geometry.children.emplace_back(
-            "LayerElementNormal", std::vector<Property>{std::int32_t(0)},
-            std::vector<Record>{Record("MappingInformationType", {"ByPolygonVertex"}),
-                                Record("ReferenceInformationType", {"Direct"}), Record("Normals", {std::move(normals)})});
-        geometry.children.emplace_back(
-            "LayerElementUV", std::vector<Property>{std::int32_t(0)},
-            std::vector<Record>{Record("MappingInformationType", {"ByPolygonVertex"}),
-                                Record("ReferenceInformationType", {"IndexToDirect"}), Record("UV", {std::move(uvs)}),
-                                Record("UVIndex", {std::move(uvIndex)})});
+        geometry.children.emplace_back("LayerElementNormal", std::vector<Property>{std::int32_t(0)},
+                                       std::vector<Record>{Record("MappingInformationType", {"ByPolygonVertex"}),
+                                                           Record("ReferenceInformationType", {"Direct"}),
+                                                           Record("Normals", {std::move(normals)})});
+        geometry.children.emplace_back("LayerElementUV", std::vector<Property>{std::int32_t(0)},
+                                       std::vector<Record>{Record("MappingInformationType", {"ByPolygonVertex"}),
+                                                           Record("ReferenceInformationType", {"IndexToDirect"}),
+                                                           Record("UV", {std::move(uvs)}),
+                                                           Record("UVIndex", {std::move(uvIndex)})});
         s.records = {Record("Objects", {}, {std::move(geometry)})};
         auto collect = [&](const Record& r, auto& self) -> void {
             for (const Property& p : r.properties) {
@@ -87,8 +86,7 @@ const GeometrySet& geometrySet()
     return set;
 }
 
-void BM_WriteBinary75(benchmark::State& state)
-{
+void BM_WriteBinary75(benchmark::State& state) {
     const GeometrySet& set = geometrySet();
     WriteOptions options;
     options.compressionLevel = static_cast<int>(state.range(0));
@@ -104,8 +102,7 @@ void BM_WriteBinary75(benchmark::State& state)
     state.counters["file_MB"] = static_cast<double>(fileSize) / 1e6;
 }
 
-void BM_ReadBinary75(benchmark::State& state)
-{
+void BM_ReadBinary75(benchmark::State& state) {
     const GeometrySet& set = geometrySet();
     WriteOptions options;
     options.compressionLevel = static_cast<int>(state.range(0));
@@ -118,8 +115,7 @@ void BM_ReadBinary75(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * set.rawBytes));
 }
 
-void BM_ZlibCompress2(benchmark::State& state)
-{
+void BM_ZlibCompress2(benchmark::State& state) {
     const GeometrySet& set = geometrySet();
     std::vector<Bytef> scratch;
     std::size_t packedTotal = 0;
@@ -139,14 +135,14 @@ void BM_ZlibCompress2(benchmark::State& state)
     state.counters["packed_MB"] = static_cast<double>(packedTotal) / 1e6;
 }
 
-void BM_ZlibUncompress(benchmark::State& state)
-{
+void BM_ZlibUncompress(benchmark::State& state) {
     const GeometrySet& set = geometrySet();
     std::vector<std::vector<Bytef>> packed;
     for (const auto& [data, size] : set.arrays) {
         uLongf n = compressBound(static_cast<uLong>(size));
         std::vector<Bytef> p(n);
-        compress2(p.data(), &n, static_cast<const Bytef*>(data), static_cast<uLong>(size), static_cast<int>(state.range(0)));
+        compress2(p.data(), &n, static_cast<const Bytef*>(data), static_cast<uLong>(size),
+                  static_cast<int>(state.range(0)));
         p.resize(n);
         packed.push_back(std::move(p));
     }

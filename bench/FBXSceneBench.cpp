@@ -20,8 +20,7 @@ struct GridScene {
     Scene* scene = manager.create<Scene>("grid");
 };
 
-GridScene& gridScene()
-{
+GridScene& gridScene() {
     static const std::unique_ptr<GridScene> s = [] {
         auto g = std::make_unique<GridScene>();
         constexpr int n = 708;
@@ -31,7 +30,8 @@ GridScene& gridScene()
         mesh->initControlPoints(static_cast<std::size_t>(n) * n);
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x)
-                mesh->controlPoints()[static_cast<std::size_t>(y * n + x)] = {x * 0.1, std::sin(x * 0.01) * std::cos(y * 0.01), y * 0.1, 1.0};
+                mesh->controlPoints()[static_cast<std::size_t>(y * n + x)] = {
+                    x * 0.1, std::sin(x * 0.01) * std::cos(y * 0.01), y * 0.1, 1.0};
         mesh->createLayer();
         auto* normals = mesh->createElement<LayerElementNormal>("");
         normals->setMappingMode(MappingMode::ByPolygonVertex);
@@ -76,8 +76,7 @@ GridScene& gridScene()
     return *s;
 }
 
-std::vector<std::uint8_t> exportGrid(int writerId)
-{
+std::vector<std::uint8_t> exportGrid(int writerId) {
     GridScene& g = gridScene();
     // A fresh manager per run for the exporter, so runs do not pile up objects.
     Manager local;
@@ -88,8 +87,7 @@ std::vector<std::uint8_t> exportGrid(int writerId)
     return std::move(out.bytes());
 }
 
-void BM_Export(benchmark::State& state)
-{
+void BM_Export(benchmark::State& state) {
     const int writer = static_cast<int>(state.range(0));
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -100,8 +98,7 @@ void BM_Export(benchmark::State& state)
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-void BM_Import(benchmark::State& state)
-{
+void BM_Import(benchmark::State& state) {
     const auto file = exportGrid(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         Manager m;

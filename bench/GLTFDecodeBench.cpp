@@ -34,7 +34,9 @@ void BM_GLTFDecoder(benchmark::State& state) {
 }
 BENCHMARK(BM_GLTFDecoder)->Unit(benchmark::kMillisecond);
 
-void BM_AssimpImporter(benchmark::State& state) { decodebench::timeAssimpImporter(state, asset(), "glb"); }
+void BM_AssimpImporter(benchmark::State& state) {
+    decodebench::timeAssimpImporter(state, asset(), "glb");
+}
 BENCHMARK(BM_AssimpImporter)->Unit(benchmark::kMillisecond);
 
 // A GLB file whose binary chunk holds a 16 MiB image 4096 bytes in.
@@ -52,11 +54,11 @@ struct RangeFile {
     RangeFile() {
         asset(); // the runtime
         path = std::filesystem::temp_directory_path() / ("gnr-gltf-range-" + std::to_string(::getpid()) + ".glb");
-        const std::string json = "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"byteLength\":" +
-                                 std::to_string(BEFORE + IMAGE) +
-                                 "}],\"bufferViews\":[{\"buffer\":0,\"byteOffset\":" + std::to_string(BEFORE) +
-                                 ",\"byteLength\":" + std::to_string(IMAGE) +
-                                 "}],\"images\":[{\"bufferView\":0,\"mimeType\":\"image/png\"}]}    ";
+        const std::string json =
+            "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"byteLength\":" + std::to_string(BEFORE + IMAGE) +
+            "}],\"bufferViews\":[{\"buffer\":0,\"byteOffset\":" + std::to_string(BEFORE) +
+            ",\"byteLength\":" + std::to_string(IMAGE) +
+            "}],\"images\":[{\"bufferView\":0,\"mimeType\":\"image/png\"}]}    ";
         const std::string text = json.substr(0, json.size() - json.size() % 4);
         std::string bin(BEFORE + IMAGE, '\0');
         for (std::size_t i = 0; i < bin.size(); ++i)

@@ -25,7 +25,8 @@ std::shared_ptr<gnrx::Mesh> makeMesh() {
     for (std::uint32_t i = 0; i < N; ++i) {
         for (std::uint32_t j = 0; j < N; ++j) {
             const double x = i, z = j;
-            const double corners[8][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}};
+            const double corners[8][2] = {{0, 0},       {0, 1},       {1, 1},       {1, 0},
+                                          {0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}};
             for (const auto& c : corners) {
                 v.insert(v.end(), {x + c[0], 0, z + c[1]});
                 uv.insert(uv.end(), {c[0], c[1]});
@@ -61,7 +62,8 @@ void BM_ExtensionMeshesToCore(benchmark::State& state) {
 BENCHMARK(BM_ExtensionMeshesToCore)->Unit(benchmark::kMillisecond);
 
 void BM_CoreToExtensionMeshes(benchmark::State& state) {
-    const util::GeometryPtr core = core::GeometryImpl::convertToCoreGeometry(L"bench", {mesh()}, nullptr, nullptr, nullptr);
+    const util::GeometryPtr core =
+        core::GeometryImpl::convertToCoreGeometry(L"bench", {mesh()}, nullptr, nullptr, nullptr);
     const double offset[3] = {0, 0, 0};
     for (auto _ : state) {
         std::vector<std::shared_ptr<gnrx::Mesh>> out;

@@ -159,8 +159,8 @@ int runOnce(const wchar_t* encoder, const fs::path& dir) {
     // As the application generates: with a cache, so that the facade texture loads once.
     Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
     const auto start = std::chrono::steady_clock::now();
-    const gnr::Status status = gnr::generate(pointers.data(), pointers.size(), nullptr, encoders, 1,
-                                             optionPointers, output.get(), cache.get(), nullptr);
+    const gnr::Status status = gnr::generate(pointers.data(), pointers.size(), nullptr, encoders, 1, optionPointers,
+                                             output.get(), cache.get(), nullptr);
     output.reset();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
@@ -188,8 +188,8 @@ RunResult runChild(const char* encoderName, const fs::path& dir) {
         benchchild::runSelf({std::string("--run=") + encoderName, "--dir=" + dir.string()});
     unsigned long long nodes = 0;
     std::uintmax_t bytes = 0;
-    if (line && std::sscanf(line->c_str(), "%lf %ju %llu %lf %d", &r.seconds, &bytes, &nodes, &r.peakRssMB,
-                            &r.status) == 5) {
+    if (line &&
+        std::sscanf(line->c_str(), "%lf %ju %llu %lf %d", &r.seconds, &bytes, &nodes, &r.peakRssMB, &r.status) == 5) {
         r.bytes = bytes;
         r.nodes = nodes;
     }
@@ -219,10 +219,14 @@ void runExport(benchmark::State& state, const char* encoderName) {
 }
 
 // The peer first: the OBJ encoder on the same generation.
-void OBJExport(benchmark::State& state) { runExport(state, "obj"); }
+void OBJExport(benchmark::State& state) {
+    runExport(state, "obj");
+}
 BENCHMARK(OBJExport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-void I3SExport(benchmark::State& state) { runExport(state, "i3s"); }
+void I3SExport(benchmark::State& state) {
+    runExport(state, "i3s");
+}
 BENCHMARK(I3SExport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace

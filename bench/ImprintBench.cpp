@@ -49,8 +49,8 @@ Mesh facade(std::uint32_t columns, std::uint32_t rows) {
 std::unique_ptr<Mesh> slantedBand(std::uint32_t columns, std::uint32_t rows) {
     const float low = 0.4f * float(rows) + 0.137f, high = 0.6f * float(rows) + 0.291f;
     const float rise = 0.05f * float(rows);
-    const std::vector<Vector3f> v{{-1, low, 0}, {float(columns) + 1, low + rise, 0},
-                                  {float(columns) + 1, high + rise, 0}, {-1, high, 0}};
+    const std::vector<Vector3f> v{
+        {-1, low, 0}, {float(columns) + 1, low + rise, 0}, {float(columns) + 1, high + rise, 0}, {-1, high, 0}};
     Mesh base("band", v, Mesh::Polygon({0, 1, 2, 3}));
     util::mesh::updateFaceNormals(base);
     return util::mesh::extrudeFaceToPrism(base, 0, {0, 0, 1}, -1, 1);

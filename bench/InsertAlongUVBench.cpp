@@ -49,8 +49,8 @@ Mesh weld(const std::vector<Vector3f>& soup, const char* name) {
     for (std::size_t k = 0; k < soup.size(); k += 3) {
         std::vector<std::uint32_t> tri;
         for (std::size_t c = k; c < k + 3; ++c) {
-            const auto [it, added] = index.emplace(std::array<float, 3>{soup[c].x, soup[c].y, soup[c].z},
-                                                   std::uint32_t(vertices.size()));
+            const auto [it, added] =
+                index.emplace(std::array<float, 3>{soup[c].x, soup[c].y, soup[c].z}, std::uint32_t(vertices.size()));
             if (added)
                 vertices.push_back(soup[c]);
             tri.push_back(it->second);

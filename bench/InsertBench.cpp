@@ -89,9 +89,8 @@ void BM_Insert(benchmark::State& state) {
         ++runs;
     }
     const double inserts = double(runs) * double(SHAPES);
-    state.counters["ns/insert"] =
-        benchmark::Counter(double(SHAPES) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+    state.counters["ns/insert"] = benchmark::Counter(
+        double(SHAPES) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["bytes/insert"] = double(benchalloc::allocatedBytes() - before) / inserts;
     state.counters["geometries"] = double(distinct.size());
 }

@@ -82,7 +82,8 @@ void BM_OgrInsertAndSearch(benchmark::State& state) {
         GDALDataset* created = driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
         GDALClose(created);
         const char* const drivers[] = {"OpenFileGDB", nullptr};
-        GDALDataset* dataset = GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr);
+        GDALDataset* dataset =
+            GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr);
         OGRLayer* layer = dataset->CreateLayer("rows", nullptr, wkbPoint, nullptr);
         OGRFieldDefn whole("whole", OFTInteger), real("real", OFTReal), label("label", OFTString);
         label.SetWidth(32);

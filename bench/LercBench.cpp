@@ -16,10 +16,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -185,7 +185,8 @@ void lercDecode(benchmark::State& state, Raster* r) {
     unsigned char* vb = valid.empty() ? nullptr : valid.data();
     const double start = threadSeconds();
     for (auto _ : state) {
-        if (gnr_lerc_decode(r->blob.data(), unsigned(r->blob.size()), vb, SIZE, SIZE, 1, r->dataType, pixels.data()) != 0)
+        if (gnr_lerc_decode(r->blob.data(), unsigned(r->blob.size()), vb, SIZE, SIZE, 1, r->dataType, pixels.data()) !=
+            0)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(pixels.data());
     }
@@ -220,7 +221,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (Raster& r : rasters()) {
         benchmark::RegisterBenchmark(("lerc_encode/" + r.name).c_str(), lercEncode, &r)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("zlib_compress/" + r.name).c_str(), zlibCompress, &r)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("zlib_compress/" + r.name).c_str(), zlibCompress, &r)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("lerc_decode/" + r.name).c_str(), lercDecode, &r)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("zlib_uncompress/" + r.name).c_str(), zlibUncompress, &r)
             ->Unit(benchmark::kMillisecond);

@@ -11,10 +11,10 @@
 #include "BenchLot.h"
 #include "builtins/MaterialEdits.h"
 #include "derivation/DerivationContext.h"
-#include "material/MaterialAttributes.h"
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/BuiltinSignature.h"
 #include "interpreter/Processor.h"
+#include "material/MaterialAttributes.h"
 #include "operations/material/MaterialAttributeEdits.h"
 #include "shape/Shape.h"
 
@@ -75,10 +75,9 @@ void ApplyTenPairs(benchmark::State& state) {
     Fixture f;
     const util::Material base = f.material();
     const auto s = [](const wchar_t* t) { return std::make_shared<const std::wstring>(t); };
-    const std::vector<GC::RuleString> names{s(L"color.r"),   s(L"color.g"),     s(L"color.b"),
-                                            s(L"opacity"),   s(L"metallic"),    s(L"roughness"),
-                                            s(L"name"),      s(L"colormap.su"), s(L"colormap.sv"),
-                                            s(L"shininess")};
+    const std::vector<GC::RuleString> names{s(L"color.r"),     s(L"color.g"),   s(L"color.b"), s(L"opacity"),
+                                            s(L"metallic"),    s(L"roughness"), s(L"name"),    s(L"colormap.su"),
+                                            s(L"colormap.sv"), s(L"shininess")};
     const std::vector<GC::RuleString> values{s(L"0.1"), s(L"0.2"),   s(L"0.3"), s(L"0.9"), s(L"0.5"),
                                              s(L"0.4"), s(L"brick"), s(L"2"),   s(L"3"),   s(L"12")};
     for (auto _ : state) {

@@ -38,8 +38,12 @@ void mergeGrid(benchmark::State& state, float angle) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * side * side);
 }
 
-void BM_MergeFaces180(benchmark::State& state) { mergeGrid(state, 180.0f); }
-void BM_MergeFaces1(benchmark::State& state) { mergeGrid(state, 1.0f); }
+void BM_MergeFaces180(benchmark::State& state) {
+    mergeGrid(state, 180.0f);
+}
+void BM_MergeFaces1(benchmark::State& state) {
+    mergeGrid(state, 1.0f);
+}
 
 } // namespace
 

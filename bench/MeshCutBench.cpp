@@ -44,7 +44,9 @@ cgaltest::TriangleMesh toTriangles(const Mesh& m) {
     return out;
 }
 
-Mesh makeMesh(int kind, int size) { return kind == 0 ? gridBox(size) : gnrtest::holedSlab(size); }
+Mesh makeMesh(int kind, int size) {
+    return kind == 0 ? gridBox(size) : gnrtest::holedSlab(size);
+}
 
 // Arguments: kind (0 grid box, 1 holed slab), size (grid cells per side).
 void BM_CutByField(benchmark::State& state) {

@@ -19,7 +19,8 @@ constexpr std::size_t MATERIALS = 8;
 
 util::GeometryPtr quad() {
     const std::vector<util::Vector3f> v{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
-    auto mesh = std::make_unique<util::Mesh>("quad", v, std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 1, 2, 3})});
+    auto mesh =
+        std::make_unique<util::Mesh>("quad", v, std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 1, 2, 3})});
     util::mesh::updateFaceNormals(*mesh);
     return util::GeometryPtr(new util::Geometry("quad", std::move(mesh)));
 }

@@ -48,10 +48,13 @@ const Soup& boxes() {
                     for (std::uint32_t i = 0; i < n; ++i)
                         for (std::uint32_t j = 0; j < n; ++j) {
                             const auto at = [&](std::uint32_t a, std::uint32_t c) {
-                                return axis == 0 ? vertex(side, a, c) : axis == 1 ? vertex(a, side, c) : vertex(a, c, side);
+                                return axis == 0   ? vertex(side, a, c)
+                                       : axis == 1 ? vertex(a, side, c)
+                                                   : vertex(a, c, side);
                             };
                             const std::uint32_t p = at(i, j), q = at(i + 1, j), r = at(i + 1, j + 1), t = at(i, j + 1);
-                            for (const auto& tri : {std::vector<std::uint32_t>{p, q, r}, std::vector<std::uint32_t>{p, r, t}}) {
+                            for (const auto& tri :
+                                 {std::vector<std::uint32_t>{p, q, r}, std::vector<std::uint32_t>{p, r, t}}) {
                                 Mesh::Polygon f(tri);
                                 if (flip(rng))
                                     f.reverse();

@@ -149,13 +149,13 @@ BENCHMARK(OBJExport)
     ->UseRealTime();
 // The same with workers: "OBJExport/merges:M/meshPerShape:P/workers:16".
 benchmark::internal::Benchmark* const objExportWithWorkers = benchmark::RegisterBenchmark("OBJExport", OBJExportWorkers)
-    ->ArgNames({"merges", "meshPerShape", "workers"})
-    ->Args({0, 0, 16})
-    ->Args({0, 1, 16})
-    ->Args({1, 1, 16})
-    ->Args({1, 0, 16})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+                                                                 ->ArgNames({"merges", "meshPerShape", "workers"})
+                                                                 ->Args({0, 0, 16})
+                                                                 ->Args({0, 1, 16})
+                                                                 ->Args({1, 1, 16})
+                                                                 ->Args({1, 0, 16})
+                                                                 ->Unit(benchmark::kMillisecond)
+                                                                 ->UseRealTime();
 
 } // namespace
 

@@ -7,8 +7,8 @@
 
 #include "util/Mesh.h"
 #include "util/PointInsideTriangleMesh.h"
-#include "util/Triangulator.h"
 #include "util/TriangleMesh.h"
+#include "util/Triangulator.h"
 #include "util/UnitCube.h"
 
 #include <benchmark/benchmark.h>
@@ -76,8 +76,8 @@ std::vector<Block> makeBlocks(std::size_t n) {
         const int count = 1 + int(random() % 3);
         for (int k = 0; k < count; ++k) {
             const double x = 20 * u(random), z = 20 * u(random);
-            b.boxes.push_back({x * 0.5, 0, z * 0.5, x * 0.5 + 2 + 8 * u(random), 3 + 30 * u(random),
-                               z * 0.5 + 2 + 8 * u(random)});
+            b.boxes.push_back(
+                {x * 0.5, 0, z * 0.5, x * 0.5 + 2 + 8 * u(random), 3 + 30 * u(random), z * 0.5 + 2 + 8 * u(random)});
         }
         blocks.push_back(std::move(b));
     }

@@ -273,8 +273,8 @@ void BM_OpenSSLEncodeBlock_16MB(benchmark::State& state) {
     const auto bytes = randomBytes(16u << 20);
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
     for (auto _ : state) {
-        const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                      static_cast<int>(bytes.size()));
+        const int n =
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
         benchmark::DoNotOptimize(n);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));

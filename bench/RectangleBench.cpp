@@ -73,7 +73,12 @@ void BM_LoadValidation(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 
-BENCHMARK(BM_LoadValidation)->RangeMultiplier(4)->Range(100, 1600)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadValidation)
+    ->RangeMultiplier(4)
+    ->Range(100, 1600)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 using Ring = std::vector<util::Vector2f>;
 
@@ -93,7 +98,8 @@ util::Polygon2DUtils::Polygon2dWithHoles starWithHoles(int n, int holes, std::ui
     for (int h = 0; h < holes; ++h) {
         const float a = 6.2831853f * float(h) / float(holes);
         const float x = 30.0f * std::cos(a), y = 30.0f * std::sin(a);
-        polygon.holes.push_back(std::make_shared<util::Polygon2d>(Ring{{x, y}, {x - 2.0f, y + 3.0f}, {x + 3.0f, y + 2.0f}}));
+        polygon.holes.push_back(
+            std::make_shared<util::Polygon2d>(Ring{{x, y}, {x - 2.0f, y + 3.0f}, {x + 3.0f, y + 2.0f}}));
     }
     return polygon;
 }
@@ -213,12 +219,8 @@ void BM_SearchConvexRing(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SearchConvexRing)->Arg(100)->Arg(400)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindLargestRectangle)
-    ->ArgsProduct({{100, 400, 1000, 4000}, {0, 20}})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchWithHoles)
-    ->ArgsProduct({{100, 400, 1000, 4000}, {0, 20}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindLargestRectangle)->ArgsProduct({{100, 400, 1000, 4000}, {0, 20}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWithHoles)->ArgsProduct({{100, 400, 1000, 4000}, {0, 20}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

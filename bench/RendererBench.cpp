@@ -184,7 +184,13 @@ void AddEntry(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * producers * PER_PRODUCER);
 }
-BENCHMARK(AddEntry)->Args({1, 0})->Args({16, 0})->Args({1, 1})->Args({16, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AddEntry)
+    ->Args({1, 0})
+    ->Args({16, 0})
+    ->Args({1, 1})
+    ->Args({16, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -37,7 +37,9 @@ using benchrings::Ring;
 using benchrings::staircase;
 
 // Seeded star (radius 7 to 10 alternating, with noise).
-Ring star(int n, unsigned seed) { return benchrings::star(n, seed, 7.0f); }
+Ring star(int n, unsigned seed) {
+    return benchrings::star(n, seed, 7.0f);
+}
 using Clock = std::chrono::steady_clock;
 
 // Regular n-gon of radius 10 (convex), counter-clockwise.
@@ -85,8 +87,7 @@ core::Shape shapeOn(const util::GeometryPtr& lot) {
 
 // Seconds of one worker call on a fresh shape; a failed call's first warning goes to *failure
 // (a failure without the out parameter ends the benchmark).
-template <class Worker>
-double runOnce(const util::GeometryPtr& lot, Worker worker, std::wstring* failure = nullptr) {
+template <class Worker> double runOnce(const util::GeometryPtr& lot, Worker worker, std::wstring* failure = nullptr) {
     core::Shape shape = shapeOn(lot);
     gnrtest::FakeOperationContext context(shape);
     const auto t0 = Clock::now();

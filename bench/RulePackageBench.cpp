@@ -12,9 +12,9 @@
 // machine cancels out: 1 means no overhead. With 16 threads each reads its own package; a time
 // per iteration no longer than the single thread's shows that packages are read in parallel.
 
-#include "gnrarchive/LocaleGuard.h"
 #include "PackageStore.h"
 #include "SevenZip.h"
+#include "gnrarchive/LocaleGuard.h"
 
 #include "gnr/ResolveMap.h"
 #include "gnrx/URIUtils.h"

@@ -36,12 +36,12 @@ Box gridBox() {
     Box box;
     // Per side: origin, u axis, v axis with u x v outward.
     const std::array<std::array<Vector3f, 3>, 6> sides = {{
-        {{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}},                // bottom, -y
-        {{{0, SIZE, 0}, {1, 0, 0}, {0, 0, 1}}},             // top, +y
-        {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},                // -z
-        {{{0, 0, SIZE}, {0, 1, 0}, {1, 0, 0}}},             // +z
-        {{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}}},                // -x
-        {{{SIZE, 0, 0}, {0, 0, 1}, {0, 1, 0}}},             // +x
+        {{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}},    // bottom, -y
+        {{{0, SIZE, 0}, {1, 0, 0}, {0, 0, 1}}}, // top, +y
+        {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},    // -z
+        {{{0, 0, SIZE}, {0, 1, 0}, {1, 0, 0}}}, // +z
+        {{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}}},    // -x
+        {{{SIZE, 0, 0}, {0, 0, 1}, {0, 1, 0}}}, // +x
     }};
     const float step = SIZE / GRID;
     for (const auto& side : sides) {
@@ -49,13 +49,15 @@ Box gridBox() {
         for (int j = 0; j <= GRID; ++j)
             for (int i = 0; i <= GRID; ++i) {
                 const float u = static_cast<float>(i) * step, v = static_cast<float>(j) * step;
-                box.vertices.push_back({side[0].x + u * side[1].x + v * side[2].x, side[0].y + u * side[1].y + v * side[2].y,
+                box.vertices.push_back({side[0].x + u * side[1].x + v * side[2].x,
+                                        side[0].y + u * side[1].y + v * side[2].y,
                                         side[0].z + u * side[1].z + v * side[2].z});
             }
         const auto at = [&](int i, int j) { return base + static_cast<std::uint32_t>(j * (GRID + 1) + i); };
         for (int j = 0; j < GRID; ++j)
             for (int i = 0; i < GRID; ++i)
-                box.triangles.insert(box.triangles.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+                box.triangles.insert(box.triangles.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j),
+                                                           at(i + 1, j + 1), at(i, j + 1)});
     }
     return box;
 }
@@ -127,8 +129,8 @@ void BM_CGALRandomPointsInTriangleMesh(benchmark::State& state) {
 void BM_UniformSurfaceScatterWithChildren(benchmark::State& state) {
     Scene s;
     for (auto _ : state)
-        core::ops::scatter(s.context, core::ops::ScatterDomain::of("surface"), static_cast<double>(state.range(0)), true,
-                           core::ops::ScatterMean::of("center"), core::ops::ScatterScale::of("REL"), 0.16, 0);
+        core::ops::scatter(s.context, core::ops::ScatterDomain::of("surface"), static_cast<double>(state.range(0)),
+                           true, core::ops::ScatterMean::of("center"), core::ops::ScatterScale::of("REL"), 0.16, 0);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

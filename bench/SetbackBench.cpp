@@ -77,7 +77,8 @@ void BM_SetbackAllEdges(benchmark::State& state) {
     gnrtest::FakeOperationContext context(shape);
     context.opSeqs.push_back([](gnrtest::FakeOperationContext&) { return 0.0; });
     std::vector<std::shared_ptr<GC::SplitNode>> children;
-    for (const std::int32_t selector : {core::ops::setbackrules::SELECT_ALL, core::ops::setbackrules::SELECT_REMAINDER}) {
+    for (const std::int32_t selector :
+         {core::ops::setbackrules::SELECT_ALL, core::ops::setbackrules::SELECT_REMAINDER}) {
         auto child = std::make_shared<GC::SplitNode>();
         child->constraint = selector;
         child->opSeq = 0;
@@ -88,7 +89,8 @@ void BM_SetbackAllEdges(benchmark::State& state) {
     for (auto _ : state)
         core::ops::setbackFaces(context, parameters, 0, children);
     state.counters["corners"] = static_cast<double>(loop.size());
-    state.counters["children"] = benchmark::Counter(static_cast<double>(context.childSequences), benchmark::Counter::kAvgIterations);
+    state.counters["children"] =
+        benchmark::Counter(static_cast<double>(context.childSequences), benchmark::Counter::kAvgIterations);
 }
 
 void BM_CgalSkeletonOffset(benchmark::State& state) {
@@ -196,9 +198,11 @@ void BM_SplitAndSetbackPerimeter(benchmark::State& state) {
     auto parcel = std::static_pointer_cast<GC::SSplitNode>(
         GC::createSplitNode(GC::ABS, GC::SplitValue::constant(10), GC::SplitValue::constant(5), false, 0));
     parcel->opSeq = 0;
-    auto repeat = std::static_pointer_cast<GC::SSplitNode>(GC::createSplitNode(GC::RATIO, GC::SplitValue::constant(1), true, 1));
+    auto repeat =
+        std::static_pointer_cast<GC::SSplitNode>(GC::createSplitNode(GC::RATIO, GC::SplitValue::constant(1), true, 1));
     GC::addSplitNode(repeat, parcel);
-    auto pattern = std::static_pointer_cast<GC::SSplitNode>(GC::createSplitNode(GC::ABS, GC::SplitValue::constant(0), false, 1));
+    auto pattern =
+        std::static_pointer_cast<GC::SSplitNode>(GC::createSplitNode(GC::ABS, GC::SplitValue::constant(0), false, 1));
     GC::addSplitNode(pattern, repeat);
     GC::SplitNodeParent rest;
     auto restChild = std::make_shared<GC::SplitNode>();
@@ -206,8 +210,10 @@ void BM_SplitAndSetbackPerimeter(benchmark::State& state) {
     rest.addChild(restChild);
     for (auto _ : state)
         core::ops::splitAndSetbackPerimeter(context, srb::sel::Selector<"Scale">::of("ABS"), 0.0, *pattern, rest);
-    state.counters["children"] = benchmark::Counter(static_cast<double>(context.childSequences), benchmark::Counter::kAvgIterations);
-    state.counters["childrenPerSecond"] = benchmark::Counter(static_cast<double>(context.childSequences), benchmark::Counter::kIsRate);
+    state.counters["children"] =
+        benchmark::Counter(static_cast<double>(context.childSequences), benchmark::Counter::kAvgIterations);
+    state.counters["childrenPerSecond"] =
+        benchmark::Counter(static_cast<double>(context.childSequences), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_SetbackAllEdges)->Arg(8)->Arg(24)->Arg(64)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);

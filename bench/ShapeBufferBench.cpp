@@ -77,7 +77,8 @@ void BM_ReadRecord(benchmark::State& state) {
         benchmark::DoNotOptimize(record.points.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
-    state.counters["triangles/s"] = benchmark::Counter(TRIANGLES * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] =
+        benchmark::Counter(TRIANGLES * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadRecord)->Unit(benchmark::kMillisecond);
 
@@ -92,7 +93,8 @@ void BM_ReadAndDecodeMesh(benchmark::State& state) {
             state.SkipWithError("unexpected mesh");
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
-    state.counters["triangles/s"] = benchmark::Counter(TRIANGLES * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] =
+        benchmark::Counter(TRIANGLES * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadAndDecodeMesh)->Unit(benchmark::kMillisecond);
 
@@ -105,7 +107,8 @@ void BM_GDALCreateFromShapeBin(benchmark::State& state) {
         delete geometry;
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
-    state.counters["triangles/s"] = benchmark::Counter(TRIANGLES * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] =
+        benchmark::Counter(TRIANGLES * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GDALCreateFromShapeBin)->Unit(benchmark::kMillisecond);
 

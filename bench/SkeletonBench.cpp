@@ -28,7 +28,9 @@ using benchrings::Ring;
 using benchrings::staircase;
 
 // Seeded star of n vertices (radius 6 to 10 alternating with noise).
-Ring star(int n, unsigned seed) { return benchrings::star(n, seed, 6.0f); }
+Ring star(int n, unsigned seed) {
+    return benchrings::star(n, seed, 6.0f);
+}
 
 util::Mesh mesh(const Ring& r) {
     std::vector<util::Vector3f> v;

@@ -58,8 +58,8 @@ util::GeometryPtr lotGeometry() {
 }
 
 std::shared_ptr<GC::SSplitNode> equalParts(double each) {
-    auto root = std::static_pointer_cast<GC::SSplitNode>(
-        GC::createSplitNode(GC::ABS, GC::SplitValue::constant(0), false, 1));
+    auto root =
+        std::static_pointer_cast<GC::SSplitNode>(GC::createSplitNode(GC::ABS, GC::SplitValue::constant(0), false, 1));
     for (int i = 0; i < childCount; ++i) {
         auto part = std::static_pointer_cast<GC::SSplitNode>(
             GC::createSplitNode(GC::ABS, GC::SplitValue::constant(each), false, 0));

@@ -24,17 +24,17 @@
 //   tree holds 10 012 shapes (two entries for the lot, 10 floors, 5 000 tiles and the result
 //   shape each tile's run adds).
 
+#include "builtins/SplitNodeBuiltins.h"
 #include "derivation/DerivationContext.h"
 #include "generate/GenerateShapeTree.h"
 #include "generate/ShapeTree.h"
 #include "interpreter/Processor.h"
 #include "operations/extrude/Extrude.h"
-#include "rulefile/SRB.h"
-#include "support/ThreadedExecutor.h"
 #include "operations/split/SplitXYZ.h"
-#include "builtins/SplitNodeBuiltins.h"
+#include "rulefile/SRB.h"
 #include "shape/Shape.h"
 #include "shape/SplitNode.h"
+#include "support/ThreadedExecutor.h"
 
 #include "gnrtest/FakeOperationContext.h"
 #include "srbasm/LoadSRB.h"
@@ -70,8 +70,8 @@ NodePtr repeatOf(double size, std::int32_t opSeq) {
     auto part = std::static_pointer_cast<GC::SSplitNode>(
         GC::createSplitNode(GC::FLT, GC::SplitValue::constant(size), false, 0));
     part->opSeq = opSeq;
-    auto repeat = std::static_pointer_cast<GC::SSplitNode>(
-        GC::createSplitNode(GC::RATIO, GC::SplitValue::constant(1), true, 1));
+    auto repeat =
+        std::static_pointer_cast<GC::SSplitNode>(GC::createSplitNode(GC::RATIO, GC::SplitValue::constant(1), true, 1));
     GC::addSplitNode(repeat, part);
     auto root =
         std::static_pointer_cast<GC::SSplitNode>(GC::createSplitNode(GC::ABS, GC::SplitValue::constant(0), false, 1));
@@ -237,8 +237,8 @@ struct BuildingRules {
             g.geometry = util::GeometryPtr(new util::Geometry("lot", std::move(m)));
             return g;
         };
-        return std::make_shared<core::DerivationContext>(d, nullptr, nullptr,
-                                                         std::vector<const gnr::OcclusionSet*>{}, 0, 0);
+        return std::make_shared<core::DerivationContext>(d, nullptr, nullptr, std::vector<const gnr::OcclusionSet*>{},
+                                                         0, 0);
     }
 };
 
@@ -263,8 +263,8 @@ void BM_SplitProcessor(benchmark::State& state) {
         return out.error == 0 ? out.successors.size() : 0;
     };
     if (const std::size_t n = runOnce(); n != static_cast<std::size_t>(LEAVES)) {
-        const std::string message = "unexpected leaf count " + std::to_string(n) + " (error " +
-                                    std::to_string(error) + ")";
+        const std::string message =
+            "unexpected leaf count " + std::to_string(n) + " (error " + std::to_string(error) + ")";
         state.SkipWithError(message.c_str());
         return;
     }

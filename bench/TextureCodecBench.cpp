@@ -12,10 +12,10 @@
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/SimpleOutputCallbacks.h"
+#include "gnrtest/NullCallbacks.h"
 #include "gnrx/GNRUtils.h"
 #include "gnrx/Texture.h"
 #include "gnrx/URIUtils.h"
-#include "gnrtest/NullCallbacks.h"
 
 #include <benchmark/benchmark.h>
 #include <nvtt/nvtt.h>

@@ -76,7 +76,8 @@ struct Inputs {
         info.optimize_coding = optimized ? TRUE : FALSE;
         jpeg_start_compress(&info, TRUE);
         while (info.next_scanline < info.image_height) {
-            JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + static_cast<std::size_t>(info.next_scanline) * SIZE * 3);
+            JSAMPROW row =
+                const_cast<JSAMPROW>(pixels.data() + static_cast<std::size_t>(info.next_scanline) * SIZE * 3);
             jpeg_write_scanlines(&info, &row, 1);
         }
         jpeg_finish_compress(&info);
@@ -98,7 +99,8 @@ template <class E> void encodeOnce(benchmark::State& state, const std::wstring& 
         benchmark::DoNotOptimize(out->getBlock(0, &size));
         out->destroy();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(in.pixels.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(in.pixels.size()));
 }
 
 void BM_JPGEncoder(benchmark::State& state) {
@@ -109,7 +111,8 @@ void BM_LibjpegTurboDirect(benchmark::State& state) {
     Inputs& in = Inputs::get();
     for (auto _ : state)
         benchmark::DoNotOptimize(in.libjpeg(90));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(in.pixels.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(in.pixels.size()));
 }
 
 // The same with Huffman tables optimised per image (a second pass over the coefficients), as
@@ -118,7 +121,8 @@ void BM_LibjpegTurboOptimizedHuffman(benchmark::State& state) {
     Inputs& in = Inputs::get();
     for (auto _ : state)
         benchmark::DoNotOptimize(in.libjpeg(90, true));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(in.pixels.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(in.pixels.size()));
 }
 
 void BM_PNGEncoder(benchmark::State& state) {
@@ -147,7 +151,8 @@ void BM_LibpngDirect(benchmark::State& state) {
         png_destroy_write_struct(&png, &info);
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(in.pixels.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(in.pixels.size()));
 }
 
 void BM_LosslessJPEGFlip(benchmark::State& state) {

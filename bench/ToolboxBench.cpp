@@ -29,12 +29,28 @@ using Floats16 = std::array<float, 16>;
 constexpr std::size_t ENTRIES = 100000;
 constexpr float SPREAD = 100; // entries lie in the cube from -100 to 100
 
-Floats16 translation(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
+Floats16 translation(float x, float y, float z) {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+}
 
 // The orthographic clip matrix of the box lo..hi, and its eight region corners.
 Floats16 boxClip(const Vector3f& lo, const Vector3f& hi) {
-    return {2 / (hi.x - lo.x), 0, 0, 0, 0, 2 / (hi.y - lo.y), 0, 0, 0, 0, 2 / (hi.z - lo.z), 0,
-            -(hi.x + lo.x) / (hi.x - lo.x), -(hi.y + lo.y) / (hi.y - lo.y), -(hi.z + lo.z) / (hi.z - lo.z), 1};
+    return {2 / (hi.x - lo.x),
+            0,
+            0,
+            0,
+            0,
+            2 / (hi.y - lo.y),
+            0,
+            0,
+            0,
+            0,
+            2 / (hi.z - lo.z),
+            0,
+            -(hi.x + lo.x) / (hi.x - lo.x),
+            -(hi.y + lo.y) / (hi.y - lo.y),
+            -(hi.z + lo.z) / (hi.z - lo.z),
+            1};
 }
 std::array<float, 24> boxCorners(const Vector3f& lo, const Vector3f& hi) {
     // The near face at z = lo (corners 0 to 3, (P1 - P0) x (P3 - P0) pointing to -z), the far face
@@ -49,7 +65,7 @@ std::unique_ptr<util::Mesh> cubeMesh(float half) {
         v.push_back({i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half});
     std::vector<util::Mesh::Polygon> faces;
     const std::vector<std::vector<std::uint32_t>> quads = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                                                          {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+                                                           {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (const auto& q : quads)
         faces.emplace_back(q);
     return std::make_unique<util::Mesh>("cube", v, faces);

@@ -19,9 +19,9 @@
 
 namespace {
 
+using benchmesh::gridBox;
 using core::Shape;
 using util::Matrixf;
-using benchmesh::gridBox;
 using util::Mesh;
 using util::Vector3f;
 using Polygon = Mesh::Polygon;
@@ -101,7 +101,8 @@ void BM_CgalSurfaceClip(benchmark::State& state) {
 void BM_TrimByLimitedPair(benchmark::State& state) {
     const Mesh source = gridBox(int(state.range(0)));
     // The planes x = 0.5 (kept side -x) and z = 0.5 (kept side -z) as one group.
-    std::vector<util::TrimPlane> group{*verticalPlane(0.5f, 0.75f, -1, 0, true), *verticalPlane(0.75f, 0.5f, 0, -1, true)};
+    std::vector<util::TrimPlane> group{*verticalPlane(0.5f, 0.75f, -1, 0, true),
+                                       *verticalPlane(0.75f, 0.5f, 0, -1, true)};
     const std::vector<std::vector<util::TrimPlane>> groups{group};
     for (auto _ : state) {
         Mesh m(source);

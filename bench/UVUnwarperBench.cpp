@@ -97,7 +97,8 @@ void BM_SplitUV(benchmark::State& state) {
         ++children;
         return 0.0;
     });
-    auto root = std::static_pointer_cast<GC::SSplitNode>(GC::createSplitNode(GC::ABS, GC::SplitValue::constant(0), false, 1));
+    auto root =
+        std::static_pointer_cast<GC::SSplitNode>(GC::createSplitNode(GC::ABS, GC::SplitValue::constant(0), false, 1));
     const double leaf = static_cast<double>(QUADS) / 1000.0; // u and length agree on this facade
     for (int i = 0; i < 1000; ++i) {
         auto part = std::static_pointer_cast<GC::SSplitNode>(

@@ -18,11 +18,12 @@ constexpr std::int64_t SIZE = 256ll << 20;
 
 struct Fixture {
     gnrtest::TempDir dir;
-    helpertest::WebServer server{dir.path(), [] {
-                                     helpertest::WebServer::Options o;
-                                     o.routes = {{"*", {{"discard_body", true}, {"body", R"({"id":"b","success":true})"}}}};
-                                     return o;
-                                 }()};
+    helpertest::WebServer server{
+        dir.path(), [] {
+            helpertest::WebServer::Options o;
+            o.routes = {{"*", {{"discard_body", true}, {"body", R"({"id":"b","success":true})"}}}};
+            return o;
+        }()};
     std::string url() const { return "http://127.0.0.1:" + std::to_string(server.port()) + "/addItem?f=json"; }
     std::string file() const { return (dir / "package.lpk").string(); }
     Fixture() {
@@ -64,10 +65,10 @@ BENCHMARK(BM_Upload)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CurlTool(benchmark::State& state) {
     Fixture& f = fixture();
     std::string command = "curl -s --http1.0 -o /dev/null";
-    for (const char* field : {"name=package", "type=Layer Package",
-                              "typeKeywords=Data,Layer Package,Hollund,Vessmar,Tervix Ostreva,lpk", "description=description",
-                              "snippet=snippet", "extent=", "accessInformation=access", "spatialReference=",
-                              "overwrite=true", "loadFrom=on", "MAX_FILE_SIZE=500000"})
+    for (const char* field :
+         {"name=package", "type=Layer Package", "typeKeywords=Data,Layer Package,Hollund,Vessmar,Tervix Ostreva,lpk",
+          "description=description", "snippet=snippet", "extent=", "accessInformation=access",
+          "spatialReference=", "overwrite=true", "loadFrom=on", "MAX_FILE_SIZE=500000"})
         command += std::string(" -F '") + field + "'";
     command += " -F 'file=@" + f.file() + ";type=application/x-zip-compressed' -F 'title=package' -F 'tags=tags' '" +
                f.url() + "'";

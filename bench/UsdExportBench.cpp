@@ -25,12 +25,18 @@ World& theWorld() {
 const wchar_t* const USD = L"com.velk.gnr.codecs.USDEncoder";
 const wchar_t* const OBJ = L"com.velk.gnr.codecs.OBJEncoder";
 
-void Export(benchmark::State& state, const wchar_t* encoder) { measureFileExportBesideOBJ(state, theWorld(), encoder); }
+void Export(benchmark::State& state, const wchar_t* encoder) {
+    measureFileExportBesideOBJ(state, theWorld(), encoder);
+}
 
-void USDExport(benchmark::State& state) { Export(state, USD); }
+void USDExport(benchmark::State& state) {
+    Export(state, USD);
+}
 BENCHMARK(USDExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void OBJExport(benchmark::State& state) { Export(state, OBJ); }
+void OBJExport(benchmark::State& state) {
+    Export(state, OBJ);
+}
 BENCHMARK(OBJExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

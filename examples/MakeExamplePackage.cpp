@@ -44,13 +44,17 @@ struct Item {
 // The root of a split pattern "{ ... }" ("{ ... }*" when repeated): a group that the parts added
 // to it fill.
 srbasm::Code& splitGroup(srbasm::Code& c, bool repeat) {
-    return c.selector("Scale", "ABS").pushFloat(0).pushBool(repeat).pushInt(1).builtin("_$createSplitNode",
-                                                                                        "(Scale,D,Z,I)SN");
+    return c.selector("Scale", "ABS")
+        .pushFloat(0)
+        .pushBool(repeat)
+        .pushInt(1)
+        .builtin("_$createSplitNode", "(Scale,D,Z,I)SN");
 }
 
 // A split part "~<attribute> : <seq>" whose size is a float rule attribute.
 srbasm::Code& attributePart(srbasm::Code& c, const char* attribute, const srbasm::Method& seq) {
-    return c.splitPart("FLT", [attribute](srbasm::Code& size) { size.readAttr(attribute, {VT::Float}); }, false, &seq);
+    return c.splitPart(
+        "FLT", [attribute](srbasm::Code& size) { size.readAttr(attribute, {VT::Float}); }, false, &seq);
 }
 
 srbasm::Method& colourRule(srbasm::RuleFile& rules, const char* name, const char16_t* colour) {

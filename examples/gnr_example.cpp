@@ -111,7 +111,8 @@ Owned<const gnr::ResolveMap> openRulePackage(const std::wstring& packagePath) {
 void printRuleFile(const gnr::ResolveMap& package) {
     gnr::Status status = gnr::STATUS_OK;
     const wchar_t* uri = package.getString(L"rules/main.srb", &status);
-    const Owned<const gnr::RuleFileInfo> info(uri != nullptr ? gnr::createRuleFileInfo(uri, nullptr, &status) : nullptr);
+    const Owned<const gnr::RuleFileInfo> info(uri != nullptr ? gnr::createRuleFileInfo(uri, nullptr, &status)
+                                                             : nullptr);
     if (info == nullptr) {
         std::printf("  rule file: failed: %s\n", gnr::getStatusDescription(status));
         return;
@@ -189,7 +190,8 @@ std::uint64_t countGlbTriangles(const std::filesystem::path& file) {
         return 0;
     std::ifstream in(file, std::ios::binary);
     std::uint32_t header[5] = {};
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != 0x46546C67u || header[4] != 0x4E4F534Au)
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != 0x46546C67u ||
+        header[4] != 0x4E4F534Au)
         return 0;
     std::string text(header[3], '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
@@ -239,13 +241,22 @@ std::uint64_t countShapeBufferTriangles(const std::filesystem::path& file) {
         const std::uint64_t n = end > begin ? end - begin : 0;
         switch (u32(COUNTS + 8 + 4 * (parts + i)) & 0xFu) {
         case 0:
-        case 1: triangles += n >= 3 ? n - 2 : 0; break;
+        case 1:
+            triangles += n >= 3 ? n - 2 : 0;
+            break;
         case 2:
-        case 4: triangles += n >= 4 ? n - 3 : 0; break;
+        case 4:
+            triangles += n >= 4 ? n - 3 : 0;
+            break;
         case 3:
-        case 5: triangles += n >= 4 ? n + 1 : 0; break;
-        case 6: triangles += n / 3; break;
-        default: break;
+        case 5:
+            triangles += n >= 4 ? n + 1 : 0;
+            break;
+        case 6:
+            triangles += n / 3;
+            break;
+        default:
+            break;
         }
     }
     return triangles;
@@ -324,7 +335,8 @@ std::uint64_t countWebSceneTriangles(const std::filesystem::path& file) {
         if (!geometries.contains(name))
             return 0;
         for (const auto& face : geometries[name]["params"].value("faces", nlohmann::json::array())) {
-            if (face.value("type", "") != "triangle" || !face.contains("indices") || !face["indices"].contains("position"))
+            if (face.value("type", "") != "triangle" || !face.contains("indices") ||
+                !face["indices"].contains("position"))
                 continue;
             const auto& position = face["indices"]["position"];
             triangles += position.is_string() ? base64Bytes(position.get<std::string>()) / 12 : position.size() / 3;
@@ -377,13 +389,18 @@ const std::vector<Format>& formats() {
         {"glTF", L"gltf", {L"com.velk.gnr.codecs.GLTFEncoder"}, &countGlbTriangles},
         {"shape buffers", L"shapebuffer", {L"com.velk.gnr.codecs.ShapeBufferEncoder"}, &countShapeBufferTriangles},
         {"FBX", L"fbx", {L"com.velk.gnr.codecs.FBXEncoder"}, &countFbxTriangles, {{L"fileType", L"TEXT"}}},
-        {"web scene", L"webscene", {L"com.velk.gnr.codecs.WebSceneEncoder"}, &countWebSceneTriangles, {{L"baseName", L"building"}},
+        {"web scene",
+         L"webscene",
+         {L"com.velk.gnr.codecs.WebSceneEncoder"},
+         &countWebSceneTriangles,
+         {{L"baseName", L"building"}},
          {{L"layerUID", WEB_SCENE_LAYER}, {L"layerName", L"Building"}}},
         {"scene layer", L"scenelayer", {L"com.velk.gnr.codecs.I3SEncoder"}, &countSceneLayerTriangles},
         {"Alembic", L"alembic", {L"com.velk.gnr.codecs.AlembicEncoder"}, nullptr},
         {"USD", L"usd", {L"com.velk.gnr.codecs.USDEncoder"}, nullptr, {{L"fileType", L"USDZ"}}},
         {"Datasmith", L"datasmith", {L"com.velk.gnr.unreal.encoder"}, &countGlbTriangles, {}, {}, true},
-        {"reports", L"reports",
+        {"reports",
+         L"reports",
          {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
           L"com.velk.gnr.core.SRLReportEncoder", L"com.velk.gnr.core.AttributeEvalEncoder"},
          nullptr},
@@ -428,8 +445,8 @@ class ShapeCounter final : public gnrtest::NullQNCallbacks {
 public:
     gnr::Status addShapeTree(std::size_t, const std::vector<std::int32_t>&, const std::vector<std::int32_t>& offsets,
                              const std::vector<std::int32_t>&, const std::vector<std::int32_t>&,
-                             const std::vector<std::int32_t>&, const std::vector<double>&,
-                             const std::vector<char16_t>&, const std::vector<std::uint8_t>&) override {
+                             const std::vector<std::int32_t>&, const std::vector<double>&, const std::vector<char16_t>&,
+                             const std::vector<std::uint8_t>&) override {
         shapes += offsets.size();
         return gnr::STATUS_OK;
     }
@@ -457,9 +474,8 @@ std::uint64_t countShapes(const std::vector<const gnr::InitialShape*>& shapes,
 // Generates the shapes with the format's encoders into its folder and prints one line: the files
 // with their sizes (the first two and a count when there are more than four) and what was
 // encoded, or "failed: " and the status text. False on failure.
-bool writeFormat(const Format& format, const std::vector<const gnr::InitialShape*>& shapes,
-                 std::uint64_t derivedShapes, const std::filesystem::path& outputDir,
-                 const gnr::AttributeMap& generateOptions) {
+bool writeFormat(const Format& format, const std::vector<const gnr::InitialShape*>& shapes, std::uint64_t derivedShapes,
+                 const std::filesystem::path& outputDir, const gnr::AttributeMap& generateOptions) {
     const std::filesystem::path folder = outputDir / format.folder;
     std::filesystem::create_directories(folder);
     std::vector<Owned<const gnr::AttributeMap>> options;
@@ -472,15 +488,16 @@ bool writeFormat(const Format& format, const std::vector<const gnr::InitialShape
             std::vector<const gnr::AttributeMap*> pointers;
             for (const auto& o : options)
                 pointers.push_back(o.get());
-            status = gnr::generate(shapes.data(), shapes.size(), nullptr, format.encoderIds.data(),
-                                   format.encoderIds.size(), pointers.data(), output.get(), nullptr, nullptr,
-                                   &generateOptions);
+            status =
+                gnr::generate(shapes.data(), shapes.size(), nullptr, format.encoderIds.data(), format.encoderIds.size(),
+                              pointers.data(), output.get(), nullptr, nullptr, &generateOptions);
         }
         if (status != gnr::STATUS_OK)
             failedId = format.encoderIds.front();
     }
     if (status != gnr::STATUS_OK) {
-        std::printf("  %-13s failed: %s (%s)\n", format.name, gnr::getStatusDescription(status), utf8(failedId.c_str()).c_str());
+        std::printf("  %-13s failed: %s (%s)\n", format.name, gnr::getStatusDescription(status),
+                    utf8(failedId.c_str()).c_str());
         return false;
     }
 
@@ -522,7 +539,9 @@ struct LotStyle {
     double height, floorHeight, tileWidth, roofAngle;
 };
 constexpr LotStyle LOT_STYLES[] = {{12, 3, 2.5, 30}, {18, 3.6, 4, 35}, {27, 3, 2.5, 25}};
-const LotStyle& styleOfLot(int lot) { return LOT_STYLES[(lot % 3 + lot / 3) % 3]; }
+const LotStyle& styleOfLot(int lot) {
+    return LOT_STYLES[(lot % 3 + lot / 3) % 3];
+}
 
 // A lot with its corner at (x, z), with the package's rule file and the attributes.
 Owned<const gnr::InitialShape> makeLot(const wchar_t* name, double x, double z, const gnr::AttributeMap& attributes,
@@ -605,9 +624,9 @@ int main() {
     const Owned<gnr::ConsoleLogHandler> console(gnr::ConsoleLogHandler::create(SHOWN, std::size(SHOWN)));
     gnr::addLogHandler(console.get());
     gnr::Status status = gnr::STATUS_OK;
-    const wchar_t* const pluginPaths[] = {GNR_EXAMPLE_PLUGIN, GNR_EXAMPLE_CODECS_PLUGIN, GNR_EXAMPLE_QN_PLUGIN,
-                                          GNR_EXAMPLE_ALEMBIC_PLUGIN, GNR_EXAMPLE_USD_PLUGIN,
-                                          GNR_EXAMPLE_UNREAL_PLUGIN};
+    const wchar_t* const pluginPaths[] = {GNR_EXAMPLE_PLUGIN,     GNR_EXAMPLE_CODECS_PLUGIN,
+                                          GNR_EXAMPLE_QN_PLUGIN,  GNR_EXAMPLE_ALEMBIC_PLUGIN,
+                                          GNR_EXAMPLE_USD_PLUGIN, GNR_EXAMPLE_UNREAL_PLUGIN};
     const gnr::Object* runtime = gnr::init(pluginPaths, std::size(pluginPaths), gnr::LOG_WARNING, &status);
     if (runtime == nullptr) {
         std::fprintf(stderr, "gnr::init failed: %s\n", gnr::getStatusDescription(status));

@@ -30,8 +30,8 @@ void checkTree(const fs::path& folder) {
             continue;
         if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode))
             gnrfuzz::fail("extraction made a link or special file: " + it->path().string());
-        if ((status.st_mode & 07000) != 0 || (S_ISREG(status.st_mode) && (status.st_mode & 0777) != 0644 &&
-                                               (status.st_mode & 0777) != 0755))
+        if ((status.st_mode & 07000) != 0 ||
+            (S_ISREG(status.st_mode) && (status.st_mode & 0777) != 0644 && (status.st_mode & 0777) != 0755))
             gnrfuzz::fail("extraction made an unexpected mode: " + it->path().string());
     }
 }

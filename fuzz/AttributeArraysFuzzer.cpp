@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,7 +30,9 @@ public:
     gnr::Status setFloat(const wchar_t* key, double) override { return touch(key); }
     gnr::Status setString(const wchar_t* key, const wchar_t* value) override { return touch(key, value); }
     gnr::Status setBoolArray(const wchar_t* key, const bool* v, std::size_t n) override { return each(key, v, n); }
-    gnr::Status setIntArray(const wchar_t* key, const std::int32_t* v, std::size_t n) override { return each(key, v, n); }
+    gnr::Status setIntArray(const wchar_t* key, const std::int32_t* v, std::size_t n) override {
+        return each(key, v, n);
+    }
     gnr::Status setFloatArray(const wchar_t* key, const double* v, std::size_t n) override { return each(key, v, n); }
     gnr::Status setStringArray(const wchar_t* key, const wchar_t* const* v, std::size_t n) override {
         for (std::size_t i = 0; i < n; ++i)
@@ -59,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(words.data(), data, words.size() * 4);
     std::size_t next = 18;
     const auto word = [&](std::size_t i) { return i < words.size() ? words[i] : 0; };
-    const auto length = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<std::uint32_t>(word(i)) % 64); };
+    const auto length = [&](std::size_t i) {
+        return static_cast<std::size_t>(static_cast<std::uint32_t>(word(i)) % 64);
+    };
     const auto fill = [&](auto& v, std::size_t n) {
         v.resize(n);
         for (auto& x : v)

@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
         child.waitFor("Network.setCookie");
         break;
-    default: break;
+    default:
+        break;
     }
     child.write(data + 1, size - 1);
     child.endReplies();
@@ -111,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (event->kind == Event::Kind::PAINT &&
             (event->width <= 0 || event->height <= 0 ||
-             event->pixels.size() != static_cast<std::size_t>(event->width) * static_cast<std::size_t>(event->height) * 4)) {
+             event->pixels.size() !=
+                 static_cast<std::size_t>(event->width) * static_cast<std::size_t>(event->height) * 4)) {
             finding("a painted frame of the wrong size");
         }
     }

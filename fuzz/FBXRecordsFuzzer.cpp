@@ -15,8 +15,7 @@
 
 namespace {
 
-int readFunction(void* userData, fbxrec::ClassHint, const char*, const void* bytes, std::size_t count)
-{
+int readFunction(void* userData, fbxrec::ClassHint, const char*, const void* bytes, std::size_t count) {
     auto* sum = static_cast<std::size_t*>(userData);
     const auto* b = static_cast<const std::uint8_t*>(bytes);
     for (std::size_t i = 0; i < count; ++i)
@@ -24,8 +23,7 @@ int readFunction(void* userData, fbxrec::ClassHint, const char*, const void* byt
     return 2;
 }
 
-void walk(std::vector<std::uint8_t> bytes, int variant)
-{
+void walk(std::vector<std::uint8_t> bytes, int variant) {
     fbxrec::MemoryStream stream(std::move(bytes));
     fbxrec::RecordWalk w;
     if (!w.open(stream, variant))
@@ -51,8 +49,7 @@ void walk(std::vector<std::uint8_t> bytes, int variant)
     w.leaveRecord();
 }
 
-void rewrite(const fbxrec::Document& doc)
-{
+void rewrite(const fbxrec::Document& doc) {
     fbxrec::MemoryStream out;
     fbxrec::WriteOptions options;
     options.version = doc.version;
@@ -67,14 +64,12 @@ void rewrite(const fbxrec::Document& doc)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     gnrfuzz::addDefaultLimits(argc, argv);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     for (auto read : {&fbxrec::readBinary, &fbxrec::readAscii}) {
         try {

@@ -12,14 +12,12 @@
 
 namespace {
 
-int readFunction(void* userData, fbxrec::ClassHint, const char*, const void*, std::size_t count)
-{
+int readFunction(void* userData, fbxrec::ClassHint, const char*, const void*, std::size_t count) {
     *static_cast<std::size_t*>(userData) += count;
     return 1;
 }
 
-std::size_t visit(const fbxrec::Node* root)
-{
+std::size_t visit(const fbxrec::Node* root) {
     std::size_t count = 0;
     std::vector<const fbxrec::Node*> stack{root};
     while (!stack.empty()) {
@@ -47,8 +45,7 @@ std::size_t visit(const fbxrec::Node* root)
     return count;
 }
 
-bool import(const std::vector<std::uint8_t>& bytes, fbxrec::Manager& manager, fbxrec::Scene*& scene)
-{
+bool import(const std::vector<std::uint8_t>& bytes, fbxrec::Manager& manager, fbxrec::Scene*& scene) {
     std::size_t embedded = 0;
     fbxrec::EmbeddedFileCallback callback;
     callback.registerReadFunction(&readFunction, &embedded);
@@ -63,14 +60,12 @@ bool import(const std::vector<std::uint8_t>& bytes, fbxrec::Manager& manager, fb
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     gnrfuzz::addDefaultLimits(argc, argv);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fbxrec::Manager manager;
     fbxrec::Scene* scene = nullptr;
     if (!import(std::vector<std::uint8_t>(data, data + size), manager, scene))

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<util::Vector3f> vertices;
     if (gridRing) {
         for (std::size_t k = 0; k < n; ++k)
-            vertices.push_back({static_cast<float>(in.byte() % 32) * 0.5f, static_cast<float>(in.byte() % 32) * 0.5f, 0.0f});
+            vertices.push_back(
+                {static_cast<float>(in.byte() % 32) * 0.5f, static_cast<float>(in.byte() % 32) * 0.5f, 0.0f});
     } else {
         starRing(in, n, 1.0f, vertices);
     }
@@ -104,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     levels[0].angles.assign(n, 90.0f);
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return baseHeights[a] < baseHeights[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return baseHeights[a] < baseHeights[b]; });
     for (std::size_t s : order) {
         const float h = static_cast<float>(baseHeights[s]);
         if (h > levels.back().height + 8e-4f) {

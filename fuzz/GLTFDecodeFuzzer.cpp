@@ -1,12 +1,11 @@
 // The glTF decoder of the codecs library: an input starting with "g" is a GLB asset
 // ("asset.glb"), any other a JSON one ("asset.gltf"). A resolve map names "a.bin" (a triangle's
 // positions and texture coordinates, as in the seeds) and "t.png" (a 1 x 1 PNG) in the scratch
-// folder, beside the two asset keys. Must hold: a decode gives one geometry whose faces index existing vertices, or throws.
-// Every input is also listed by the glTF resolve-map provider as a ".glb" and a ".gltf" memory
-// URI, and read as a resource path of the glTF stream adaptor under a composite URI of itself.
-// Must hold: the provider fails only with the document's, a status or a URI exception; a listed
-// image of the GLB names a range inside the input, which the adaptor serves byte for byte (or
-// refuses with a status); the adaptor fails only with a status.
+// folder, beside the two asset keys. Must hold: a decode gives one geometry whose faces index existing vertices, or
+// throws. Every input is also listed by the glTF resolve-map provider as a ".glb" and a ".gltf" memory URI, and read as
+// a resource path of the glTF stream adaptor under a composite URI of itself. Must hold: the provider fails only with
+// the document's, a status or a URI exception; a listed image of the GLB names a range inside the input, which the
+// adaptor serves byte for byte (or refuses with a status); the adaptor fails only with a status.
 #include "DecodeChecks.h"
 #include "FuzzRuntime.h"
 #include "FuzzSupport.h"
@@ -125,8 +124,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     const float bin[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1};
     writeFile(scratch / "a.bin", bin, sizeof bin);
     std::vector<std::uint8_t> png;
-    util::decodeBase64Strict("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==",
-                             png);
+    util::decodeBase64Strict(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==", png);
     writeFile(scratch / "t.png", png.data(), png.size());
     gnr::ResolveMapBuilder* builder = gnr::ResolveMapBuilder::create();
     // The asset keys too, so that their URIs carry the file extension (the files stay empty: the

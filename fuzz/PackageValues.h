@@ -14,8 +14,8 @@
 namespace gnrfuzz {
 
 // Schemes whose URIs name a place by themselves; above the package they would read from outside.
-inline constexpr std::array<std::wstring_view, 6> LOCATION_SCHEMES{L"file", L"unc", L"smb", L"memory", L"data",
-                                                                   L"builtin"};
+inline constexpr std::array<std::wstring_view, 6> LOCATION_SCHEMES{L"file",   L"unc",  L"smb",
+                                                                   L"memory", L"data", L"builtin"};
 
 // A value designates an item of the package: a composite URI whose innermost URI is the
 // package and none of whose layers above it is a location of its own.

@@ -31,7 +31,9 @@ public:
     std::abort();
 }
 
-bool lowerHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); }
+bool lowerHex(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+}
 
 } // namespace
 

@@ -68,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         util::Polygon2d ring(outer);
         const util::Polygon2d r = util::Polygon2DUtils::largestRectangleInConvexPolygon(ring, fallback);
         // An axis-parallel rectangle comes back as a copy of the ring (compared bitwise: NaN stays).
-        const bool copy = r.points.size() == outer.size() &&
-                          (outer.empty() || std::memcmp(r.points.data(), outer.data(), outer.size() * sizeof(outer[0])) == 0);
+        const bool copy =
+            r.points.size() == outer.size() &&
+            (outer.empty() || std::memcmp(r.points.data(), outer.data(), outer.size() * sizeof(outer[0])) == 0);
         if (r.points.size() != 4 && !copy)
             finding("the convex search answered neither a rectangle nor the ring");
         if (ring.points.size() != outer.size())
@@ -119,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 maxX = std::fmax(maxX, p.x);
                 maxY = std::fmax(maxY, p.y);
             }
-            const double slack = 1e-3 * (1.0 + std::fmax(std::fabs(minX), std::fmax(std::fabs(maxX), std::fmax(std::fabs(minY), std::fabs(maxY)))));
+            const double slack =
+                1e-3 * (1.0 + std::fmax(std::fabs(minX),
+                                        std::fmax(std::fabs(maxX), std::fmax(std::fabs(minY), std::fabs(maxY)))));
             if (record.minX < minX - slack || record.maxX > maxX + slack || record.minY < minY - slack ||
                 record.maxY > maxY + slack)
                 finding("the search with holes answered a rectangle outside the outer ring's box");

@@ -24,16 +24,17 @@
 namespace {
 
 void checkRecord(const common::mpr::MultiPatchRecord& record, std::size_t size) {
-    if (record.parts.size() != std::size_t(record.numParts) || record.points.size() != 2 * std::size_t(record.numPoints))
+    if (record.parts.size() != std::size_t(record.numParts) ||
+        record.points.size() != 2 * std::size_t(record.numPoints))
         gnrfuzz::fail("record arrays do not match their counts");
     if (record.geometryType() == common::mpr::TYPE_GENERAL_MULTIPATCH &&
         record.pointsZ.size() != std::size_t(record.numPoints))
         gnrfuzz::fail("Z values do not match the points");
-    shapebuffer::forEachTexture(record, [&](std::size_t, std::size_t,
-                                            const common::mpr::MaterialPropertyTexture& texture) {
-        if (std::uint64_t(texture.dataOffset) + texture.size > size)
-            gnrfuzz::fail("texture data outside the record");
-    });
+    shapebuffer::forEachTexture(record,
+                                [&](std::size_t, std::size_t, const common::mpr::MaterialPropertyTexture& texture) {
+                                    if (std::uint64_t(texture.dataOffset) + texture.size > size)
+                                        gnrfuzz::fail("texture data outside the record");
+                                });
 }
 
 void read(std::span<const std::uint8_t> bytes) {
@@ -64,16 +65,16 @@ void list(std::span<const std::uint8_t> bytes) {
         return;
     const common::mpr::MultiPatchRecord record(bytes);
     const gnrx::URIPtr shapeBuffer = gnrx::URI::create(L"file:/fuzz/house.shapebuffer");
-    shapebuffer::forEachTexture(record, [&](std::size_t number, std::size_t,
-                                            const common::mpr::MaterialPropertyTexture& texture) {
-        try {
-            const gnrx::URIPtr uri = shapebuffer::textureURI(shapeBuffer, number, texture);
-            const shapebuffer::ResourceSlice slice = shapebuffer::parseResourcePath(uri->getPath());
-            if (std::uint32_t(slice.offset) != texture.dataOffset || std::uint32_t(slice.size) != texture.size)
-                gnrfuzz::fail("a listed texture URI does not address its data");
-        } catch (const std::invalid_argument&) {
-        }
-    });
+    shapebuffer::forEachTexture(
+        record, [&](std::size_t number, std::size_t, const common::mpr::MaterialPropertyTexture& texture) {
+            try {
+                const gnrx::URIPtr uri = shapebuffer::textureURI(shapeBuffer, number, texture);
+                const shapebuffer::ResourceSlice slice = shapebuffer::parseResourcePath(uri->getPath());
+                if (std::uint32_t(slice.offset) != texture.dataOffset || std::uint32_t(slice.size) != texture.size)
+                    gnrfuzz::fail("a listed texture URI does not address its data");
+            } catch (const std::invalid_argument&) {
+            }
+        });
 }
 
 } // namespace

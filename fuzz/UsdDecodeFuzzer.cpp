@@ -9,8 +9,8 @@
 #include "decoder/USDDecoder.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 

@@ -176,8 +176,8 @@ struct BuiltinMaterialKeys {
 
     // The transformation key (su, sv, tu, tv, rw) of the texture of each UV set 0 to 9.
     static constexpr std::array<Slot, 10> UV_SET_TRAFOS = {
-        COLORMAP_TRAFO,    BUMPMAP_TRAFO,      DIRTMAP_TRAFO,        SPECULARMAP_TRAFO,  OPACITYMAP_TRAFO,
-        NORMALMAP_TRAFO,   EMISSIVEMAP_TRAFO,  OCCLUSIONMAP_TRAFO,   ROUGHNESSMAP_TRAFO, METALLICMAP_TRAFO};
+        COLORMAP_TRAFO,  BUMPMAP_TRAFO,     DIRTMAP_TRAFO,      SPECULARMAP_TRAFO,  OPACITYMAP_TRAFO,
+        NORMALMAP_TRAFO, EMISSIVEMAP_TRAFO, OCCLUSIONMAP_TRAFO, ROUGHNESSMAP_TRAFO, METALLICMAP_TRAFO};
 
     // The table, built on the first call from the container's shader; later calls get the same
     // table whatever they pass. A shader lacking a name throws std::invalid_argument "unknown

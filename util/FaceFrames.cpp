@@ -8,13 +8,11 @@ namespace {
 
 constexpr float SHORT_AXIS = 8e-4f;
 
-
 // a projected into the plane across the unit normal n.
 Vector3f project(const Vector3f& a, const Vector3f& n) {
     const float k = Vector3f::dot(n, a);
     return {a.x - n.x * k, a.y - n.y * k, a.z - n.z * k};
 }
-
 
 Matrixf fromRows(const Vector3f& r0, const Vector3f& r1, const Vector3f& r2) {
     Matrixf m;

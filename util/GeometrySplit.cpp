@@ -75,7 +75,7 @@ void splitGeometryUV(const GeometryPtr& handle, const Matrixf& matrix, std::size
         copies = transformedCopies(*handle, matrix);
     float extent = 0.0f;
     if (!copies.empty()) {
-        std::array<float, 6> box{3.4028235e38f, 3.4028235e38f, 3.4028235e38f,
+        std::array<float, 6> box{3.4028235e38f,  3.4028235e38f,  3.4028235e38f,
                                  -3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
         for (const auto& mesh : copies) {
             const std::array<float, 6> b = mesh->getBoundingBox();

@@ -11,7 +11,9 @@ namespace util {
 
 namespace {
 
-bool isOnCut(const std::vector<bool>& bits, std::uint32_t v) { return v < bits.size() && bits[v]; }
+bool isOnCut(const std::vector<bool>& bits, std::uint32_t v) {
+    return v < bits.size() && bits[v];
+}
 
 float distance(const Vector3f& a, const Vector3f& b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;

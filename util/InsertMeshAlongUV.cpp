@@ -324,11 +324,11 @@ std::unique_ptr<Mesh> insertMeshAlongUV(const Mesh& asset, const Matrixf& assetM
             mapper = std::make_unique<BilinearMapper>(corners.tile, corners.positions, corners.normals, ccw);
         reserveForCopies(*result, resultMask, prepared, cells.size());
         for (const auto& [key, planes] : cells) {
-            if (!makeCellCopy(prepared, preparedMask, key.first, key.second, planes, hasHeight, ccw, *mapper,
-                              height, copy, copyMask, distances, issues))
+            if (!makeCellCopy(prepared, preparedMask, key.first, key.second, planes, hasHeight, ccw, *mapper, height,
+                              copy, copyMask, distances, issues))
                 continue;
-            result->append(copy.vertices, copy.normals, copy.uvSets, copy.faces, noPrimitives, noPrimitives,
-                           copy.holes, copy.material, copy.faceMaterials, copy.faceMaterialStarts, true);
+            result->append(copy.vertices, copy.normals, copy.uvSets, copy.faces, noPrimitives, noPrimitives, copy.holes,
+                           copy.material, copy.faceMaterials, copy.faceMaterialStarts, true);
             resultMask.insert(resultMask.end(), copyMask.begin(), copyMask.end());
         }
     }

@@ -73,7 +73,8 @@ public:
     // One element of a built-in float key, per ELEMENT row of util/MaterialAttributes.def: the own
     // element when the own entry holds it, else the defaults' element, else 0.0.
 #define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
-    GNR_MATERIAL_IF_ELEMENT(kind, double ident() const { return builtinElement(key, element); })
+    GNR_MATERIAL_IF_ELEMENT(                                                                                           \
+        kind, double ident() const { return builtinElement(key, element); })
 #include "util/MaterialAttributes.def"
 
     // This material when its own values flag the element of the key as set, else the other.
@@ -169,11 +170,17 @@ public:
 
     const detail::MaterialContainer& getOwnValues() const;
     const detail::MaterialContainer& getDefaultValues() const;
-    const Shader& getShader() const { return getOwnValues(); }
+    const Shader& getShader() const {
+        return getOwnValues();
+    }
 
     // Same own values (shader included): the same entry.
-    bool operator==(const Material& other) const { return mValues == other.mValues; }
-    bool operator!=(const Material& other) const { return !(*this == other); }
+    bool operator==(const Material& other) const {
+        return mValues == other.mValues;
+    }
+    bool operator!=(const Material& other) const {
+        return !(*this == other);
+    }
     // The order of the own values (shader included); equal materials are never less.
     bool operator<(const Material& other) const {
         return mValues != other.mValues && getOwnValues() < other.getOwnValues();

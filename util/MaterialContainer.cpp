@@ -172,8 +172,7 @@ void MaterialContainer::setValueAt(std::uint64_t key, std::size_t element, const
     writeValueAt(stringValues, key, element, value, defaults, n);
 }
 
-void MaterialContainer::setValueAt(std::uint64_t key, std::size_t element,
-                                   const std::shared_ptr<const Texture>& value,
+void MaterialContainer::setValueAt(std::uint64_t key, std::size_t element, const std::shared_ptr<const Texture>& value,
                                    const std::shared_ptr<const Texture>* defaults, std::size_t n) {
     writeValueAt(textureValues, key, element, value, defaults, n);
 }
@@ -210,8 +209,8 @@ void MaterialContainer::writeSizedList(std::uint64_t key, const std::wstring* va
     writeSized(stringValues, key, values, n, fill);
 }
 
-void MaterialContainer::writeSizedList(std::uint64_t key, const std::shared_ptr<const Texture>* values,
-                                       std::size_t n, const std::shared_ptr<const Texture>& fill) {
+void MaterialContainer::writeSizedList(std::uint64_t key, const std::shared_ptr<const Texture>* values, std::size_t n,
+                                       const std::shared_ptr<const Texture>& fill) {
     writeSized(textureValues, key, values, n, fill);
 }
 

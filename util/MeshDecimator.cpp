@@ -118,17 +118,15 @@ void triangleAngleRange(const Vector3f& p0, const Vector3f& p1, const Vector3f& 
         const __m128 scaled = _mm_div_ps(_mm_andnot_ps(sign, dot), _mm_set1_ps(step));
         // The table position: 0 for NaN (max returns its second operand then) and below 1, the
         // last entry from the last position up, else the truncated quotient.
-        const __m128 clamped =
-            _mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(float(table.size() - 1)));
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(float(table.size() - 1)));
         alignas(16) std::int32_t k[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_cvttps_epi32(clamped));
-        const __m128 a = _mm_mul_ps(_mm_setr_ps(table[std::size_t(k[0])], table[std::size_t(k[1])],
-                                                table[std::size_t(k[2])], 0.0f),
-                                    _mm_set1_ps(RAD_TO_DEG));
+        const __m128 a =
+            _mm_mul_ps(_mm_setr_ps(table[std::size_t(k[0])], table[std::size_t(k[1])], table[std::size_t(k[2])], 0.0f),
+                       _mm_set1_ps(RAD_TO_DEG));
         // A NaN cosine fails c >= 0 as in the scalar code.
         const __m128 acute = _mm_cmpge_ps(dot, _mm_setzero_ps());
-        const __m128 angle =
-            _mm_or_ps(_mm_and_ps(acute, a), _mm_andnot_ps(acute, _mm_sub_ps(_mm_set1_ps(180.0f), a)));
+        const __m128 angle = _mm_or_ps(_mm_and_ps(acute, a), _mm_andnot_ps(acute, _mm_sub_ps(_mm_set1_ps(180.0f), a)));
         // Corner angles are never NaN, so the order of min and max does not matter.
         const __m128 angle1 = _mm_shuffle_ps(angle, angle, _MM_SHUFFLE(3, 0, 2, 1));
         const __m128 angle2 = _mm_shuffle_ps(angle, angle, _MM_SHUFFLE(3, 1, 0, 2));
@@ -441,7 +439,8 @@ const std::vector<float>& MeshDecimator::cornerAngleTable() {
 void Mesh::Polygon::getCornerAngles(const std::vector<Vector3f>& vertices, std::vector<float>& angles) const {
     angles.clear();
     thread_local std::vector<EdgeDirection> edges;
-    visitCornerAngles(indices.data(), indices.size(), normal, vertices, edges, [&angles](float a) { angles.push_back(a); });
+    visitCornerAngles(indices.data(), indices.size(), normal, vertices, edges,
+                      [&angles](float a) { angles.push_back(a); });
 }
 
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
@@ -468,7 +467,8 @@ void MeshDecimator::forRange(std::size_t count, std::size_t chunk, std::size_t p
 
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap, unsigned threads)
-    : mVertices(vertices), mFaces(faces), mAngles(faces.size()), mLocked(vertices.size(), 0), mLiveOrder(vertices.size(), 0), mInactive(vertices.size()), mFaceTouched(faces.size(), false),
+    : mVertices(vertices), mFaces(faces), mAngles(faces.size()), mLocked(vertices.size(), 0),
+      mLiveOrder(vertices.size(), 0), mInactive(vertices.size()), mFaceTouched(faces.size(), false),
       mDirtyBits(vertices.size()), mFacesChanged(vertices.size()) {
     // The two large arrays are faulted in on the threads, then filled here.
     const auto makeSized = [](auto& array, std::size_t n) {
@@ -931,8 +931,9 @@ void MeshDecimator::baseCosts(Scratch& s, std::uint32_t u) const {
 #if defined(__SSE2__)
         const __m128 sx = _mm_set1_ps(nx[s]), sy = _mm_set1_ps(ny[s]), sz = _mm_set1_ps(nz[s]);
         for (std::size_t j = 0; j < stride; j += 4) {
-            const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(nx + j), sx), _mm_mul_ps(_mm_load_ps(ny + j), sy)),
-                                          _mm_mul_ps(_mm_load_ps(nz + j), sz));
+            const __m128 dot =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(nx + j), sx), _mm_mul_ps(_mm_load_ps(ny + j), sy)),
+                           _mm_mul_ps(_mm_load_ps(nz + j), sz));
             _mm_storeu_ps(row + j, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), dot), _mm_set1_ps(0.5f)));
         }
 #else
@@ -1118,7 +1119,8 @@ bool MeshDecimator::fanPenalty(Scratch& s, std::uint32_t u, std::size_t i, float
         s.ringReady = true;
     }
     const std::uint32_t v = s.neighbours[i];
-    fan.spokeOk = unitDirectionsFrom(fan.nx[i], fan.ny[i], fan.nz[i], fan.nx, fan.ny, fan.nz, m, fan.sx, fan.sy, fan.sz);
+    fan.spokeOk =
+        unitDirectionsFrom(fan.nx[i], fan.ny[i], fan.nz[i], fan.nx, fan.ny, fan.nz, m, fan.sx, fan.sy, fan.sz);
     // Every direction a moved triangle reads must be sound (the direction to v itself is not
     // read): the usual case, checked once.
     const std::uint32_t all = m >= 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << m) - 1;
@@ -1126,8 +1128,8 @@ bool MeshDecimator::fanPenalty(Scratch& s, std::uint32_t u, std::size_t i, float
     const bool allSound = (fan.spokeOk | (std::uint32_t(1) << i)) == all && fan.ringOk == allFaces;
     const float thinCosine = s.bounds.thinCosine;
     const float wideCosine = s.bounds.wideCosine;
-    const std::uint64_t moved = ~s.sharedMask[i] & (faces.size() == 64 ? ~std::uint64_t(0)
-                                                                       : (std::uint64_t(1) << faces.size()) - 1);
+    const std::uint64_t moved =
+        ~s.sharedMask[i] & (faces.size() == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << faces.size()) - 1);
     bool hasThin = false, hasWide = false, flip = false;
     const auto lost = [&]() {
         float known = 0.0f;
@@ -1533,9 +1535,7 @@ const std::uint32_t MeshDecimator::PROHIBITIVE_KEY = MeshDecimator::sortKey(1000
 // dirty already are not fetched (stale entries are).
 void MeshDecimator::prefetchAhead() const {
     // Only faces held in place (a spilled list is rare).
-    const auto inlineCount = [](const VertexData& data) {
-        return data.count <= VertexData::INLINE ? data.count : 0u;
-    };
+    const auto inlineCount = [](const VertexData& data) { return data.count <= VertexData::INLINE ? data.count : 0u; };
     const std::size_t left = mQueue.size() - mHead;
     if (left > PREFETCH_VERTEX) {
         const std::uint32_t u = mQueue[mHead + PREFETCH_VERTEX].vertex;

@@ -143,12 +143,11 @@ private:
     // moved triangle whose corners all have absolute cosines below plainBound adds no angle
     // penalty.
     bool penalty(Scratch& s, std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask,
-                 const AngleRange& before, float plainBound, float base, float bound, bool loseOnTie,
-                 float& out) const;
+                 const AngleRange& before, float plainBound, float base, float bound, bool loseOnTie, float& out) const;
     // penalty() for an evaluation whose faces are all triangles holding u once (s.fan), onto
     // neighbour i; decided false when it cannot tell (penalty() decides then).
-    bool fanPenalty(Scratch& s, std::uint32_t u, std::size_t i, float base, float bound, bool loseOnTie,
-                    float& out, bool& decided) const;
+    bool fanPenalty(Scratch& s, std::uint32_t u, std::size_t i, float base, float bound, bool loseOnTie, float& out,
+                    bool& decided) const;
     // Sets s.bounds for the thresholds; whether the cosine bounds exist.
     static bool cornerBounds(Scratch& s, float thin, float wide);
     // plainCosine of the thresholds, kept for the last pair.

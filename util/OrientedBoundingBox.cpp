@@ -16,7 +16,9 @@ constexpr double EPS = static_cast<double>(1e-6f);
 constexpr int DIRECTIONS = 7;
 constexpr V DIRS[DIRECTIONS] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {1, 1, -1}, {1, -1, 1}, {1, -1, -1}};
 
-V point(const double* p, std::int32_t i) { return V{p[3 * i], p[3 * i + 1], p[3 * i + 2]}; }
+V point(const double* p, std::int32_t i) {
+    return V{p[3 * i], p[3 * i + 1], p[3 * i + 2]};
+}
 
 V unit(V v) {
     double length = 0.0;
@@ -24,7 +26,9 @@ V unit(V v) {
     return v;
 }
 
-double quality(double d0, double d1, double d2) { return d0 * d1 + d1 * d2 + d2 * d0; }
+double quality(double d0, double d1, double d2) {
+    return d0 * d1 + d1 * d2 + d2 * d0;
+}
 
 struct Axes {
     V a[3];
@@ -55,7 +59,9 @@ template <class Points> Extents project(const Axes& axes, const Points& pts, std
     return e;
 }
 
-double quality(const Extents& e) { return quality(e.hi[0] - e.lo[0], e.hi[1] - e.lo[1], e.hi[2] - e.lo[2]); }
+double quality(const Extents& e) {
+    return quality(e.hi[0] - e.lo[0], e.hi[1] - e.lo[1], e.hi[2] - e.lo[2]);
+}
 
 OrientedBoundingBox makeBox(const Axes& axes, const Extents& e) {
     OrientedBoundingBox box;

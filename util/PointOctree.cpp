@@ -40,7 +40,9 @@ PointOctree::PointOctree(std::uint32_t depth, const std::vector<Vector3f>& verti
     build(referencesFrom(vertices, first));
 }
 
-PointOctree::PointOctree(std::uint32_t depth, const std::vector<PointRef>& points) : Octree(depth) { build(points); }
+PointOctree::PointOctree(std::uint32_t depth, const std::vector<PointRef>& points) : Octree(depth) {
+    build(points);
+}
 
 PointOctree::~PointOctree() = default;
 

@@ -14,7 +14,9 @@ struct UV {
     double v;
 };
 
-int sign(double x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
+int sign(double x) {
+    return x > 0 ? 1 : (x < 0 ? -1 : 0);
+}
 
 // Sign of the orientation of p relative to the edge (a, b).
 int orientation(const UV& p, const UV& a, const UV& b) {
@@ -51,8 +53,7 @@ bool isSelfIntersecting(const std::vector<std::uint32_t>& polygon, const Vector3
             const UV& d = p[(j + 1) % n];
             const int o1 = orientation(c, a, b), o2 = orientation(d, a, b);
             const int o3 = orientation(a, c, d), o4 = orientation(b, c, d);
-            if ((o1 != o2 || o1 == 0) && (o3 != o4 || o3 == 0) &&
-                ((o1 != o2 && o3 != o4) || boxesOverlap(a, b, c, d)))
+            if ((o1 != o2 || o1 == 0) && (o3 != o4 || o3 == 0) && ((o1 != o2 && o3 != o4) || boxesOverlap(a, b, c, d)))
                 return true;
         }
     }
@@ -100,7 +101,6 @@ bool hasVertexWhere(const std::vector<Vector3f>& vertices, const std::vector<Mes
     }
     return false;
 }
-
 
 } // namespace
 

@@ -127,8 +127,8 @@ public:
             mParent->invalidate();
     }
     void removeChild(const IEntry<Box>* child) override {
-        const auto found = std::find_if(mChildren.begin(), mChildren.end(),
-                                        [child](const auto& c) { return c->isSame(child); });
+        const auto found =
+            std::find_if(mChildren.begin(), mChildren.end(), [child](const auto& c) { return c->isSame(child); });
         if (found == mChildren.end())
             return;
         mChildren.erase(found);

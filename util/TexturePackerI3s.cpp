@@ -104,8 +104,8 @@ void TexturePackerI3s::Atlas::index(const Rect& rect) {
     // An empty rectangle lies at the origin and overlaps nothing.
     if (w == 0 || h == 0)
         return;
-    auto sizeClass = std::find_if(mClasses.begin(), mClasses.end(),
-                                  [&](const SizeClass& k) { return k.w == w && k.h == h; });
+    auto sizeClass =
+        std::find_if(mClasses.begin(), mClasses.end(), [&](const SizeClass& k) { return k.w == w && k.h == h; });
     if (sizeClass == mClasses.end())
         sizeClass = mClasses.emplace(mClasses.end(), w, h, width, height);
     sizeClass->occupy(sizeClass->column(rect.x0), sizeClass->row(rect.y0));
@@ -268,16 +268,14 @@ void TexturePackerI3s::pack(std::uint32_t maxWidth, std::uint32_t maxHeight, con
         std::uint64_t t = atlas->width;
         std::uint64_t m = atlas->height;
         const auto usedRight = [&](std::uint64_t o) {
-            return std::any_of(atlas->placed.begin(), atlas->placed.end(), [&](const Rect& r) {
-                return r.x0 < t && o < r.x1 && r.y0 < m && r.y1 > 0;
-            });
+            return std::any_of(atlas->placed.begin(), atlas->placed.end(),
+                               [&](const Rect& r) { return r.x0 < t && o < r.x1 && r.y0 < m && r.y1 > 0; });
         };
         while (t > 1 && !usedRight(t / 2))
             t /= 2;
         const auto usedAbove = [&](std::uint64_t u) {
-            return std::any_of(atlas->placed.begin(), atlas->placed.end(), [&](const Rect& r) {
-                return r.x0 < t && r.x1 > 0 && r.y0 < m && u < r.y1;
-            });
+            return std::any_of(atlas->placed.begin(), atlas->placed.end(),
+                               [&](const Rect& r) { return r.x0 < t && r.x1 > 0 && r.y0 < m && u < r.y1; });
         };
         while (m > 1 && !usedAbove(m / 2))
             m /= 2;

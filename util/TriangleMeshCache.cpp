@@ -40,7 +40,8 @@ std::shared_ptr<TriangleMesh> TriangleMeshCache::get(const Mesh& mesh) {
         vertices.push_back(v.y);
         vertices.push_back(v.z);
     }
-    std::shared_ptr<TriangleMesh> triangles = mTriangulator.triangulateFace(mesh, std::move(vertices), mKind == 1 ? 1 : 0);
+    std::shared_ptr<TriangleMesh> triangles =
+        mTriangulator.triangulateFace(mesh, std::move(vertices), mKind == 1 ? 1 : 0);
     mEntries[id] = triangles;
     return triangles;
 }

@@ -323,10 +323,12 @@ void Triangulator::emitTriangle(const Record& a, const Record& b, const Record& 
     Mesh::Polygon& triangle = mFaces.emplace_back();
     triangle.indices = {pa.indices[a.corner], pb.indices[b.corner], pc.indices[c.corner]};
     if (mFaceLists & NORMAL_LIST)
-        list3([](const Mesh::Polygon& p) -> const auto& { return p.normalIndices; }, triangle.normalIndices);
+        list3(
+            [](const Mesh::Polygon& p) -> const auto& { return p.normalIndices; }, triangle.normalIndices);
     for (std::size_t s = 0; s < UV_SET_COUNT; ++s) {
         if (mFaceLists & (1u << s))
-            list3([s](const Mesh::Polygon& p) -> const auto& { return p.uvIndices[s]; }, triangle.uvIndices[s]);
+            list3(
+                [s](const Mesh::Polygon& p) -> const auto& { return p.uvIndices[s]; }, triangle.uvIndices[s]);
     }
     triangle.normal = pc.normal;
     triangle.edgeNormals = pc.edgeNormals;
@@ -508,8 +510,8 @@ bool Triangulator::tessellateLarge() {
         return false;
     // A frame of the plane about the normal: e1 x e2 = n, so counter-clockwise in the plane is
     // counter-clockwise about the normal, as the tessellator winds its output.
-    const double length = std::sqrt(mTessNormal[0] * mTessNormal[0] + mTessNormal[1] * mTessNormal[1] +
-                                    mTessNormal[2] * mTessNormal[2]);
+    const double length =
+        std::sqrt(mTessNormal[0] * mTessNormal[0] + mTessNormal[1] * mTessNormal[1] + mTessNormal[2] * mTessNormal[2]);
     if (!(length > 1e-25))
         return false;
     const Vector3d n{mTessNormal[0] / length, mTessNormal[1] / length, mTessNormal[2] / length};
@@ -527,8 +529,8 @@ bool Triangulator::tessellateLarge() {
         const double dx = mCoords[i][0] - o[0], dy = mCoords[i][1] - o[1], dz = mCoords[i][2] - o[2];
         mPlanar[i] = {dx * e1.x + dy * e1.y + dz * e1.z, dx * e2.x + dy * e2.y + dz * e2.z};
     }
-    if (std::max(sweepWidth(mPlanar, mContourEnds, 0, mSweepEvents), sweepWidth(mPlanar, mContourEnds, 1, mSweepEvents)) <=
-        SWEEP_WIDTH)
+    if (std::max(sweepWidth(mPlanar, mContourEnds, 0, mSweepEvents),
+                 sweepWidth(mPlanar, mContourEnds, 1, mSweepEvents)) <= SWEEP_WIDTH)
         return false;
     if (!cgal::triangulateRings(mPlanar, mContourEnds, mTriangles))
         return false;

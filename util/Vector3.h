@@ -45,20 +45,28 @@ template <class T> constexpr Vector3<T> operator+(const Vector3<T>& a, const Vec
 template <class T> constexpr Vector3<T> operator-(const Vector3<T>& a, const Vector3<T>& b) {
     return Vector3<T>{a.x - b.x, a.y - b.y, a.z - b.z};
 }
-template <class T> constexpr Vector3<T> operator-(const Vector3<T>& a) { return Vector3<T>{-a.x, -a.y, -a.z}; }
+template <class T> constexpr Vector3<T> operator-(const Vector3<T>& a) {
+    return Vector3<T>{-a.x, -a.y, -a.z};
+}
 template <class T> constexpr Vector3<T> operator*(const Vector3<T>& a, T s) {
     return Vector3<T>{a.x * s, a.y * s, a.z * s};
 }
-template <class T> constexpr Vector3<T> operator*(T s, const Vector3<T>& a) { return a * s; }
+template <class T> constexpr Vector3<T> operator*(T s, const Vector3<T>& a) {
+    return a * s;
+}
 
-template <class T> constexpr T dot(const Vector3<T>& a, const Vector3<T>& b) { return Vector3<T>::dot(a, b); }
+template <class T> constexpr T dot(const Vector3<T>& a, const Vector3<T>& b) {
+    return Vector3<T>::dot(a, b);
+}
 template <class T> constexpr Vector3<T> cross(const Vector3<T>& a, const Vector3<T>& b) {
     Vector3<T> r;
     Vector3<T>::cross(r, a, b);
     return r;
 }
 // sqrt(x x + y y + z z).
-template <class T> T length(const Vector3<T>& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+template <class T> T length(const Vector3<T>& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 // v divided by its length; (0, 1, 0) for a vector not longer than 1e-25 (normalizeGetLength).
 template <class T> Vector3<T> normalized(Vector3<T> v) {
     T len;

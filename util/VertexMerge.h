@@ -52,6 +52,8 @@ inline bool useOctreeSearch(std::size_t n, std::size_t start) {
     return n >= 1000 && (n > 99999 || n - start > 119);
 }
 // Whether the grid search pays off over the brute force for fewer points: more than 119 searched.
-inline bool useGridSearch(std::size_t n, std::size_t start) { return n - start > 119; }
+inline bool useGridSearch(std::size_t n, std::size_t start) {
+    return n - start > 119;
+}
 
 } // namespace util

@@ -55,7 +55,8 @@ std::shared_ptr<BrowserRecord> App::find(jlong handle) const {
         return nullptr;
     }
     std::lock_guard lock(mMutex);
-    const auto it = std::find_if(mBrowsers.begin(), mBrowsers.end(), [&](const auto& b) { return b->handle == handle; });
+    const auto it =
+        std::find_if(mBrowsers.begin(), mBrowsers.end(), [&](const auto& b) { return b->handle == handle; });
     return it != mBrowsers.end() ? *it : nullptr;
 }
 
@@ -68,7 +69,8 @@ std::shared_ptr<BrowserRecord> App::findByEngineId(int engineId) const {
 
 void App::remove(jlong handle) {
     std::lock_guard lock(mMutex);
-    const auto it = std::find_if(mBrowsers.begin(), mBrowsers.end(), [&](const auto& b) { return b->handle == handle; });
+    const auto it =
+        std::find_if(mBrowsers.begin(), mBrowsers.end(), [&](const auto& b) { return b->handle == handle; });
     if (it != mBrowsers.end()) {
         mBrowsers.erase(it);
     }

@@ -99,11 +99,13 @@ void Client::OnLoadStart(const std::string& frameURL) {
         const jni::JavaString text(env, std::string_view(frameURL));
         env->CallBooleanMethod(peer, method(JavaMethod::ON_URL_CHANGE), text.get(), JNI_FALSE); // answer ignored
     });
-    mPeer->with([&](JNIEnv* env, jobject peer) { env->CallVoidMethod(peer, method(JavaMethod::ON_PROGRESS_CHANGE), 0); });
+    mPeer->with(
+        [&](JNIEnv* env, jobject peer) { env->CallVoidMethod(peer, method(JavaMethod::ON_PROGRESS_CHANGE), 0); });
 }
 
 void Client::OnLoadEnd() {
-    mPeer->with([&](JNIEnv* env, jobject peer) { env->CallVoidMethod(peer, method(JavaMethod::ON_PROGRESS_CHANGE), 100); });
+    mPeer->with(
+        [&](JNIEnv* env, jobject peer) { env->CallVoidMethod(peer, method(JavaMethod::ON_PROGRESS_CHANGE), 100); });
 }
 
 void Client::OnLoadError(browserengine::Engine& engine, int browser, const std::string& frame, int code,
@@ -379,25 +381,39 @@ void dispatchEvent(App& app, browserengine::Engine& engine, const browserengine:
     }
     Client& client = *record->client;
     switch (event.kind) {
-    case Kind::TITLE_CHANGE: client.OnTitleChange(event.text); break;
-    case Kind::STATUS_MESSAGE: client.OnStatusMessage(event.text); break;
+    case Kind::TITLE_CHANGE:
+        client.OnTitleChange(event.text);
+        break;
+    case Kind::STATUS_MESSAGE:
+        client.OnStatusMessage(event.text);
+        break;
     case Kind::LOAD_START:
         if (event.mainFrame) {
             client.mainFrameNavigated(event.text);
         }
         client.OnLoadStart(event.text);
         break;
-    case Kind::LOAD_END: client.OnLoadEnd(); break;
+    case Kind::LOAD_END:
+        client.OnLoadEnd();
+        break;
     case Kind::LOAD_ERROR:
         client.OnLoadError(engine, event.browser, event.frame, event.code, event.errorText, event.text);
         break;
     case Kind::BEFORE_BROWSE:
         engine.continueNavigation(event.browser, event.token, client.OnBeforeBrowse(event.text));
         break;
-    case Kind::POPUP_REQUEST: client.OnBeforePopup(event.text, event.popup); break;
-    case Kind::AUTH_REQUEST: engine.continueAuth(event.browser, event.token, client.GetAuthCredentials(event)); break;
-    case Kind::DO_CLOSE: client.DoClose(); break;
-    case Kind::BEFORE_CLOSE: client.OnBeforeClose(app, record->handle); break;
+    case Kind::POPUP_REQUEST:
+        client.OnBeforePopup(event.text, event.popup);
+        break;
+    case Kind::AUTH_REQUEST:
+        engine.continueAuth(event.browser, event.token, client.GetAuthCredentials(event));
+        break;
+    case Kind::DO_CLOSE:
+        client.DoClose();
+        break;
+    case Kind::BEFORE_CLOSE:
+        client.OnBeforeClose(app, record->handle);
+        break;
     case Kind::EVALUATION_RESULT: {
         browserengine::EvaluationReply reply;
         reply.key = event.key;
@@ -406,10 +422,17 @@ void dispatchEvent(App& app, browserengine::Engine& engine, const browserengine:
         client.OnProcessMessageReceived(reply);
         break;
     }
-    case Kind::PAINT: client.OnPaint(event.width, event.height, event.pixels); break;
-    case Kind::CURSOR_CHANGE: client.OnCursorChange(event.code); break;
-    case Kind::FUNCTION_CALL: serveFunctionCall(client, event); break;
-    case Kind::ENGINE_EXITED: break;
+    case Kind::PAINT:
+        client.OnPaint(event.width, event.height, event.pixels);
+        break;
+    case Kind::CURSOR_CHANGE:
+        client.OnCursorChange(event.code);
+        break;
+    case Kind::FUNCTION_CALL:
+        serveFunctionCall(client, event);
+        break;
+    case Kind::ENGINE_EXITED:
+        break;
     }
 }
 

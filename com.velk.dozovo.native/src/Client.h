@@ -6,12 +6,12 @@
 
 #include <jni.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <cstdint>
 #include <utility>
 #include <vector>
 

@@ -72,8 +72,8 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
 }
 
 JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1initialize(JNIEnv* env, jobject, jstring locale,
-                                                                              jstring libraryPath, jstring cachePath,
-                                                                              jboolean windowless, jint debugPort) {
+                                                                             jstring libraryPath, jstring cachePath,
+                                                                             jboolean windowless, jint debugPort) {
     return guarded<jboolean>(JNI_FALSE, [&] {
         const std::string l = dozovo::fromJava(env, locale);
         const std::string library = dozovo::fromJava(env, libraryPath);
@@ -86,8 +86,8 @@ JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1shutdown(JNIEn
     return guarded<jboolean>(JNI_FALSE, [&] { return dozovo::shutdown() ? JNI_TRUE : JNI_FALSE; });
 }
 
-JNIEXPORT jlong JNICALL Java_com_velk_dozovo_Chromium_browser_1create(JNIEnv* env, jobject receiver,
-                                                                     jlong parentWindow, jstring url) {
+JNIEXPORT jlong JNICALL Java_com_velk_dozovo_Chromium_browser_1create(JNIEnv* env, jobject receiver, jlong parentWindow,
+                                                                      jstring url) {
     return guarded<jlong>(0, [&]() -> jlong {
         const dozovo::RefPtr<dozovo::App> app = dozovo::currentApp();
         const std::string firstPage = dozovo::fromJava(env, url);
@@ -108,7 +108,8 @@ JNIEXPORT jlong JNICALL Java_com_velk_dozovo_Chromium_browser_1create(JNIEnv* en
             return 0;
         }
         auto record = std::make_shared<dozovo::BrowserRecord>();
-        record->client = dozovo::RefPtr<dozovo::Client>(new dozovo::Client(std::make_shared<dozovo::Peer>(global), true));
+        record->client =
+            dozovo::RefPtr<dozovo::Client>(new dozovo::Client(std::make_shared<dozovo::Peer>(global), true));
         browserengine::BrowserSpec spec;
         spec.url = firstPage;
         record->client->addLoadedOrigin(firstPage);
@@ -126,7 +127,7 @@ JNIEXPORT jlong JNICALL Java_com_velk_dozovo_Chromium_browser_1create(JNIEnv* en
 }
 
 JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1close(JNIEnv*, jobject, jlong handle,
-                                                                       jboolean force) {
+                                                                        jboolean force) {
     return guarded<jboolean>(JNI_FALSE, [&] {
         const BrowserCall call(handle);
         onEngine(call, [&](browserengine::Engine& e, int id) { e.closeBrowser(id, force == JNI_TRUE); });
@@ -136,7 +137,7 @@ JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1close(JNIEnv*,
 
 // Windowed browsers never exist here; a windowless view takes the size (at least 1 x 1 is shown).
 JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1resize(JNIEnv*, jobject, jlong handle, jlong,
-                                                                        jint width, jint height) {
+                                                                         jint width, jint height) {
     return guarded<jboolean>(JNI_FALSE, [&] {
         const BrowserCall call(handle);
         if (call.app->windowless()) {
@@ -152,8 +153,8 @@ JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1resize(JNIEnv*
 }
 
 JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1set_1url(JNIEnv* env, jobject, jlong handle,
-                                                                          jstring url, jstring postData,
-                                                                          jobjectArray headers) {
+                                                                           jstring url, jstring postData,
+                                                                           jobjectArray headers) {
     return guarded<jboolean>(JNI_FALSE, [&] {
         browserengine::Request request;
         request.url = dozovo::fromJava(env, url);
@@ -173,7 +174,7 @@ JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1set_1url(JNIEn
 }
 
 JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1set_1html(JNIEnv* env, jobject, jlong handle,
-                                                                           jstring html) {
+                                                                            jstring html) {
     return guarded<jboolean>(JNI_FALSE, [&] {
         const std::string uri = dozovo::dataURI(dozovo::fromJava(env, html), "text/html");
         const BrowserCall call(handle);
@@ -196,20 +197,19 @@ JNIEXPORT jstring JNICALL Java_com_velk_dozovo_Chromium_browser_1get_1html(JNIEn
 }
 
 JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1execute(JNIEnv* env, jobject, jlong handle,
-                                                                         jstring script) {
+                                                                          jstring script) {
     return guarded<jboolean>(JNI_FALSE, [&] {
         const std::string text = dozovo::fromJava(env, script);
         const BrowserCall call(handle);
-        return onEngine(call, [&](browserengine::Engine& e, int id) {
-            e.executeJavaScript(id, text, e.frameURL(id, ""), 0);
-        });
+        return onEngine(
+            call, [&](browserengine::Engine& e, int id) { e.executeJavaScript(id, text, e.frameURL(id, ""), 0); });
     });
 }
 
 // The callback's global reference is the evaluation's key; it is deleted with the reply (or the
 // close), or here when no request went out.
 JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1evaluate(JNIEnv* env, jobject, jlong handle,
-                                                                          jobject callback, jstring script) {
+                                                                           jobject callback, jstring script) {
     return guarded<jboolean>(JNI_FALSE, [&] {
         const std::string text = dozovo::fromJava(env, script);
         const BrowserCall call(handle);
@@ -290,10 +290,10 @@ JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1stop(JNIEnv*, 
 
 // Cookies: the engine's global store, no handle.
 JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1set_1cookie(JNIEnv* env, jobject, jstring url,
-                                                                             jstring name, jstring value,
-                                                                             jstring expires, jstring domain,
-                                                                             jstring path, jboolean httpOnly,
-                                                                             jboolean secure) {
+                                                                              jstring name, jstring value,
+                                                                              jstring expires, jstring domain,
+                                                                              jstring path, jboolean httpOnly,
+                                                                              jboolean secure) {
     return guarded<jboolean>(JNI_FALSE, [&] {
         return dozovo::BrowserSetCookie(dozovo::fromJava(env, url), dozovo::fromJava(env, name),
                                         dozovo::fromJava(env, value), dozovo::fromJava(env, expires),
@@ -305,7 +305,7 @@ JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1set_1cookie(JN
 }
 
 JNIEXPORT jstring JNICALL Java_com_velk_dozovo_Chromium_browser_1get_1cookie(JNIEnv* env, jobject, jstring url,
-                                                                            jstring name) {
+                                                                             jstring name) {
     return guarded<jstring>(nullptr, [&]() -> jstring {
         const std::string value = dozovo::BrowserGetCookie(dozovo::fromJava(env, url), dozovo::fromJava(env, name));
         return value.empty() ? nullptr : dozovo::toJava(env, value);
@@ -316,8 +316,10 @@ JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1clear_1sessions(JN
     guarded([] { dozovo::BrowserClearSessions(); });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1wheel_1event(
-    JNIEnv*, jobject, jlong handle, jint x, jint y, jint modifiers, jint deltaX, jint deltaY) {
+JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1wheel_1event(JNIEnv*, jobject,
+                                                                                             jlong handle, jint x,
+                                                                                             jint y, jint modifiers,
+                                                                                             jint deltaX, jint deltaY) {
     guarded([&] {
         const BrowserCall call(handle);
         browserengine::MouseEvent m{browserengine::MouseEvent::Type::WHEEL, x, y, modifiers, 0, 0, deltaX, deltaY};
@@ -325,12 +327,15 @@ JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1
     });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1move_1event(
-    JNIEnv*, jobject, jlong handle, jint x, jint y, jint modifiers, jboolean mouseLeave) {
+JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1move_1event(JNIEnv*, jobject,
+                                                                                            jlong handle, jint x,
+                                                                                            jint y, jint modifiers,
+                                                                                            jboolean mouseLeave) {
     guarded([&] {
         const BrowserCall call(handle);
         browserengine::MouseEvent m;
-        m.type = mouseLeave == JNI_TRUE ? browserengine::MouseEvent::Type::LEAVE : browserengine::MouseEvent::Type::MOVE;
+        m.type =
+            mouseLeave == JNI_TRUE ? browserengine::MouseEvent::Type::LEAVE : browserengine::MouseEvent::Type::MOVE;
         m.x = x;
         m.y = y;
         m.modifiers = modifiers;
@@ -346,7 +351,8 @@ JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1
             return; // no button of the engine
         }
         browserengine::MouseEvent m;
-        m.type = mouseUp == JNI_TRUE ? browserengine::MouseEvent::Type::RELEASE : browserengine::MouseEvent::Type::PRESS;
+        m.type =
+            mouseUp == JNI_TRUE ? browserengine::MouseEvent::Type::RELEASE : browserengine::MouseEvent::Type::PRESS;
         m.x = x;
         m.y = y;
         m.modifiers = modifiers;
@@ -377,7 +383,7 @@ JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1key_1ev
 }
 
 JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1focus_1event(JNIEnv*, jobject, jlong handle,
-                                                                                     jboolean focus) {
+                                                                                      jboolean focus) {
     guarded([&] {
         const BrowserCall call(handle);
         onEngine(call, [&](browserengine::Engine& e, int id) { e.setFocus(id, focus == JNI_TRUE); });

@@ -39,8 +39,8 @@ public:
 
     // Answers an "evaljs" request evaluated in the main frame's context (null: the frame has
     // none, answered as an exception "no script context"); nothing for a message of another name.
-    std::optional<browserengine::EvaluationReply> OnProcessMessageReceived(ScriptContext* mainFrameContext,
-                                                                         const browserengine::EvaluationRequest& message);
+    std::optional<browserengine::EvaluationReply>
+    OnProcessMessageReceived(ScriptContext* mainFrameContext, const browserengine::EvaluationRequest& message);
 };
 
 inline constexpr const char* NO_SCRIPT_CONTEXT = "no script context";

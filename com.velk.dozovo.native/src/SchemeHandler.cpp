@@ -14,7 +14,8 @@ SchemeHandler::SchemeHandler(std::shared_ptr<Peer> peer, std::string allowOrigin
     : mPeer(std::move(peer)), mAllowOrigin(std::move(allowOrigin)) {}
 
 bool SchemeHandler::Open(const std::vector<std::string>& bodyElements) {
-    if (bodyElements.size() != 1 || bodyElements[0].size() > static_cast<std::size_t>(std::numeric_limits<jsize>::max())) {
+    if (bodyElements.size() != 1 ||
+        bodyElements[0].size() > static_cast<std::size_t>(std::numeric_limits<jsize>::max())) {
         return false;
     }
     const std::string& body = bodyElements[0];
@@ -24,15 +25,17 @@ bool SchemeHandler::Open(const std::vector<std::string>& bodyElements) {
         if (request == nullptr) {
             return;
         }
-        env->SetByteArrayRegion(request, 0, static_cast<jsize>(body.size()), reinterpret_cast<const jbyte*>(body.data()));
-        auto answer = static_cast<jbyteArray>(
-            env->CallObjectMethod(peer, javaMethod(JavaMethod::ON_FUNCTION_CALL), request));
+        env->SetByteArrayRegion(request, 0, static_cast<jsize>(body.size()),
+                                reinterpret_cast<const jbyte*>(body.data()));
+        auto answer =
+            static_cast<jbyteArray>(env->CallObjectMethod(peer, javaMethod(JavaMethod::ON_FUNCTION_CALL), request));
         env->DeleteLocalRef(request);
         if (env->ExceptionCheck() || answer == nullptr) {
             return;
         }
         mResponse.resize(static_cast<std::size_t>(env->GetArrayLength(answer)));
-        env->GetByteArrayRegion(answer, 0, static_cast<jsize>(mResponse.size()), reinterpret_cast<jbyte*>(mResponse.data()));
+        env->GetByteArrayRegion(answer, 0, static_cast<jsize>(mResponse.size()),
+                                reinterpret_cast<jbyte*>(mResponse.data()));
         env->DeleteLocalRef(answer);
         answered = true;
     });

@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace dozovo {
 
@@ -151,22 +151,24 @@ bool initialize(const std::string& locale, const std::string& libraryPath, const
         p.engine = std::make_unique<browserengine::ChromiumEngine>();
     }
     bool started = false;
-    p.thread->call([&] {
-        {
-            std::lock_guard pumpLock(p.pumpMutex);
-            p.pump = new client::MainMessageLoopExternalPump(*p.thread, engineWork);
-        }
-        RefPtr<App> app = p.app;
-        started = makeCacheFolder(settings.cachePath) &&
-                  p.engine->start(settings, [app](std::int64_t delay) { app->OnScheduleMessagePumpWork(delay); });
-        if (started) {
-            schedulePumpWork(0);
-        } else {
-            std::lock_guard pumpLock(p.pumpMutex);
-            delete p.pump;
-            p.pump = nullptr;
-        }
-    }, browserengine::ChromiumEngine::START_TIMEOUT + EngineThread::CALL_TIMEOUT);
+    p.thread->call(
+        [&] {
+            {
+                std::lock_guard pumpLock(p.pumpMutex);
+                p.pump = new client::MainMessageLoopExternalPump(*p.thread, engineWork);
+            }
+            RefPtr<App> app = p.app;
+            started = makeCacheFolder(settings.cachePath) &&
+                      p.engine->start(settings, [app](std::int64_t delay) { app->OnScheduleMessagePumpWork(delay); });
+            if (started) {
+                schedulePumpWork(0);
+            } else {
+                std::lock_guard pumpLock(p.pumpMutex);
+                delete p.pump;
+                p.pump = nullptr;
+            }
+        },
+        browserengine::ChromiumEngine::START_TIMEOUT + EngineThread::CALL_TIMEOUT);
     if (!started) {
         p.thread->stop();
         p.thread.reset();

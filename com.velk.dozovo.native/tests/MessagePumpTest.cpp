@@ -81,8 +81,8 @@ struct DelayCase {
 
 TEST(DozovoMessagePump, ARequestWorksAtOnceOrSetsATimerOfAtMost33ms) {
     const DelayCase cases[] = {
-        {100, 33, 0}, {10, 10, 0}, {33, 33, 0}, {34, 33, 0}, {1, 1, 0}, {0, std::nullopt, 1}, {-5, std::nullopt, 1},
-        {PLACEHOLDER, 33, 0},
+        {100, 33, 0}, {10, 10, 0},          {33, 33, 0},           {34, 33, 0},
+        {1, 1, 0},    {0, std::nullopt, 1}, {-5, std::nullopt, 1}, {PLACEHOLDER, 33, 0},
     };
     for (const DelayCase& c : cases) {
         SCOPED_TRACE(c.delay);

@@ -2,11 +2,11 @@
 
 #include "AdaptorConstants.h"
 #include "AdaptorUtils.h"
-#include "gnrarchive/ArchiveReader.h"
 #include "PackageStore.h"
 #include "ResolveMapEntries.h"
 #include "SharedBytesStream.h"
 #include "TextConversion.h"
+#include "gnrarchive/ArchiveReader.h"
 
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
@@ -18,9 +18,9 @@
 
 #include <array>
 #include <filesystem>
-#include <system_error>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -204,7 +204,8 @@ gnrx::URIPtr SevenZipResolveMapProvider::createRpkURI(const std::string& value, 
         if (name.starts_with('/')) // as itemURIPath: "//name" would read as an authority
             name = "%2F" + name.substr(1);
         const std::wstring path = L"/" + toUTF16FromUTF8(name);
-        const std::wstring fragment = hash == std::string::npos ? std::wstring() : encodeFragment(value.substr(hash + 1));
+        const std::wstring fragment =
+            hash == std::string::npos ? std::wstring() : encodeFragment(value.substr(hash + 1));
         return gnrx::URIUtils::createCompositeURI(packageURI, gnrx::URI::SCHEME_RPK, path, L"", fragment);
     }
     const std::size_t entry = value.find('!');

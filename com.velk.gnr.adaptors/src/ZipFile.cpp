@@ -2,10 +2,10 @@
 
 #include "AdaptorConstants.h"
 #include "AdaptorUtils.h"
-#include "gnrarchive/ArchiveReader.h"
-#include "gnrarchive/ItemLimits.h"
 #include "ResolveMapEntries.h"
 #include "TextConversion.h"
+#include "gnrarchive/ArchiveReader.h"
+#include "gnrarchive/ItemLimits.h"
 
 #include "gnrx/LogFormatter.h"
 #include "gnrx/URIUtils.h"

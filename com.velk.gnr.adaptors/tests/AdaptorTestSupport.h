@@ -3,9 +3,9 @@
 // Shared support of the adaptors tests: log capture, resolve-map access, archive writers (the
 // fixtures are made at run time) and their independent listings.
 
+#include "TextConversion.h"
 #include "gnrarchive/LocaleGuard.h"
 #include "gnrarchivetest/ArchiveWriters.h"
-#include "TextConversion.h"
 
 #include "gnrtest/Fixtures.h"
 #include "gnrtest/TempDir.h"

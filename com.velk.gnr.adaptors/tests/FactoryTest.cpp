@@ -192,8 +192,8 @@ TEST(AdaptorPlugin, UnpackingMakesEveryFolderEntryAFolder) {
     // The writer chooses the entry order; the set of entries is what counts.
     std::vector<std::string> listed = list7z(package);
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::string>{"d/", "d/x.txt", "empty.txt", "rules/", "rules/empty dir/",
-                                                 "rules/main.srb"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"d/", "d/x.txt", "empty.txt", "rules/", "rules/empty dir/", "rules/main.srb"}));
 
     const std::wstring directory = fs::path(GNR_ADAPTORS_PLUGIN_DIR).wstring();
     const wchar_t* paths[] = {directory.c_str()};
@@ -201,8 +201,8 @@ TEST(AdaptorPlugin, UnpackingMakesEveryFolderEntryAFolder) {
     const gnr::Object* handle = gnr::init(paths, 1, gnr::LOG_WARNING, &status);
     ASSERT_NE(handle, nullptr) << status;
     const fs::path out = dir / "out";
-    MapPtr map(gnr::createResolveMap(fileURI(package)->getText().c_str(), toUTF16FromUTF8(out.string()).c_str(),
-                                     &status));
+    MapPtr map(
+        gnr::createResolveMap(fileURI(package)->getText().c_str(), toUTF16FromUTF8(out.string()).c_str(), &status));
     ASSERT_NE(map, nullptr) << status;
     const fs::path unpacked = out / "folders.rpk";
     EXPECT_TRUE(fs::is_directory(unpacked / "rules/empty_dir"));

@@ -2,10 +2,10 @@
 #include "AdaptorTestSupport.h"
 
 #include "AdaptorUtils.h"
-#include "gnrarchive/ArchiveReader.h"
 #include "ResolveMapEntries.h"
 #include "SevenZip.h"
 #include "TextConversion.h"
+#include "gnrarchive/ArchiveReader.h"
 
 #include <gtest/gtest.h>
 
@@ -117,8 +117,7 @@ TEST(AdaptorHelpers, RpkURIs) {
     EXPECT_TRUE(log.messages().empty());
     EXPECT_EQ(SevenZipResolveMapProvider::createRpkURI(L"a:b", package), nullptr);
     // Text before the first ":" that is no scheme makes a name: "!" and ":" are name characters.
-    EXPECT_EQ(SevenZipResolveMapProvider::createRpkURI(L"a!b:c", package)->getText(),
-              L"rpk:file:/d/p.rpk!/a%21b%3Ac");
+    EXPECT_EQ(SevenZipResolveMapProvider::createRpkURI(L"a!b:c", package)->getText(), L"rpk:file:/d/p.rpk!/a%21b%3Ac");
     // A path that is not absolute, and an inner value that cannot be parsed (one level of
     // nesting: the first "!" ends the inner value): logged, no URI.
     EXPECT_EQ(SevenZipResolveMapProvider::createRpkURI(L"a:b!c", package), nullptr);

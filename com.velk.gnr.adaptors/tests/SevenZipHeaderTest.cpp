@@ -61,11 +61,11 @@ std::string utf16(const std::string& ascii) {
 
 // A plain header of one stored file "a.txt" of `size` bytes: streams, then files.
 std::string streams(std::uint64_t size) {
-    return "\x04"s +                                               // main streams
+    return "\x04"s +                                                   // main streams
            "\x06\x00\x01\x09"s + number(size) + std::string(1, '\0') + // pack info: position 0, one stream
-           "\x07\x0B\x01\x00\x01\x01\x00"s +                       // one folder of one copy coder
-           "\x0C"s + number(size) + std::string(1, '\0') +          // its unpacked size
-           "\x08\x00"s +                                           // substreams: one per folder
+           "\x07\x0B\x01\x00\x01\x01\x00"s +                           // one folder of one copy coder
+           "\x0C"s + number(size) + std::string(1, '\0') +             // its unpacked size
+           "\x08\x00"s +                                               // substreams: one per folder
            std::string(1, '\0');
 }
 
@@ -170,14 +170,17 @@ TEST(SevenZipHeaders, DamagedHeadersAreRefused) {
         {"the start header's CRC", withStart(8, "\x01\x02\x03\x04"s, false), "start header's CRC"},
         {"the next header's CRC", withStart(28, "\x01\x02\x03\x04"s), "next header's CRC"},
         {"a file shorter than the start header", good.substr(0, 20), "shorter than the start header"},
-        {"100,000,000 files", archive("hello", "\x01"s + streams(5) + "\x05"s + number(100000000) + std::string(2, '\0')),
+        {"100,000,000 files",
+         archive("hello", "\x01"s + streams(5) + "\x05"s + number(100000000) + std::string(2, '\0')),
          "100000000 files declared"},
-        {"2^40 files", archive("hello", "\x01"s + streams(5) + "\x05"s + number(std::uint64_t(1) << 40) + std::string(2, '\0')),
+        {"2^40 files",
+         archive("hello", "\x01"s + streams(5) + "\x05"s + number(std::uint64_t(1) << 40) + std::string(2, '\0')),
          "files declared"},
         {"10,000,000 pack streams",
          archive("hello", "\x01\x04\x06\x00"s + number(10000000) + "\x09\x05"s + std::string(1, '\0') + filesOf),
          "10000000 pack streams declared"},
-        {"10,000,000 folders", archive("hello", "\x01\x04\x07\x0B"s + number(10000000) + std::string(1, '\0') + filesOf),
+        {"10,000,000 folders",
+         archive("hello", "\x01\x04\x07\x0B"s + number(10000000) + std::string(1, '\0') + filesOf),
          "10000000 folders declared"},
         {"100,000,000 unpacked streams of a folder",
          archive("hello", "\x01\x04\x06\x00\x01\x09\x05"s + std::string(1, '\0') +
@@ -190,7 +193,8 @@ TEST(SevenZipHeaders, DamagedHeadersAreRefused) {
                               std::string(1, '\0') + filesOf),
          "a coder of 100000000 in"},
         {"five coders in a folder",
-         archive("hello", "\x01\x04\x07\x0B\x01\x00\x05\x01\x00\x01\x00\x01\x00\x01\x00\x01\x00"s + std::string(1, '\0')),
+         archive("hello",
+                 "\x01\x04\x07\x0B\x01\x00\x05\x01\x00\x01\x00\x01\x00\x01\x00\x01\x00"s + std::string(1, '\0')),
          "5 coders in a folder"},
         {"pack streams past the next header",
          archive("hello", "\x01\x04\x06\x00\x01\x09\x06"s + std::string(1, '\0') + filesOf),
@@ -199,16 +203,19 @@ TEST(SevenZipHeaders, DamagedHeadersAreRefused) {
          archive("hello", "\x01"s + streams(5) + "\x05\x04\x11\x0D"s + std::string(1, '\0') + utf16("a.txt") +
                               std::string(2, '\0')),
          "a name record too short for its files"},
-        {"a header cut inside a field", archive("hello", plainHeader(5).substr(0, 20)), "the header ends inside a field"},
+        {"a header cut inside a field", archive("hello", plainHeader(5).substr(0, 20)),
+         "the header ends inside a field"},
         {"more files with contents than streams",
          archive("hello", "\x01"s + streams(5) + "\x05\x02\x11\x11"s + std::string(1, '\0') + utf16("a.txt") +
                               utf16("b") + std::string(2, '\0')),
          "more files with contents than streams"},
-        {"an encoded header of 2^40 bytes", encodedArchive([](EncodedParts& e) { e.unpackSize = std::uint64_t(1) << 40; }),
+        {"an encoded header of 2^40 bytes",
+         encodedArchive([](EncodedParts& e) { e.unpackSize = std::uint64_t(1) << 40; }),
          "an encoded header of 1099511627776 bytes"},
         {"an encoded header of 2 MiB in a small file", encodedArchive([](EncodedParts& e) { e.unpackSize = 2 << 20; }),
          "an encoded header of 2097152 bytes"},
-        {"a dictionary of 4 GiB", encodedArchive([](EncodedParts& e) { e.properties.replace(1, 4, "\xFF\xFF\xFF\xFF"s); }),
+        {"a dictionary of 4 GiB",
+         encodedArchive([](EncodedParts& e) { e.properties.replace(1, 4, "\xFF\xFF\xFF\xFF"s); }),
          "a dictionary of 4294967295 bytes"},
         {"an encoded header's CRC", encodedArchive([](EncodedParts& e) { e.digest = "\x0A\x01"s + le(1234, 4); }),
          "the encoded header's CRC"},

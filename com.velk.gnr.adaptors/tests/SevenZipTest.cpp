@@ -2,13 +2,13 @@
 // the thread's locale and the archive lock.
 #include "AdaptorTestSupport.h"
 
-#include "gnrarchive/ArchiveReader.h"
 #include "FileSystemAdaptor.h"
-#include "gnrarchive/ItemLimits.h"
 #include "PackageOpenProbe.h"
 #include "PackageStore.h"
 #include "SevenZip.h"
 #include "ZipFile.h"
+#include "gnrarchive/ArchiveReader.h"
+#include "gnrarchive/ItemLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -422,8 +422,8 @@ namespace {
 
 TEST(SevenZipItems, EveryNameIsReadable) {
     gnrtest::TempDir dir;
-    const std::vector<Item> items{{"a#b.txt", "hash"},      {"q?x.txt", "question"}, {"x!y.txt", "bang"},
-                                  {"100%.txt", "percent"},  {"d", "", true},         {"d/empty.txt", ""},
+    const std::vector<Item> items{{"a#b.txt", "hash"},       {"q?x.txt", "question"}, {"x!y.txt", "bang"},
+                                  {"100%.txt", "percent"},   {"d", "", true},         {"d/empty.txt", ""},
                                   {"sp ace/#!?.txt", "all"}, {"c:d.txt", "colon"}};
     makeArchive(dir / "p.rpk", items);
     MapPtr map = provide(dir / "p.rpk");

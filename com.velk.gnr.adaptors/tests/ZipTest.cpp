@@ -182,14 +182,12 @@ namespace {
 TEST(ZipEntries, EveryNameIsReadableAndRelative) {
     gnrtest::TempDir dir;
     // Names as stored: an entry with a leading "/" is the entry of the relative name.
-    makeZip(
-        dir / "t.zip",
-        {{"a#b.txt", "hash"},
-         {"q?x.txt", "question"},
-         {"x!y.txt", "bang"},
-         {"c:d.txt", "colon"},
-         {"/abs/z.txt", "rooted"},
-         {"e.txt", ""}});
+    makeZip(dir / "t.zip", {{"a#b.txt", "hash"},
+                            {"q?x.txt", "question"},
+                            {"x!y.txt", "bang"},
+                            {"c:d.txt", "colon"},
+                            {"/abs/z.txt", "rooted"},
+                            {"e.txt", ""}});
     MapPtr map = provide(dir / "t.zip");
     ASSERT_NE(map, nullptr);
     const std::wstring base = L"zip:" + text(fileURI(dir / "t.zip")) + L"!/";

@@ -29,7 +29,9 @@ const std::wstring AlembicEncoder::ID = L"com.velk.gnr.codecs.AlembicEncoder";
 
 namespace alembic {
 
-double memoryUsageMiB() { return static_cast<double>(util::residentSetBytes()) / 1024.0 / 1024.0; }
+double memoryUsageMiB() {
+    return static_cast<double>(util::residentSetBytes()) / 1024.0 / 1024.0;
+}
 
 // The archive's bytes reach the callbacks in blocks of 16 MiB: a larger put area fills with the
 // archive and stays resident.
@@ -102,10 +104,9 @@ void AlembicEncoder::setupArchive() {
     const std::wstring fileName =
         s.namePreparator.legalizedAndUniquified(s.baseName + alembic::FILE_EXTENSION, 5, s.filesNamespace);
     gnr::Status status = gnr::STATUS_OK;
-    s.handle = s.callbacks->open(ID.c_str(), gnr::CT_GEOMETRY, fileName.c_str(), gnr::SimpleOutputCallbacks::SE_NATIVE,
-                                 s.skipExisting ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING
-                                                : gnr::SimpleOutputCallbacks::ALWAYS,
-                                 &status);
+    s.handle = s.callbacks->open(
+        ID.c_str(), gnr::CT_GEOMETRY, fileName.c_str(), gnr::SimpleOutputCallbacks::SE_NATIVE,
+        s.skipExisting ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING : gnr::SimpleOutputCallbacks::ALWAYS, &status);
     if (status == gnr::STATUS_FILE_ALREADY_EXISTS && s.skipExisting) {
         s.skip = true;
         return;
@@ -122,8 +123,8 @@ void AlembicEncoder::setupArchive() {
         } catch (const std::exception& e) {
             s.callbacks->close(s.handle, nullptr, 0);
             s.skip = true; // closed: a finish after this closes nothing again
-            gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : file/block '%s' cannot seek and cannot be spooled: %s")
-                % ID % fileName % e.what();
+            gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : file/block '%s' cannot seek and cannot be spooled: %s") %
+                ID % fileName % e.what();
             throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
         }
         s.archive = std::make_shared<abcw::Archive>(s.spool->stream());
@@ -144,14 +145,14 @@ void AlembicEncoder::encode(gnrx::GenerateContext& context, std::size_t initialS
         return;
     const gnrx::InitialShape& initialShape = common::requireInitialShape(context, initialShapeIndex);
     const wchar_t* name = initialShape.getName();
-    gnrx::LogFormatter(gnr::LOG_INFO, "AlembicEncoder::encode begin: initial shape '%s', index = %d")
-        % (name != nullptr ? name : L"") % initialShapeIndex;
+    gnrx::LogFormatter(gnr::LOG_INFO, "AlembicEncoder::encode begin: initial shape '%s', index = %d") %
+        (name != nullptr ? name : L"") % initialShapeIndex;
     gnrx::LogFormatter(gnr::LOG_INFO, "                              mem usage = %f MiB") % alembic::memoryUsageMiB();
 
     // The fallback is silent here: the initial shape's own geometry is written instead.
-    const bool added = common::addLeafShapes(context, initialShapeIndex, *s.encodePreparator, true, nullptr,
-                                             getCallbacks(),
-                                             [this] { return alembic::AlembicOptions::read(getOptions()).errorFallback; });
+    const bool added =
+        common::addLeafShapes(context, initialShapeIndex, *s.encodePreparator, true, nullptr, getCallbacks(),
+                              [this] { return alembic::AlembicOptions::read(getOptions()).errorFallback; });
     if (!added)
         return;
     s.encodedIndices.push_back(initialShapeIndex);
@@ -165,8 +166,8 @@ void AlembicEncoder::encodeInitialShape(AlembicEncoderState& s, gnrx::GenerateCo
     common::computeOffset(&context, initialShapeIndex, s.localOffset, s.encodePreparator, local);
     const std::vector<double> actual{s.globalOffset[0] - local[0], s.globalOffset[1] - local[1],
                                      s.globalOffset[2] - local[2]};
-    gnrx::LogFormatter(gnr::LOG_DEBUG, "global offset = [%1%, %2%, %3%]") % s.globalOffset[0] % s.globalOffset[1]
-        % s.globalOffset[2];
+    gnrx::LogFormatter(gnr::LOG_DEBUG, "global offset = [%1%, %2%, %3%]") % s.globalOffset[0] % s.globalOffset[1] %
+        s.globalOffset[2];
     gnrx::LogFormatter(gnr::LOG_DEBUG, "actual offset = [%1%, %2%, %3%]") % actual[0] % actual[1] % actual[2];
 
     gnrx::BoundingBox localBox;

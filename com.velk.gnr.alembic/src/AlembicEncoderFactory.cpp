@@ -19,7 +19,8 @@ common::EncoderInfoPtr createEncoderInfo() {
     info.setDescription(ENCODER_DESCRIPTION);
     info.setExtensions(extensions);
     info.setIcon(ICON);
-    common::setOptionTable(info, AlembicEncoder::ID, AlembicOptions::rows(), std::make_shared<AlembicOptionsValidator>());
+    common::setOptionTable(info, AlembicEncoder::ID, AlembicOptions::rows(),
+                           std::make_shared<AlembicOptionsValidator>());
 
     const common::OptionsBuilderPtr attributes = common::newOptionsBuilder();
     attributes->setString(OBJECT_ID_KEY.c_str(), L"");

@@ -47,7 +47,9 @@ MeshGroup& groupOf(MeshGroups& groups, const MaterialPtr& material, const Report
     return list.back();
 }
 
-std::string utf8(const std::wstring& text) { return util::toUTF8FromUTF16(text); }
+std::string utf8(const std::wstring& text) {
+    return util::toUTF8FromUTF16(text);
+}
 
 // 1 for a point-like mesh (its first face has one vertex), 2 for a polygon mesh, 0 for neither.
 int meshKind(const gnrx::Mesh& mesh) {
@@ -72,8 +74,7 @@ void writeMeshGroup(AlembicEncoderState& state, abcw::Xform& transform, const st
     const std::set<std::uint32_t> uvSets = alembic::writePolyMeshSample(mesh, group.meshes);
     if (material) {
         state.writeTextures(*material);
-        alembic::writeMaterialProperties(mesh.userProperties(), material, state.textureNames,
-                                         state.materialAttributes);
+        alembic::writeMaterialProperties(mesh.userProperties(), material, state.textureNames, state.materialAttributes);
     }
     alembic::writeReportProperties(mesh.userProperties(), group.reports);
     if (material)

@@ -205,8 +205,8 @@ void AlembicEncoderState::writeTextures(const gnrx::Material& material) {
             const std::wstring name = common::writeTexture(texture, callbacks, namePreparator, texturesNamespace,
                                                            baseName, skipExisting ? 1 : 0, 0);
             const std::shared_ptr<gnrx::URI> uri = texture->getURI();
-            gnrx::LogFormatter(gnr::LOG_DEBUG, "inserting tex = %s -> %s") % (uri ? uri->getText() : std::wstring())
-                % name;
+            gnrx::LogFormatter(gnr::LOG_DEBUG, "inserting tex = %s -> %s") % (uri ? uri->getText() : std::wstring()) %
+                name;
             textureNames.emplace(texture, name);
         }
 }

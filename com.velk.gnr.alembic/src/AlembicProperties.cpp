@@ -18,8 +18,12 @@ namespace {
 const std::wstring META_DATA_PREFIX = L"/enc/metaData/";
 const std::wstring OBJECT_ID_KEY = L"/enc/objectID";
 
-std::string utf8(const std::wstring& text) { return util::toUTF8FromUTF16(text); }
-std::string utf8(const wchar_t* text) { return text != nullptr ? util::toUTF8FromUTF16(text) : std::string(); }
+std::string utf8(const std::wstring& text) {
+    return util::toUTF8FromUTF16(text);
+}
+std::string utf8(const wchar_t* text) {
+    return text != nullptr ? util::toUTF8FromUTF16(text) : std::string();
+}
 
 void writeValue(abcw::Compound& compound, const gnr::AttributeMap& map, const wchar_t* key, const std::string& name) {
     std::size_t n = 0;
@@ -172,8 +176,8 @@ void writeProperty(const std::string& name, const std::function<void()>& write) 
     try {
         write();
     } catch (const std::exception& e) {
-        gnrx::LogFormatter(gnr::LOG_WARNING, "catched exception while writing property %s: %s (prop will be ignored)")
-            % name % e.what();
+        gnrx::LogFormatter(gnr::LOG_WARNING, "catched exception while writing property %s: %s (prop will be ignored)") %
+            name % e.what();
     }
 }
 
@@ -202,7 +206,8 @@ void writeInitialShapeProperties(abcw::Compound& compound, const gnr::InitialSha
     if (attributes != nullptr) {
         writeAttributeMapProperties(object, *attributes, META_DATA_PREFIX, 0);
         if (attributes->getType(OBJECT_ID_KEY.c_str()) == gnr::Attributable::PT_STRING)
-            writeProperty("qnOID", [&] { object.addString("qnOID", utf8(attributes->getString(OBJECT_ID_KEY.c_str()))); });
+            writeProperty("qnOID",
+                          [&] { object.addString("qnOID", utf8(attributes->getString(OBJECT_ID_KEY.c_str()))); });
     }
     abcw::Compound& rule = compound.addCompound("qnRuleAttributes");
     writeProperty("qnRandomSeed", [&] { rule.addInt32("qnRandomSeed", initialShape.getRandomSeed()); });

@@ -1,14 +1,14 @@
 // Finalized instances as points objects, common mesh groups and instance transforms.
+#include "AlembicInstanceGroups.h"
 #include "AlembicArchiveSupport.h"
 #include "AlembicEncoderState.h"
-#include "AlembicInstanceGroups.h"
 
 #include "abcw/Archive.h"
 #include "abcw/Schemas.h"
 #include "gnrx/Geometry.h"
 #include "gnrx/GeometryBuilder.h"
-#include "gnrx/Reports.h"
 #include "gnrx/MeshBuilder.h"
+#include "gnrx/Reports.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@ struct Preparator : gnrx::EncodePreparator {
     using EncodePreparator::getBase;
 };
 
-
 // A mesh of the faces (vertex index lists) over the positions.
-std::shared_ptr<gnrx::Mesh> meshOf(const std::vector<double>& positions, const std::vector<std::vector<std::uint32_t>>& faces) {
+std::shared_ptr<gnrx::Mesh> meshOf(const std::vector<double>& positions,
+                                   const std::vector<std::vector<std::uint32_t>>& faces) {
     gnrx::MeshBuilder builder;
     builder.setName(L"m");
     builder.addVertexCoords(positions);
@@ -35,8 +35,7 @@ std::shared_ptr<gnrx::Mesh> meshOf(const std::vector<double>& positions, const s
 }
 
 alembic::Instance instance(const std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, const std::wstring& name,
-                           const std::shared_ptr<gnrx::Reports>& reports, std::int32_t prototype,
-                           double dx = 0) {
+                           const std::shared_ptr<gnrx::Reports>& reports, std::int32_t prototype, double dx = 0) {
     alembic::Instance result;
     auto& base = Preparator::getBase(result);
     gnrx::GeometryBuilder geometry;
@@ -93,7 +92,8 @@ TEST(AlembicInstanceGroups, PointsCommonGroupsAndInstanceTransforms) {
     ASSERT_EQ(common.children.size(), 1u);
     EXPECT_EQ(common.children[0].name, "mesh_material");
     EXPECT_EQ(valuesOf<std::int32_t>(*propertyAt(common.children[0], ".geom/.faceCounts")),
-              (std::vector<std::int32_t>{4, 4})) << "a's and b's quads, one report object";
+              (std::vector<std::int32_t>{4, 4}))
+        << "a's and b's quads, one report object";
     EXPECT_NE(propertyAt(common.children[0], ".geom/.userProperties/reports/h"), nullptr);
     EXPECT_EQ(shape.children[2].name, "c");
     for (std::size_t i : {3u, 4u}) {

@@ -1,7 +1,7 @@
 // The poly mesh and points samples, read back with the test reader and compared with the
 // reference archive's dump.
-#include "AlembicArchiveSupport.h"
 #include "AlembicMeshWriter.h"
+#include "AlembicArchiveSupport.h"
 
 #include "abcr/Reader.h"
 #include "abcw/Archive.h"
@@ -33,8 +33,8 @@ struct Face {
 };
 
 // A mesh of the positions, one normal (0, 0, 1) per corner, the UV sets' coordinates and faces.
-std::shared_ptr<gnrx::Mesh> meshOf(const std::vector<double>& positions,
-                                   const std::vector<std::vector<double>>& uvSets, const std::vector<Face>& faces) {
+std::shared_ptr<gnrx::Mesh> meshOf(const std::vector<double>& positions, const std::vector<std::vector<double>>& uvSets,
+                                   const std::vector<Face>& faces) {
     gnrx::MeshBuilder builder;
     builder.setName(L"m");
     builder.addVertexCoords(positions);
@@ -158,8 +158,7 @@ TEST(AlembicMeshWriter, CornersKeepTheirOwnNormals) {
 }
 
 TEST(AlembicMeshWriter, LaterMeshesAreShiftedByTheVerticesBeforeThem) {
-    const Written w =
-        polyMesh({meshOf(QUAD, {}, {{{0, 1, 2, 3}, {}}}), meshOf(TRIANGLE, {}, {{{0, 1, 2}, {}}})});
+    const Written w = polyMesh({meshOf(QUAD, {}, {{{0, 1, 2, 3}, {}}}), meshOf(TRIANGLE, {}, {{{0, 1, 2}, {}}})});
     EXPECT_EQ(values<std::int32_t>(geom(w), ".faceIndices"), (std::vector<std::int32_t>{3, 2, 1, 0, 6, 5, 4}));
     EXPECT_EQ(values<std::int32_t>(geom(w), ".faceCounts"), (std::vector<std::int32_t>{4, 3}));
     std::vector<float> expected(QUAD.begin(), QUAD.end());
@@ -188,10 +187,9 @@ TEST(AlembicMeshWriter, SetZeroIsTheSamplesUVsAndSetOneAParameter) {
 TEST(AlembicMeshWriter, FacesWithoutUVsArePaddedSoTheArraysLineUp) {
     // Three triangles over one quad's vertices; the middle one has no UVs in set 0.
     const std::vector<double> uvs{0.5, 0.5, 0.75, 0.5, 0.75, 0.75, 0.5, 0.75};
-    const auto first = meshOf(QUAD, {uvs, uvs},
-                              {{{0, 1, 2}, {{0, 1, 2}, {0, 1, 2}}},
-                               {{0, 2, 3}, {{}, {0, 2, 3}}},
-                               {{1, 2, 3}, {{1, 2, 3}, {1, 2, 3}}}});
+    const auto first = meshOf(
+        QUAD, {uvs, uvs},
+        {{{0, 1, 2}, {{0, 1, 2}, {0, 1, 2}}}, {{0, 2, 3}, {{}, {0, 2, 3}}}, {{1, 2, 3}, {{1, 2, 3}, {1, 2, 3}}}});
     // The second mesh has set 0 only.
     const auto second = meshOf(TRIANGLE, {{0.25, 0.25, 0.5, 0.25, 0.5, 0.5}}, {{{0, 1, 2}, {{0, 1, 2}}}});
     const Written w = polyMesh({first, second});
@@ -202,14 +200,14 @@ TEST(AlembicMeshWriter, FacesWithoutUVsArePaddedSoTheArraysLineUp) {
     const std::vector<float> uv1 = values<float>(arbGeomParams(w), "uv1");
     EXPECT_EQ(uv.size(), 2 * indices.size());
     EXPECT_EQ(uv1.size(), 2 * indices.size());
-    EXPECT_EQ(uv, (std::vector<float>{0.75, 0.75, 0.75, 0.5, 0.5, 0.5,  // face 1, reversed
-                                      0, 0, 0, 0, 0, 0,                 // face 2 padded
-                                      0.5, 0.75, 0.75, 0.75, 0.75, 0.5, // face 3
-                                      0.5, 0.5, 0.5, 0.25, 0.25, 0.25}));
-    EXPECT_EQ(uv1, (std::vector<float>{0.75, 0.75, 0.75, 0.5, 0.5, 0.5, //
-                                       0.5, 0.75, 0.75, 0.75, 0.5, 0.5, //
-                                       0.5, 0.75, 0.75, 0.75, 0.75, 0.5, //
-                                       0, 0, 0, 0, 0, 0}));             // the second mesh has no set 1
+    EXPECT_EQ(uv, (std::vector<float>{0.75, 0.75, 0.75, 0.5,  0.5,  0.5, // face 1, reversed
+                                      0,    0,    0,    0,    0,    0,   // face 2 padded
+                                      0.5,  0.75, 0.75, 0.75, 0.75, 0.5, // face 3
+                                      0.5,  0.5,  0.5,  0.25, 0.25, 0.25}));
+    EXPECT_EQ(uv1, (std::vector<float>{0.75, 0.75, 0.75, 0.5,  0.5,  0.5,  //
+                                       0.5,  0.75, 0.75, 0.75, 0.5,  0.5,  //
+                                       0.5,  0.75, 0.75, 0.75, 0.75, 0.5,  //
+                                       0,    0,    0,    0,    0,    0})); // the second mesh has no set 1
     EXPECT_EQ(values<float>(geom(w), "N").size(), 3 * indices.size());
 }
 

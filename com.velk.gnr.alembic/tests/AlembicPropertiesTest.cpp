@@ -1,7 +1,7 @@
 // Attribute maps, reports and merged reports as properties, and the cells of the grid.
+#include "AlembicProperties.h"
 #include "AbcGrid.h"
 #include "AlembicArchiveSupport.h"
-#include "AlembicProperties.h"
 
 #include "abcw/Archive.h"
 #include "gnr/AttributeMapBuilder.h"
@@ -35,7 +35,8 @@ abcr::Archive writeTop(const std::function<void(abcw::Compound&)>& write) {
 
 std::shared_ptr<gnrx::Reports> stringReport(const std::wstring& name, const std::wstring& value) {
     auto reports = std::make_shared<gnrx::Reports>();
-    reports->strings.emplace_back(std::make_shared<const std::wstring>(name), std::make_shared<const std::wstring>(value));
+    reports->strings.emplace_back(std::make_shared<const std::wstring>(name),
+                                  std::make_shared<const std::wstring>(value));
     return reports;
 }
 
@@ -112,8 +113,9 @@ TEST(AlembicReportProperties, MergedReportsFillAbsentEntries) {
     auto third = std::make_shared<gnrx::Reports>();
     third->bools.emplace_back(key(L"b"), true);
     third->floats.emplace_back(key(L"h"), 4);
-    const abcr::Archive archive = writeTop(
-        [&](abcw::Compound& top) { alembic::writeMergedReportProperties(top, {first, nullptr, third}); });
+    const abcr::Archive archive = writeTop([&](abcw::Compound& top) {
+        alembic::writeMergedReportProperties(top, {first, nullptr, third});
+    });
     EXPECT_EQ(valuesOf<double>(*propertyAt(archive.top, "h")), (std::vector<double>{2.5, 0, 4}));
     EXPECT_EQ(valuesOf<std::uint8_t>(*propertyAt(archive.top, "b")), (std::vector<std::uint8_t>{0, 0, 1}));
     EXPECT_EQ(stringsOf(*propertyAt(archive.top, "s")), (std::vector<std::string>{"x", "", ""}));
@@ -177,8 +179,8 @@ TEST(AlembicGrid, CellKeysAndNames) {
     const double inf = std::numeric_limits<double>::infinity();
     for (const Case& c : {Case{100, -50, 250, "c_-1_2"}, Case{100, 0, 0, "c_0_0"}, Case{100, 99.9, -0.1, "c_0_-1"},
                           Case{0, 5000, -5000, "c_0_0"}, Case{0.5, 3, 3, "c_0_0"}, Case{1, nan, 3, "c_0_0"},
-                          Case{1, 1e300, 1e300, "c_0_0"}, Case{1, 3, -inf, "c_0_0"},
-                          Case{1, -9.3e18, 5, "c_0_0"}, Case{1, -9.2e18, 5, "c_-9200000000000000000_5"}}) {
+                          Case{1, 1e300, 1e300, "c_0_0"}, Case{1, 3, -inf, "c_0_0"}, Case{1, -9.3e18, 5, "c_0_0"},
+                          Case{1, -9.2e18, 5, "c_-9200000000000000000_5"}}) {
         SCOPED_TRACE(std::to_string(c.cellSize) + " " + std::to_string(c.x) + " " + std::to_string(c.z));
         std::stringstream stream;
         abcw::Archive archive(stream);

@@ -72,8 +72,8 @@ TEST(ByteOutputStream, ASeekWritesThePendingBytesFirstAndReturnsTell) {
     EXPECT_EQ(callbacks.writesAtSeek, (std::vector<std::size_t>{0, 1, 1, 2, 2, 2}));
     const std::vector<std::wstring> seeks(callbacks.calls.begin(), callbacks.calls.end());
     EXPECT_EQ(seeks, (std::vector<std::wstring>{L"seek 1 0 1", L"tell 1", L"seek 1 0 1", L"tell 1", L"seek 1 2 0",
-                                                 L"tell 1", L"seek 1 -1 2", L"tell 1", L"seek 1 0 1", L"tell 1",
-                                                 L"seek 1 3 0", L"tell 1"}));
+                                                L"tell 1", L"seek 1 -1 2", L"tell 1", L"seek 1 0 1", L"tell 1",
+                                                L"seek 1 3 0", L"tell 1"}));
 }
 
 TEST(ByteOutputStream, BlocksOfTheUsableSize) {
@@ -96,7 +96,8 @@ TEST(ByteOutputStream, BlocksOfTheUsableSize) {
             EXPECT_EQ(callbacks.entities[0].byteWriteSizes, std::vector<std::size_t>{8});
         }
         EXPECT_EQ(callbacks.entities[0].byteWriteSizes, (std::vector<std::size_t>{8, 1}));
-        EXPECT_EQ(callbacks.entities[0].bytes, (std::vector<std::uint8_t>{'1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+        EXPECT_EQ(callbacks.entities[0].bytes,
+                  (std::vector<std::uint8_t>{'1', '2', '3', '4', '5', '6', '7', '8', '9'}));
     }
     RecordingCallbacks callbacks;
     Stream out(&callbacks, openBlock(callbacks));

@@ -173,12 +173,11 @@ void GeometryEncoder::encode(gnrx::GenerateContext& context, std::size_t initial
                 names.push_back(text.c_str());
             const std::vector<double>* uvs = !hasUVs ? nullptr : (uvCopy.empty() ? &mesh.getUVCoords(0) : &uvCopy);
             const gnr::Status status = callbacks.addMesh(
-                initialShapeIndex, name.c_str(), a.coords.data(), count32(vertices.size() / 3),
-                dataOrNull(a.indices), count32(a.indices.size()), uvs ? uvs->data() : nullptr,
-                uvs ? count32(uvs->size() / 2) : 0, dataOrNull(a.uvIndices), count32(a.uvIndices.size()),
-                dataOrNull(a.counts), count32(a.counts.size()), dataOrNull(names), count32(names.size()),
-                dataOrNull(a.textureStarts), count32(a.textureStarts.size()), dataOrNull(a.holes),
-                count32(a.holes.size()));
+                initialShapeIndex, name.c_str(), a.coords.data(), count32(vertices.size() / 3), dataOrNull(a.indices),
+                count32(a.indices.size()), uvs ? uvs->data() : nullptr, uvs ? count32(uvs->size() / 2) : 0,
+                dataOrNull(a.uvIndices), count32(a.uvIndices.size()), dataOrNull(a.counts), count32(a.counts.size()),
+                dataOrNull(names), count32(names.size()), dataOrNull(a.textureStarts), count32(a.textureStarts.size()),
+                dataOrNull(a.holes), count32(a.holes.size()));
             if (status != gnr::STATUS_OK) {
                 gnrx::LogFormatter(gnr::LOG_ERROR, "GeometryEncoder::encode() : addMesh() failed!");
                 throw gnrx::StatusException(status);

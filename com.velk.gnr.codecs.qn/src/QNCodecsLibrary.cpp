@@ -84,14 +84,12 @@ void attributeUsageDefaults(gnr::AttributeMapBuilder& b) {
 void registerExtensionFactories(gnrx::ExtensionManager* manager) {
     if (manager == nullptr)
         return;
-    registerFactory<qn::GeometryEncoderFactory>(*manager, L"com.velk.gnr.codecs.qn.GeometryEncoder",
-                                                L"Quarnel Geometry Encoder",
-                                                L"Encodes generated geometry to Java objects.", gnr::CT_GEOMETRY,
-                                                geometryDefaults);
-    registerFactory<qn::RenderEncoderFactory>(*manager, L"com.velk.gnr.codecs.qn.RenderEncoder",
-                                              L"Quarnel Render Encoder",
-                                              L"Encodes generated geometry to QN Renderer and Intersector.",
-                                              gnr::CT_GEOMETRY, renderDefaults);
+    registerFactory<qn::GeometryEncoderFactory>(
+        *manager, L"com.velk.gnr.codecs.qn.GeometryEncoder", L"Quarnel Geometry Encoder",
+        L"Encodes generated geometry to Java objects.", gnr::CT_GEOMETRY, geometryDefaults);
+    registerFactory<qn::RenderEncoderFactory>(
+        *manager, L"com.velk.gnr.codecs.qn.RenderEncoder", L"Quarnel Render Encoder",
+        L"Encodes generated geometry to QN Renderer and Intersector.", gnr::CT_GEOMETRY, renderDefaults);
     registerFactory<qn::ShapeTreeEncoderFactory>(
         *manager, L"com.velk.gnr.codecs.qn.ShapeTreeEncoder", L"Quarnel ShapeTree Encoder",
         L"Encodes the structure and shape attributes of the generated shapeTree.", gnr::CT_SHAPETREE,
@@ -100,14 +98,12 @@ void registerExtensionFactories(gnrx::ExtensionManager* manager) {
         *manager, L"com.velk.gnr.codecs.qn.ShapeAttributesEncoder", L"Quarnel ShapeAttributes Encoder",
         L"Encodes the attributes of a selected set of shapes from a shapetree.", gnr::CT_UNDEFINED,
         shapeAttributesDefaults);
-    registerFactory<qn::ShapeRenderEncoderFactory>(*manager, L"com.velk.gnr.codecs.qn.ShapeRenderEncoder",
-                                                   L"Quarnel Shape Render Encoder",
-                                                   L"Encodes the selected shapes to a render handle.",
-                                                   gnr::CT_UNDEFINED, shapeRenderDefaults);
+    registerFactory<qn::ShapeRenderEncoderFactory>(
+        *manager, L"com.velk.gnr.codecs.qn.ShapeRenderEncoder", L"Quarnel Shape Render Encoder",
+        L"Encodes the selected shapes to a render handle.", gnr::CT_UNDEFINED, shapeRenderDefaults);
     registerFactory<qn::AttributeUsageEncoderFactory>(
         *manager, L"com.velk.gnr.codecs.qn.AttributeUsageEncoder", L"Quarnel Attribute Usage Encoder",
-        L"Encodes the attribute usage during generation of the ShapeTree.", gnr::CT_UNDEFINED,
-        attributeUsageDefaults);
+        L"Encodes the attribute usage during generation of the ShapeTree.", gnr::CT_UNDEFINED, attributeUsageDefaults);
 }
 
 void unregisterExtensionFactories(gnrx::ExtensionManager* /*manager*/) {

@@ -13,29 +13,38 @@
 
 namespace qn {
 
-#define QN_DECLARE_ENCODER(Name, Base)                                                                               \
-    class Name : public Base {                                                                                       \
-    public:                                                                                                          \
-        Name(const std::wstring& id, const gnr::AttributeMap* options, gnr::Callbacks* callbacks)                   \
-            : Base(id, options, callbacks) {}                                                                        \
-        void init(gnrx::GenerateContext&) override {}                                                                \
-        bool validate(gnrx::GenerateContext&, std::size_t) const override { return true; }                          \
-        void encode(const std::vector<std::shared_ptr<gnrx::Content>>&) override {}                                  \
-        void encode(gnrx::GenerateContext& context, std::size_t initialShapeIndex) override;                         \
-        void finish(gnrx::GenerateContext&) override {}                                                              \
-        CONTENT_TYPE_OVERRIDE                                                                                        \
+#define QN_DECLARE_ENCODER(Name, Base)                                                                                 \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        Name(const std::wstring& id, const gnr::AttributeMap* options, gnr::Callbacks* callbacks)                      \
+            : Base(id, options, callbacks) {}                                                                          \
+        void init(gnrx::GenerateContext&) override {}                                                                  \
+        bool validate(gnrx::GenerateContext&, std::size_t) const override { return true; }                             \
+        void encode(const std::vector<std::shared_ptr<gnrx::Content>>&) override {}                                    \
+        void encode(gnrx::GenerateContext& context, std::size_t initialShapeIndex) override;                           \
+        void finish(gnrx::GenerateContext&) override {}                                                                \
+        CONTENT_TYPE_OVERRIDE                                                                                          \
     };
 
 #define CONTENT_TYPE_OVERRIDE
 QN_DECLARE_ENCODER(GeometryEncoder, gnrx::GeometryEncoder)
 #undef CONTENT_TYPE_OVERRIDE
-#define CONTENT_TYPE_OVERRIDE gnr::ContentType getContentType() const override { return gnr::CT_GEOMETRY; }
+#define CONTENT_TYPE_OVERRIDE                                                                                          \
+    gnr::ContentType getContentType() const override {                                                                 \
+        return gnr::CT_GEOMETRY;                                                                                       \
+    }
 QN_DECLARE_ENCODER(RenderEncoder, gnrx::Encoder)
 #undef CONTENT_TYPE_OVERRIDE
-#define CONTENT_TYPE_OVERRIDE gnr::ContentType getContentType() const override { return gnr::CT_SHAPETREE; }
+#define CONTENT_TYPE_OVERRIDE                                                                                          \
+    gnr::ContentType getContentType() const override {                                                                 \
+        return gnr::CT_SHAPETREE;                                                                                      \
+    }
 QN_DECLARE_ENCODER(ShapeTreeEncoder, gnrx::Encoder)
 #undef CONTENT_TYPE_OVERRIDE
-#define CONTENT_TYPE_OVERRIDE gnr::ContentType getContentType() const override { return gnr::CT_UNDEFINED; }
+#define CONTENT_TYPE_OVERRIDE                                                                                          \
+    gnr::ContentType getContentType() const override {                                                                 \
+        return gnr::CT_UNDEFINED;                                                                                      \
+    }
 QN_DECLARE_ENCODER(ShapeAttributesEncoder, gnrx::Encoder)
 QN_DECLARE_ENCODER(ShapeRenderEncoder, gnrx::Encoder)
 QN_DECLARE_ENCODER(AttributeUsageEncoder, gnrx::Encoder)
@@ -51,10 +60,10 @@ public:
     }
 };
 
-#define QN_DECLARE_FACTORY(Name)                                                                                    \
-    class Name##Factory : public QNCodecsEncoderFactoryBase<Name##Factory, Name> {                                 \
-    public:                                                                                                          \
-        using QNCodecsEncoderFactoryBase::QNCodecsEncoderFactoryBase;                                                \
+#define QN_DECLARE_FACTORY(Name)                                                                                       \
+    class Name##Factory : public QNCodecsEncoderFactoryBase<Name##Factory, Name> {                                     \
+    public:                                                                                                            \
+        using QNCodecsEncoderFactoryBase::QNCodecsEncoderFactoryBase;                                                  \
     };
 QN_DECLARE_FACTORY(GeometryEncoder)
 QN_DECLARE_FACTORY(RenderEncoder)

@@ -52,8 +52,8 @@ std::vector<std::int32_t> shapeIdSegment(const gnr::AttributeMap& options, const
     if (at >= count) {
         gnrx::LogFormatter(gnr::LOG_ERROR,
                            "%1%: encode() : encoder attribute '%2%' has illegal structure, no indices for initial "
-                           "shape %3% found.")
-            % encoderId % L"shapeIDs" % static_cast<unsigned long long>(initialShapeIndex);
+                           "shape %3% found.") %
+            encoderId % L"shapeIDs" % static_cast<unsigned long long>(initialShapeIndex);
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
     }
     std::vector<std::int32_t> segment;

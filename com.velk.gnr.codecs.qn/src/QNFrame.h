@@ -39,8 +39,7 @@ std::uint32_t count32(std::size_t count);
 std::wstring commandKey(const wchar_t* name, const void* data);
 
 // Creates the iterator; with `errorHandling` 2 a failure gives null instead of passing on.
-template <class Create>
-auto createGuarded(const gnr::AttributeMap& options, Create&& create) -> decltype(create()) {
+template <class Create> auto createGuarded(const gnr::AttributeMap& options, Create&& create) -> decltype(create()) {
     try {
         return create();
     } catch (...) {

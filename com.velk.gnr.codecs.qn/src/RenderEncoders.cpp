@@ -33,7 +33,8 @@ public:
     void addRenderMesh(const util::Mesh& mesh, const util::Material& material, const util::Matrixf& transformation,
                        util::Triangulator& triangulator) override {
         const float* t = transformation.m.data();
-        const std::uint64_t render = lazyHandle(mRenderHandleLock, mRenderHandle, [&] { return mRenderer.createHandle(); });
+        const std::uint64_t render =
+            lazyHandle(mRenderHandleLock, mRenderHandle, [&] { return mRenderer.createHandle(); });
         mRenderer.addEntry(render, mesh, material, t, static_cast<std::uint64_t>(mMaxPreTransform), triangulator);
         growBounds(mesh, t);
         if (mIntersector != nullptr) {
@@ -47,7 +48,8 @@ public:
                         const util::Matrixf& transformation) override {
         if (meshes.empty() || mPicker == nullptr)
             return;
-        const std::uint64_t handle = lazyHandle(mPickerHandleLock, mPickerHandle, [&] { return mPicker->createHandle(); });
+        const std::uint64_t handle =
+            lazyHandle(mPickerHandleLock, mPickerHandle, [&] { return mPicker->createHandle(); });
         mPicker->addEntry(handle, shapeId, meshes, transformation.m.data());
     }
 
@@ -101,7 +103,8 @@ private:
                        std::numeric_limits<float>::max()};
         float hi[3] = {-lo[0], -lo[1], -lo[2]};
         for (const util::Vector3f& v : mesh.vertices) {
-            const float p[3] = {t[0] * v.x + t[4] * v.y + t[8] * v.z + t[12], t[1] * v.x + t[5] * v.y + t[9] * v.z + t[13],
+            const float p[3] = {t[0] * v.x + t[4] * v.y + t[8] * v.z + t[12],
+                                t[1] * v.x + t[5] * v.y + t[9] * v.z + t[13],
                                 t[2] * v.x + t[6] * v.y + t[10] * v.z + t[14]};
             for (int k = 0; k < 3; ++k) {
                 lo[k] = std::min(lo[k], p[k]);

@@ -2,8 +2,8 @@
 // without defaults, the shape-id segments, the renderer and picker checks and errorHandling.
 // A generate context of the test's own makes every shape iterator fail, as a failed derivation
 // would, so a step that gets as far as its iterator shows it.
-#include "QNEncoders.h"
 #include "QNFrame.h"
+#include "QNEncoders.h"
 #include "QNTestSupport.h"
 
 #include "gnrtest/LogRecorder.h"
@@ -24,7 +24,8 @@ namespace {
 using namespace qntest;
 
 struct ForeignContext : gnrx::GenerateContext {
-    explicit ForeignContext(gnr::Callbacks* callbacks) : gnrx::GenerateContext(nullptr, 0, callbacks, nullptr, nullptr) {}
+    explicit ForeignContext(gnr::Callbacks* callbacks)
+        : gnrx::GenerateContext(nullptr, 0, callbacks, nullptr, nullptr) {}
 };
 
 Owned<const gnr::AttributeMap> map(const OptionEdit& edit) {
@@ -131,8 +132,8 @@ TEST(QNFrame, OriginOfTwoOrFourValuesFailsBeforeAnything) {
             } else {
                 EXPECT_EQ(error, "status 43");
                 ASSERT_EQ(log.records.size(), 1u);
-                EXPECT_EQ(log.records[0].first, std::wstring(row.id) +
-                                                    L": encode() : encoder attribute 'origin' not set or size != 3!");
+                EXPECT_EQ(log.records[0].first,
+                          std::wstring(row.id) + L": encode() : encoder attribute 'origin' not set or size != 3!");
                 EXPECT_EQ(log.records[0].second, gnr::LOG_ERROR);
             }
             EXPECT_TRUE(recording.events.empty());

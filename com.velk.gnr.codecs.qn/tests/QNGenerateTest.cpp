@@ -104,8 +104,8 @@ TEST_F(QNGenerate, RuntimeListsTheSixEncodersWithTheirDefaultOptions) {
         {SHAPETREE_ID, {L"origin=f[0 0 0]"}, gnr::CT_SHAPETREE},
         {ATTRIBUTES_ID, {L"shapeIDs=i[1]"}, gnr::CT_UNDEFINED},
         {SHAPERENDER_ID,
-         {L"errorHandling=0", L"matBitMask=0", L"maxNumberVerticesPreTransform=48", L"origin=f[0 0 0]",
-          L"pivotSize=1", L"scopeSize=1", L"shapeIDs=i[1]", L"trimPlanesSize=1"},
+         {L"errorHandling=0", L"matBitMask=0", L"maxNumberVerticesPreTransform=48", L"origin=f[0 0 0]", L"pivotSize=1",
+          L"scopeSize=1", L"shapeIDs=i[1]", L"trimPlanesSize=1"},
          gnr::CT_UNDEFINED},
         {USAGE_ID, {L"errorHandling=2"}, gnr::CT_UNDEFINED},
     };
@@ -193,8 +193,8 @@ TEST_F(QNGenerate, HoleFacesAreReorderedAndListed) {
 }
 
 TEST_F(QNGenerate, UVsOfSetZeroArriveWithTheirIndices) {
-    const auto shape = soup(L"Default$Lot", {40, 0, 0, 50, 0, 0, 45, 0, 8}, {0, 2, 1}, {3}, {}, {0, 0, 1, 0, 0.5, 1},
-                            {0, 2, 1});
+    const auto shape =
+        soup(L"Default$Lot", {40, 0, 0, 50, 0, 0, 45, 0, 8}, {0, 2, 1}, {3}, {}, {0, 0, 1, 0, 0.5, 1}, {0, 2, 1});
     Recording recording;
     const auto options = qntest::options(GEOMETRY_ID);
     ASSERT_EQ(generate({shape.get()}, GEOMETRY_ID, options.get(), &recording), gnr::STATUS_OK);
@@ -396,9 +396,8 @@ TEST_F(QNGenerate, ShapeRenderMaskZeroDrawsNothing) {
         FakeRenderer renderer;
         Recording recording;
         recording.renderer = &renderer;
-        const auto options = qntest::options(SHAPERENDER_ID, [&](gnr::AttributeMapBuilder& b) {
-            b.setInt(L"matBitMask", mask);
-        });
+        const auto options =
+            qntest::options(SHAPERENDER_ID, [&](gnr::AttributeMapBuilder& b) { b.setInt(L"matBitMask", mask); });
         ASSERT_EQ(generate({shape.get()}, SHAPERENDER_ID, options.get(), &recording), gnr::STATUS_OK);
         if (mask == 0) {
             EXPECT_EQ(renderer.entries, 0u);
@@ -410,7 +409,6 @@ TEST_F(QNGenerate, ShapeRenderMaskZeroDrawsNothing) {
         }
     }
 }
-
 
 // The corners and clip matrix of the box lo..hi as a picker region.
 struct Region {
@@ -473,7 +471,6 @@ TEST_F(QNGenerate, RealRendererAndToolboxHoldTheEditedModel) {
     renderer->clearQueue();
 }
 
-
 // Scopes (five meshes) and pivots (three) of two selected shapes go into one handle; the origin
 // is drawn for an empty segment of shapes too.
 TEST_F(QNGenerate, ShapeRenderDrawsEachSelectedShapesDecorations) {
@@ -483,7 +480,8 @@ TEST_F(QNGenerate, ShapeRenderDrawsEachSelectedShapesDecorations) {
         std::vector<std::int32_t> ids;
         std::size_t entries;
     };
-    const Row rows[] = {{0x3, {1, 2}, 16}, {0x3, {1}, 8}, {0x10, {-1, 1}, 6}}; // the origin: three axes, three arrow heads
+    const Row rows[] = {
+        {0x3, {1, 2}, 16}, {0x3, {1}, 8}, {0x10, {-1, 1}, 6}}; // the origin: three axes, three arrow heads
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.mask << " over " << row.ids.size() << " ids");
         FakeRenderer renderer;
@@ -501,7 +499,6 @@ TEST_F(QNGenerate, ShapeRenderDrawsEachSelectedShapesDecorations) {
     }
 }
 
-
 // A face with two holes among plain faces: the holes array names the face, then its holes.
 TEST_F(QNGenerate, HolesListTheEncirclingFaceThenItsHoles) {
     std::vector<double> v;
@@ -516,11 +513,11 @@ TEST_F(QNGenerate, HolesListTheEncirclingFaceThenItsHoles) {
         counts.push_back(4);
     };
     for (int i = 0; i < 5; ++i)
-        quad(20 + 3 * i, 0, 2, false);  // faces 0..4
-    quad(0, 0, 10, false);              // face 5
-    quad(40, 0, 2, false);              // face 6
-    quad(2, 2, 2, true);                // face 7, a hole of 5
-    quad(6, 6, 2, true);                // face 8, a hole of 5
+        quad(20 + 3 * i, 0, 2, false); // faces 0..4
+    quad(0, 0, 10, false);             // face 5
+    quad(40, 0, 2, false);             // face 6
+    quad(2, 2, 2, true);               // face 7, a hole of 5
+    quad(6, 6, 2, true);               // face 8, a hole of 5
     const auto shape = soup(L"Default$Lot", v, indices, counts, {5, 7, 8, 0xFFFFFFFFu});
     Recording recording;
     const auto options = qntest::options(GEOMETRY_ID);
@@ -530,13 +527,12 @@ TEST_F(QNGenerate, HolesListTheEncirclingFaceThenItsHoles) {
     EXPECT_EQ(recording.meshes[0].holes, (std::vector<std::uint32_t>{5, 7, 8, 0xFFFFFFFFu}));
 }
 
-
 // A 1 x 1 RGB PNG.
-const unsigned char PIXEL_PNG[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
-    0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9,
-    0xfe, 0x92, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+const unsigned char PIXEL_PNG[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+                                   0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+                                   0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78,
+                                   0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9, 0xfe, 0x92,
+                                   0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -597,7 +593,6 @@ TEST_F(QNGenerate, AssetFacesGiveTextureRunsTheExtraUVPairAndTheirName) {
         EXPECT_LT(mesh.uvIndices[i], extra);
 }
 
-
 // An initial shape named with a character above U+FFFF: its mesh's name arrives as UTF-8.
 TEST_F(QNGenerate, MeshNamesAboveTheBasicPlaneArriveAsUTF8) {
     World& world = World::get();
@@ -617,7 +612,6 @@ TEST_F(QNGenerate, MeshNamesAboveTheBasicPlaneArriveAsUTF8) {
     ASSERT_EQ(recording.meshes.size(), 1u);
     EXPECT_EQ(recording.meshes[0].name, "lot\xF0\x9D\x84\x9E");
 }
-
 
 // A read attribute named with a character above U+FFFF: its name arrives as UTF-16 with a
 // surrogate pair, and its length counts both units.

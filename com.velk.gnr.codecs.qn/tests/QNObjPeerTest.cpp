@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>

@@ -99,17 +99,15 @@ inline Owned<const gnr::InitialShape> lot(const std::wstring& startRule, double 
 }
 
 // A polygon soup as one initial shape of the start rule.
-inline Owned<const gnr::InitialShape> soup(const std::wstring& startRule, const std::vector<double>& vertices,
-                                           const std::vector<std::uint32_t>& indices,
-                                           const std::vector<std::uint32_t>& counts,
-                                           const std::vector<std::uint32_t>& holes = {},
-                                           const std::vector<double>& uvs = {},
-                                           const std::vector<std::uint32_t>& uvIndices = {}) {
+inline Owned<const gnr::InitialShape>
+soup(const std::wstring& startRule, const std::vector<double>& vertices, const std::vector<std::uint32_t>& indices,
+     const std::vector<std::uint32_t>& counts, const std::vector<std::uint32_t>& holes = {},
+     const std::vector<double>& uvs = {}, const std::vector<std::uint32_t>& uvIndices = {}) {
     World& world = World::get();
     Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
-    EXPECT_EQ(builder->setAttributes(world.ruleFile().c_str(), startRule.c_str(), 1, L"soup", world.noAttributes(),
-                                     nullptr),
-              gnr::STATUS_OK);
+    EXPECT_EQ(
+        builder->setAttributes(world.ruleFile().c_str(), startRule.c_str(), 1, L"soup", world.noAttributes(), nullptr),
+        gnr::STATUS_OK);
     EXPECT_EQ(builder->setGeometry(vertices.data(), vertices.size(), indices.data(), indices.size(), counts.data(),
                                    counts.size(), holes.empty() ? nullptr : holes.data(), holes.size()),
               gnr::STATUS_OK);
@@ -210,11 +208,11 @@ public:
         return gnr::STATUS_OK;
     }
     gnr::Status addMesh(std::size_t index, const char* name, const double* coords, std::uint32_t vertexCount,
-                        const std::uint32_t* indices, std::uint32_t indexCount, const double* uvs, std::uint32_t uvCount,
-                        const std::uint32_t* uvIndices, std::uint32_t uvIndexCount, const std::uint32_t* counts,
-                        std::uint32_t faceCount, const char* const* textures, std::uint32_t textureCount,
-                        const std::uint32_t* starts, std::uint32_t startCount, const std::uint32_t* holes,
-                        std::uint32_t holeCount) override {
+                        const std::uint32_t* indices, std::uint32_t indexCount, const double* uvs,
+                        std::uint32_t uvCount, const std::uint32_t* uvIndices, std::uint32_t uvIndexCount,
+                        const std::uint32_t* counts, std::uint32_t faceCount, const char* const* textures,
+                        std::uint32_t textureCount, const std::uint32_t* starts, std::uint32_t startCount,
+                        const std::uint32_t* holes, std::uint32_t holeCount) override {
         std::lock_guard lock(mutex);
         events.push_back("addMesh " + std::to_string(index));
         MeshCall call;
@@ -236,8 +234,8 @@ public:
         if (holeCount)
             call.holes.assign(holes, holes + holeCount);
         meshes.push_back(std::move(call));
-        const gnr::Status status = failMeshAt != 0 && meshes.size() == failMeshAt ? gnr::STATUS_UNSPECIFIED_ERROR
-                                                                                  : gnr::STATUS_OK;
+        const gnr::Status status =
+            failMeshAt != 0 && meshes.size() == failMeshAt ? gnr::STATUS_UNSPECIFIED_ERROR : gnr::STATUS_OK;
         return status;
     }
     gnr::Status addModel(std::size_t index, std::uint64_t render, std::uint64_t intersector,
@@ -336,7 +334,8 @@ public:
         entryHandles.push_back(handle);
         maxPre = maxPreTransform;
         for (const util::Vector3f& v : mesh.vertices)
-            points.push_back({m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12], m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13],
+            points.push_back({m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12],
+                              m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13],
                               m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14]});
     }
     void setSpecialAlpha(float) override {}

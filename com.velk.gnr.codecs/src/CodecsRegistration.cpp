@@ -1,8 +1,8 @@
 #include "CodecsRegistration.h"
 
 #include "collada/ColladaDecoder.h"
-#include "common/Registration.h"
 #include "collada/ColladaEncoderFactory.h"
+#include "common/Registration.h"
 #include "fbx/FBXDecoder.h"
 #include "fbx/FBXEmbeddedMedia.h"
 #include "fbx/FBXEncoderFactory.h"

@@ -169,7 +169,8 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
     for (std::size_t i = 0; i < after.size(); ++i) {
         const gnrx::ExtensionFactory& factory = *manager.factories()[before.size() + gdal + i];
         EXPECT_EQ(factory.getID(), after[i].first);
-        EXPECT_EQ(factory.getExtensionType(), after[i].second) << std::string(after[i].first.begin(), after[i].first.end());
+        EXPECT_EQ(factory.getExtensionType(), after[i].second)
+            << std::string(after[i].first.begin(), after[i].first.end());
     }
 }
 

@@ -3,11 +3,11 @@
 #include "CodecsRegistration.h"
 #include "collada/ColladaEncoder.h"
 #include "collada/ColladaOptions.h"
+#include "common/OptionTable.h"
 #include "fbx/FBXEncoder.h"
 #include "fbx/FBXOptions.h"
 #include "gltf/GLTFEncoder.h"
 #include "gltf/GLTFOptions.h"
-#include "common/OptionTable.h"
 #include "jpga/JPGAEncoder.h"
 #include "obj/OBJEncoderInfo.h"
 #include "obj/OBJOptions.h"
@@ -15,13 +15,13 @@
 #include "scenelayer/I3SOptions.h"
 #include "shapebuffer/ShapeBufferEncoderInfo.h"
 #include "shapebuffer/ShapeBufferOptions.h"
+#include "srlmat/SRLMatEncoderInfo.h"
+#include "srlmat/SRLMatOptions.h"
 #include "textures/DxtEncoder.h"
 #include "textures/LercEncoder.h"
 #include "textures/TextureCodecOptions.h"
 #include "textures/TextureEncoderTables.h"
 #include "textures/TextureEncoders.h"
-#include "srlmat/SRLMatEncoderInfo.h"
-#include "srlmat/SRLMatOptions.h"
 #include "webscene/WebSceneEncoder.h"
 #include "webscene/WebSceneObjectEncoder.h"
 
@@ -74,15 +74,21 @@ const std::vector<TableReader>& tableReaders() {
              return textures::LercOptions::read(m) == textures::LercOptions::read(nullptr);
          }},
         {textures::JPG_ENCODER_ID, textures::JPGOptions::rows(),
-         [](const gnr::AttributeMap* m) { return textures::JPGOptions::read(m) == textures::JPGOptions::read(nullptr); }},
+         [](const gnr::AttributeMap* m) {
+             return textures::JPGOptions::read(m) == textures::JPGOptions::read(nullptr);
+         }},
         {textures::PNG_ENCODER_ID, textures::PNGOptions::rows(),
-         [](const gnr::AttributeMap* m) { return textures::PNGOptions::read(m) == textures::PNGOptions::read(nullptr); }},
+         [](const gnr::AttributeMap* m) {
+             return textures::PNGOptions::read(m) == textures::PNGOptions::read(nullptr);
+         }},
         {textures::TIFF_ENCODER_ID, textures::TIFFOptions::rows(),
          [](const gnr::AttributeMap* m) {
              return textures::TIFFOptions::read(m) == textures::TIFFOptions::read(nullptr);
          }},
         {textures::RAW_ENCODER_ID, textures::RAWOptions::rows(),
-         [](const gnr::AttributeMap* m) { return textures::RAWOptions::read(m) == textures::RAWOptions::read(nullptr); }},
+         [](const gnr::AttributeMap* m) {
+             return textures::RAWOptions::read(m) == textures::RAWOptions::read(nullptr);
+         }},
         {srlmat::ENCODER_ID, srlmat::SRLMatOptions::rows(),
          [](const gnr::AttributeMap* m) {
              return srlmat::SRLMatOptions::read(m) == srlmat::SRLMatOptions::read(nullptr);
@@ -93,13 +99,16 @@ const std::vector<TableReader>& tableReaders() {
          }},
         {GLTFEncoder::ID, gltf::GLTFOptions::rows(),
          [](const gnr::AttributeMap* m) { return gltf::GLTFOptions::read(m) == gltf::GLTFOptions::read(nullptr); }},
-        {shapebuffer::ENCODER_ID, shapebuffer::ShapeBufferOptions::rows(),
+        {shapebuffer::ENCODER_ID,
+         shapebuffer::ShapeBufferOptions::rows(),
          [](const gnr::AttributeMap* m) {
              return shapebuffer::ShapeBufferOptions::read(m) == validatedShapeBufferDefaults();
          },
          {L"encodeInitialShapes", L"generateModels"}},
         {jpga::ENCODER_ID, textures::JPGOptions::rows(),
-         [](const gnr::AttributeMap* m) { return textures::JPGOptions::read(m) == textures::JPGOptions::read(nullptr); }},
+         [](const gnr::AttributeMap* m) {
+             return textures::JPGOptions::read(m) == textures::JPGOptions::read(nullptr);
+         }},
         {webscene::OBJECT_ENCODER_ID, webscene::WebSceneObjectOptions::rows(),
          [](const gnr::AttributeMap* m) {
              return webscene::WebSceneObjectOptions::read(m) == webscene::WebSceneObjectOptions::read(nullptr);
@@ -250,13 +259,12 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
         expectReaderMatchesInfo(*info, *reader);
         checked.insert(id);
     }
-    EXPECT_EQ(checked, (std::set<std::wstring>{srlmat::ENCODER_ID, obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID,
-                                               textures::JPG_ENCODER_ID, textures::PNG_ENCODER_ID,
-                                               textures::TIFF_ENCODER_ID, textures::RAW_ENCODER_ID,
-                                               textures::DXT_ENCODER_ID, textures::LERC_ENCODER_ID,
-                                               ColladaEncoder::ID, GLTFEncoder::ID, shapebuffer::ENCODER_ID,
-                                               jpga::ENCODER_ID, webscene::OBJECT_ENCODER_ID, webscene::DOCUMENT_ENCODER_ID,
-                                               FBXEncoder::ID, i3s::ENCODER_ID}));
+    EXPECT_EQ(checked, (std::set<std::wstring>{
+                           srlmat::ENCODER_ID, obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID, textures::JPG_ENCODER_ID,
+                           textures::PNG_ENCODER_ID, textures::TIFF_ENCODER_ID, textures::RAW_ENCODER_ID,
+                           textures::DXT_ENCODER_ID, textures::LERC_ENCODER_ID, ColladaEncoder::ID, GLTFEncoder::ID,
+                           shapebuffer::ENCODER_ID, jpga::ENCODER_ID, webscene::OBJECT_ENCODER_ID,
+                           webscene::DOCUMENT_ENCODER_ID, FBXEncoder::ID, i3s::ENCODER_ID}));
 }
 
 // The shape-buffer info's validated defaults: the rows' defaults, one layer for the two lists.

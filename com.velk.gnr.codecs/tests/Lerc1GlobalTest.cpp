@@ -26,10 +26,10 @@
 
 namespace {
 
+using LercNS::Byte;
 using lerctest::Bytes;
 using lerctest::hex;
 using lerctest::toHex;
-using LercNS::Byte;
 
 // Exposes the writer's protected steps.
 struct Probe : CntZImage {
@@ -39,7 +39,10 @@ struct Probe : CntZImage {
 };
 
 Bytes stuff(const std::vector<unsigned>& values) {
-    Bytes out(BitStuffer::numBytesNeeded(unsigned(values.size()), values.empty() ? 0 : *std::max_element(values.begin(), values.end())) + 8, 0xEE);
+    Bytes out(BitStuffer::numBytesNeeded(unsigned(values.size()),
+                                         values.empty() ? 0 : *std::max_element(values.begin(), values.end())) +
+                  8,
+              0xEE);
     Byte* p = out.data();
     EXPECT_TRUE(BitStuffer::write(&p, values));
     out.resize(std::size_t(p - out.data()));
@@ -255,10 +258,10 @@ TEST(Lerc1GlobalImage, FileFormat) {
         {"CntZImageX" + bytes.substr(10), "TImage::read( ... ): image is of type CntZImageX, not of type CntZImage \n"},
         {patched(14, 4), "TImage::read( ... ): image type mismatch\n"},
         {patched(22, 20001), "TImage::read( ... ): image too large, width or height > 20,000\n"},
-        {patched(18, 0), ""},                        // height 0
-        {bytes.substr(0, bytes.size() - 1), ""},     // one pixel byte short, refused before allocating
-        {patched(22, 20000), ""},                    // far more pixels than the stream holds
-        {bytes.substr(0, 20), ""},                   // header cut
+        {patched(18, 0), ""},                    // height 0
+        {bytes.substr(0, bytes.size() - 1), ""}, // one pixel byte short, refused before allocating
+        {patched(22, 20000), ""},                // far more pixels than the stream holds
+        {bytes.substr(0, 20), ""},               // header cut
     };
     for (const auto& c : cases) {
         std::istringstream in(c.bytes);
@@ -418,8 +421,9 @@ TEST(Lerc1GlobalWriter, WriteFailures) {
     EXPECT_FALSE(none.write(&p, 0.5));
     Byte* null = nullptr;
     EXPECT_FALSE(none.write(&null, 0.5));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Error in CntZImage::write(...): no data to write\nError in CntZImage::write(...): output stream not ok\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "Error in CntZImage::write(...): no data to write\nError in CntZImage::write(...): output stream not ok\n");
 
     // Wider than any reader takes.
     CntZImage wide = filled(20001, 1, 1, 0);
@@ -510,15 +514,16 @@ TEST(Lerc1GlobalReader, TileFlagsAndMessages) {
          "Error in CntZImage::read(...): decode from buffer failed\n"},
         {BlobWriter().header(2, 2, 0.5).part(0, 0, 1, {}).part(0, 3, 9, {2}).b,
          "Error in CntZImage::read(...): decode from buffer failed\n"},
-        {BlobWriter().header(20001, 2, 0.5).b, "Error in CntZImage::read(...): image too large, width or height > 20,000\n"},
+        {BlobWriter().header(20001, 2, 0.5).b,
+         "Error in CntZImage::read(...): image too large, width or height > 20,000\n"},
         {BlobWriter().header(2, 2, 0.5, 10).b, "Error in CntZImage::read(...): old file version no inter supported\n"},
         {BlobWriter().header(2, 2, 2e12).b, "Error in CntZImage::read(...): max z error larger than requested\n"},
-        {hex("43 6E 74 5A 49 6D 61 67 65"), "Error in CntZImage::read(...): image is of type CntZImage, not of type CntZImage \n"},
+        {hex("43 6E 74 5A 49 6D 61 67 65"),
+         "Error in CntZImage::read(...): image is of type CntZImage, not of type CntZImage \n"},
         {BlobWriter().header(2, 2, 0.5).b, "Error in CntZImage::read(...): read data into buffer failed\n"},
         {BlobWriter().header(2, 2, 0.5).part(0, 0, 1, {}).i32(1).i32(1).i32(-1).f32(0).b,
          "Error in CntZImage::read(...): read data into buffer failed\n"},
-        {BlobWriter().header(-3, 2, 0.5).part(0, 0, 1, {}).b,
-         "Error in CntZImage::read(...): resize(...) failed\n"},
+        {BlobWriter().header(-3, 2, 0.5).part(0, 0, 1, {}).b, "Error in CntZImage::read(...): resize(...) failed\n"},
     };
     for (const auto& f : failures) {
         CntZImage target;
@@ -710,7 +715,8 @@ void checkAcrossReaders(const std::vector<Band>& bands, int width, int height, d
             ASSERT_EQ(got, expected[b].getData()[k].z) << b << " " << k;
             ASSERT_EQ(outD[b * n + k], double(got));
             const float want = bands[b].z[k];
-            ASSERT_LE(std::fabs(double(got) - double(want)), maxZError + std::fabs(want) * 1e-6 + 1e-6) << b << " " << k;
+            ASSERT_LE(std::fabs(double(got) - double(want)), maxZError + std::fabs(want) * 1e-6 + 1e-6)
+                << b << " " << k;
             zMin = std::min(zMin, double(got));
             zMax = std::max(zMax, double(got));
         }

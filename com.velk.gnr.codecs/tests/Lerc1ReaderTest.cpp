@@ -198,13 +198,21 @@ TEST(Lerc1Reader, TileForms) {
         {"value flag 0xC1", {4}, 1, {0xC1, 0x00}, 0, false, {}, {}},
         {"value flag 4", {4}, 1, {0x04}, 0, false, {}, {}},
         // Bit-stuffed values 0, 1, 2, 3 with offset 1 and step 2·0.5: 1, 2, 3, 4 capped at 3.5.
-        {"values capped at maxValue", {4}, 1, {0x81, 0x01, 0x82, 0x04, 0x1B}, 3.5f, true, {1, 1, 1, 1}, {1, 2, 3, 3.5f}},
+        {"values capped at maxValue",
+         {4},
+         1,
+         {0x81, 0x01, 0x82, 0x04, 0x1B},
+         3.5f,
+         true,
+         {1, 1, 1, 1},
+         {1, 2, 3, 3.5f}},
         {"bit-stuffed count of other length", {4}, 1, {0x81, 0x01, 0x82, 0x03, 0x18}, 4, false, {}, {}},
         {"block past the part", {4}, 1, {0x81, 0x01, 0x82, 0x04}, 4, false, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Bytes blob = Writer().header(2, 2, 0.5).part(1, 1, c.countMax, c.countTile).part(1, 1, c.valueMax, c.valueTile).b;
+        const Bytes blob =
+            Writer().header(2, 2, 0.5).part(1, 1, c.countMax, c.countTile).part(1, 1, c.valueMax, c.valueTile).b;
         LercNS::CntZImage img;
         ASSERT_EQ(readImage(blob, img), c.ok);
         if (!c.ok)
@@ -252,7 +260,8 @@ TEST(Lerc1Reader, HeaderAndPartChecks) {
         {"negative dataBytes", negative},
         {"zero tile rows", Writer().header(2, 2, 0.5).part(0, 0, 0, {}).part(0, 1, 0, {2}).b},
         {"mask stream past its part", Writer().header(2, 2, 0.5).part(0, 0, 1, {0x01, 0x00}).part(1, 1, 0, {2}).b},
-        {"mask stream of a wrong length", Writer().header(20, 20, 0.5).part(0, 0, 1, {0x01, 0x00, 0xF0, 0x00, 0x80}).part(1, 1, 0, {2}).b},
+        {"mask stream of a wrong length",
+         Writer().header(20, 20, 0.5).part(0, 0, 1, {0x01, 0x00, 0xF0, 0x00, 0x80}).part(1, 1, 0, {2}).b},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -130,7 +130,8 @@ TEST(LercDrivers, OlderVersionsDecode) {
         const char* tail;
         std::size_t size;
     };
-    for (const Case& c : {Case{2, "00 00 00 00 00 00 01 01 82 04 1B", 69}, Case{1, "00 00 00 00 00 01 01 82 04 1B", 68}}) {
+    for (const Case& c :
+         {Case{2, "00 00 00 00 00 00 01 01 82 04 1B", 69}, Case{1, "00 00 00 00 00 01 01 82 04 1B", 68}}) {
         SCOPED_TRACE(c.version);
         Bytes blob = oldHeader(c.version, int(c.size));
         const Bytes tail = hex(c.tail);
@@ -153,8 +154,8 @@ TEST(LercDrivers, OlderVersionsDecode) {
 
 TEST(LercDrivers, StoredMaxZError) {
     const std::int16_t data[] = {1, 50, 300, -7, 12, 0};
-    for (auto [given, stored] : {std::pair{0.0, 0.5}, {0.3, 0.5}, {2.7, 2.0}, {7.0, 7.0},
-                                 {std::numeric_limits<double>::quiet_NaN(), 0.5}}) {
+    for (auto [given, stored] :
+         {std::pair{0.0, 0.5}, {0.3, 0.5}, {2.7, 2.0}, {7.0, 7.0}, {std::numeric_limits<double>::quiet_NaN(), 0.5}}) {
         SCOPED_TRACE(given);
         const Bytes blob = encodeC(data, 2, 3, 2, 1, nullptr, given);
         const Info i = blobInfo(blob);
@@ -230,9 +231,12 @@ TEST(LercDrivers, EncodeFailures) {
         double e;
     };
     const Case cases[] = {
-        {"no data", nullptr, 1, 8, 8, 1, 0}, {"type 8", data.data(), 8, 8, 8, 1, 0},
-        {"cols 0", data.data(), 1, 0, 8, 1, 0}, {"rows -1", data.data(), 1, 8, -1, 1, 0},
-        {"bands 0", data.data(), 1, 8, 8, 0, 0}, {"negative E", data.data(), 1, 8, 8, 1, -0.1},
+        {"no data", nullptr, 1, 8, 8, 1, 0},
+        {"type 8", data.data(), 8, 8, 8, 1, 0},
+        {"cols 0", data.data(), 1, 0, 8, 1, 0},
+        {"rows -1", data.data(), 1, 8, -1, 1, 0},
+        {"bands 0", data.data(), 1, 8, 8, 0, 0},
+        {"negative E", data.data(), 1, 8, 8, 1, -0.1},
         {"2^31 pixels", data.data(), 1, 65536, 32768, 1, 0},
     };
     for (const Case& c : cases) {
@@ -396,11 +400,21 @@ template <class T> std::vector<T> makeData(Kind kind, int cols, int rows, int ba
         const int i = int(k / cols % rows), j = int(k % cols);
         double z = 0;
         switch (kind) {
-        case Kind::Smooth: z = 40 + 30 * std::sin(i * 0.2) + 20 * std::cos(j * 0.15); break;
-        case Kind::Random: z = double(gen() % 200); break;
-        case Kind::Constant: z = 42; break;
-        case Kind::FullRange: z = (gen() % 2) != 0 ? hi : lo; break;
-        case Kind::WithNaN: z = double(gen() % 1000) / 7; break;
+        case Kind::Smooth:
+            z = 40 + 30 * std::sin(i * 0.2) + 20 * std::cos(j * 0.15);
+            break;
+        case Kind::Random:
+            z = double(gen() % 200);
+            break;
+        case Kind::Constant:
+            z = 42;
+            break;
+        case Kind::FullRange:
+            z = (gen() % 2) != 0 ? hi : lo;
+            break;
+        case Kind::WithNaN:
+            z = double(gen() % 1000) / 7;
+            break;
         }
         if constexpr (std::is_floating_point_v<T>) {
             if (kind == Kind::WithNaN && k % 13 == 0)
@@ -417,10 +431,17 @@ std::vector<unsigned char> makeValid(MaskKind kind, int n) {
     std::vector<unsigned char> v(std::size_t(n), 0);
     for (int k = 0; k < n; ++k) {
         switch (kind) {
-        case MaskKind::None: v[std::size_t(k)] = 1; break;
-        case MaskKind::Partial: v[std::size_t(k)] = (k * 7 % 10) < 6 ? 2 : 0; break;
-        case MaskKind::OneValid: v[std::size_t(k)] = k == n / 2; break;
-        case MaskKind::NoneValid: break;
+        case MaskKind::None:
+            v[std::size_t(k)] = 1;
+            break;
+        case MaskKind::Partial:
+            v[std::size_t(k)] = (k * 7 % 10) < 6 ? 2 : 0;
+            break;
+        case MaskKind::OneValid:
+            v[std::size_t(k)] = k == n / 2;
+            break;
+        case MaskKind::NoneValid:
+            break;
         }
     }
     return v;
@@ -437,8 +458,8 @@ template <class T> void roundTrips() {
         for (Kind kind : {Kind::Smooth, Kind::Random, Kind::Constant, Kind::FullRange, Kind::WithNaN})
             for (MaskKind mk : {MaskKind::None, MaskKind::Partial, MaskKind::OneValid, MaskKind::NoneValid})
                 for (double e : errors) {
-                    SCOPED_TRACE(testing::Message() << "bands " << bands << " kind " << int(kind) << " mask "
-                                                    << int(mk) << " E " << e);
+                    SCOPED_TRACE(testing::Message()
+                                 << "bands " << bands << " kind " << int(kind) << " mask " << int(mk) << " E " << e);
                     const std::vector<T> data = makeData<T>(kind, cols, rows, bands, seed++);
                     const std::vector<unsigned char> validIn = makeValid(mk, n);
                     const unsigned char* vp = mk == MaskKind::None ? nullptr : validIn.data();
@@ -499,14 +520,30 @@ template <class T> void roundTrips() {
                 }
 }
 
-TEST(LercDriversRoundTrip, Int8) { roundTrips<signed char>(); }
-TEST(LercDriversRoundTrip, UInt8) { roundTrips<unsigned char>(); }
-TEST(LercDriversRoundTrip, Int16) { roundTrips<short>(); }
-TEST(LercDriversRoundTrip, UInt16) { roundTrips<unsigned short>(); }
-TEST(LercDriversRoundTrip, Int32) { roundTrips<int>(); }
-TEST(LercDriversRoundTrip, UInt32) { roundTrips<unsigned int>(); }
-TEST(LercDriversRoundTrip, Float32) { roundTrips<float>(); }
-TEST(LercDriversRoundTrip, Float64) { roundTrips<double>(); }
+TEST(LercDriversRoundTrip, Int8) {
+    roundTrips<signed char>();
+}
+TEST(LercDriversRoundTrip, UInt8) {
+    roundTrips<unsigned char>();
+}
+TEST(LercDriversRoundTrip, Int16) {
+    roundTrips<short>();
+}
+TEST(LercDriversRoundTrip, UInt16) {
+    roundTrips<unsigned short>();
+}
+TEST(LercDriversRoundTrip, Int32) {
+    roundTrips<int>();
+}
+TEST(LercDriversRoundTrip, UInt32) {
+    roundTrips<unsigned int>();
+}
+TEST(LercDriversRoundTrip, Float32) {
+    roundTrips<float>();
+}
+TEST(LercDriversRoundTrip, Float64) {
+    roundTrips<double>();
+}
 
 TEST(LercDriversConcurrency, EncodeAndDecodeOnEightThreads) {
     std::vector<std::thread> threads;
@@ -514,7 +551,8 @@ TEST(LercDriversConcurrency, EncodeAndDecodeOnEightThreads) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([t, &failures] {
             for (int round = 0; round < 20; ++round) {
-                const std::vector<float> data = makeData<float>(Kind::Smooth, 64, 48, 2, std::uint32_t(t * 100 + round));
+                const std::vector<float> data =
+                    makeData<float>(Kind::Smooth, 64, 48, 2, std::uint32_t(t * 100 + round));
                 unsigned size = 0;
                 if (gnr_lerc_computeCompressedSize(data.data(), 6, 64, 48, 2, nullptr, 0.01, &size) != 0) {
                     ++failures[std::size_t(t)];

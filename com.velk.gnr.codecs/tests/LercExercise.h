@@ -24,12 +24,12 @@
 // every blob: the blob information keeps no raster of a blob's pixels).
 
 #include "lerc/BitStuffer2.h"
-#include "lerc/HuffmanCoder.h"
-#include "lerc/Lerc2.h"
-#include "lerc/RLE.h"
 #include "lerc/CntZImage.h"
+#include "lerc/HuffmanCoder.h"
 #include "lerc/Lerc1Image.h"
+#include "lerc/Lerc2.h"
 #include "lerc/LercCApi.h"
+#include "lerc/RLE.h"
 
 #include <cstdio>
 #include <cstring>

@@ -228,8 +228,8 @@ TEST(LercRobustness, Lerc1BlobInformationEqualsFullReads) {
                       std::vector<unsigned>(expected.info, expected.info + 7))
                 << toHex(blob);
             ASSERT_EQ(std::memcmp(scanned.range, expected.range, sizeof scanned.range), 0)
-                << toHex(blob) << " " << scanned.range[0] << " " << expected.range[0] << " " << scanned.range[1]
-                << " " << expected.range[1];
+                << toHex(blob) << " " << scanned.range[0] << " " << expected.range[0] << " " << scanned.range[1] << " "
+                << expected.range[1];
         }
     }
     EXPECT_GT(compared, 1000);

@@ -260,8 +260,11 @@ inline std::vector<Seed> seedInputs() {
                                      "00 00 00 00 00 E0 3F 01 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 02");
         lerc1Series.insert(lerc1Series.end(), valuesOnly.begin(), valuesOnly.end());
 
-        std::vector<std::pair<std::string, Bytes>> blobs = {{"v3", v3},     {"v2", v2},         {"v1", v1},
-                                                            {"lerc1", lerc1}, {"lerc1-tiles", lerc1Tiles},
+        std::vector<std::pair<std::string, Bytes>> blobs = {{"v3", v3},
+                                                            {"v2", v2},
+                                                            {"v1", v1},
+                                                            {"lerc1", lerc1},
+                                                            {"lerc1-tiles", lerc1Tiles},
                                                             {"lerc1-series", lerc1Series}};
         // Round-trip blobs of the encoder: three bands of 16-bit values with a partial mask, and
         // two float bands.

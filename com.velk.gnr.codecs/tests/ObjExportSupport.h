@@ -119,7 +119,7 @@ struct Lot {
     std::vector<double> uvs;
     std::vector<std::uint32_t> uvIndices;
     std::wstring startRule = L"Default$Lot";
-    std::wstring ruleFile; // the assembled rule file when empty
+    std::wstring ruleFile;                         // the assembled rule file when empty
     const gnr::AttributeMap* attributes = nullptr; // borrowed; none when null
     const gnr::ResolveMap* resolveMap = nullptr;   // borrowed; none when null
 };
@@ -146,7 +146,7 @@ inline Lot ruleLot(const std::wstring& name, const std::wstring& startRule, cons
 inline std::vector<Lot> threeLots() {
     Lot pentagon;
     pentagon.name = L"pentagon";
-    pentagon.vertices = {20, 0, 0, 30, 0, 0, 32, 0, 6, 25, 0, 10, 18, 0, 6,  // outer ring
+    pentagon.vertices = {20, 0, 0, 30, 0, 0, 32, 0, 6, 25, 0, 10, 18, 0, 6, // outer ring
                          23, 0, 3, 23, 0, 6, 27, 0, 6, 27, 0, 3};           // the hole
     pentagon.indices = {0, 4, 3, 2, 1, 5, 6, 7, 8};
     pentagon.counts = {5, 4};
@@ -181,8 +181,9 @@ inline Lot grid(const std::wstring& name, int n, double x0) {
 inline Owned<const gnr::InitialShape> makeShape(const Lot& lot, const gnr::AttributeMap* attributes = nullptr) {
     World& world = World::get();
     Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
-    EXPECT_EQ(builder->setAttributes(lot.ruleFile.empty() ? world.ruleFile().c_str() : lot.ruleFile.c_str(), lot.startRule.c_str(), 1, lot.name.c_str(),
-                                     attributes != nullptr ? attributes
+    EXPECT_EQ(builder->setAttributes(lot.ruleFile.empty() ? world.ruleFile().c_str() : lot.ruleFile.c_str(),
+                                     lot.startRule.c_str(), 1, lot.name.c_str(),
+                                     attributes != nullptr       ? attributes
                                      : lot.attributes != nullptr ? lot.attributes
                                                                  : world.noAttributes(),
                                      lot.resolveMap),
@@ -275,8 +276,8 @@ inline gnr::Status exportLots(const std::vector<Lot>& lots, gnr::Callbacks* call
 
 inline Owned<gnr::FileOutputCallbacks> fileOutput(const fs::path& folder) {
     gnr::Status status = gnr::STATUS_OK;
-    Owned<gnr::FileOutputCallbacks> output(
-        gnr::FileOutputCallbacks::create(folder.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status));
+    Owned<gnr::FileOutputCallbacks> output(gnr::FileOutputCallbacks::create(
+        folder.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status));
     EXPECT_NE(output, nullptr) << status;
     return output;
 }
@@ -303,9 +304,9 @@ inline Owned<const gnr::InitialShape> assetShape(const std::wstring& name, const
                                                  const gnr::ResolveMap* map) {
     World& world = World::get();
     Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
-    EXPECT_EQ(builder->setAttributes(world.ruleFile().c_str(), L"Default$Lot", 1, name.c_str(), world.noAttributes(),
-                                     map),
-              gnr::STATUS_OK);
+    EXPECT_EQ(
+        builder->setAttributes(world.ruleFile().c_str(), L"Default$Lot", 1, name.c_str(), world.noAttributes(), map),
+        gnr::STATUS_OK);
     if (builder->resolveGeometry(key.c_str(), map) != gnr::STATUS_OK) {
         ADD_FAILURE() << "the builder refuses the geometry of the asset";
         return nullptr;
@@ -344,7 +345,7 @@ inline ShapeSet manyLots() {
     ShapeSet shapes;
     const Lot pentagon = threeLots()[1];
     for (std::size_t i = 0; i < 200; ++i) {
-        Lot lot = i % 67 == 3 ? grid(L"grid" + std::to_wstring(i), 100, 20.0 * static_cast<double>(i))
+        Lot lot = i % 67 == 3   ? grid(L"grid" + std::to_wstring(i), 100, 20.0 * static_cast<double>(i))
                   : i % 50 == 7 ? pentagon
                                 : quad(L"lot" + std::to_wstring(i), 10, 20.0 * static_cast<double>(i));
         if (lot.counts.size() == 1)
@@ -430,7 +431,8 @@ inline ReadCounts readBack(const fs::path& objFile, bool withMaterials = true) {
             EXPECT_GE(id, 0) << "a face without a material";
             if (id >= 0 && static_cast<std::size_t>(id) < materials.size()) {
                 counts.faceMaterials.push_back(materials[id].name);
-                counts.faceDiffuse.push_back({materials[id].diffuse[0], materials[id].diffuse[1], materials[id].diffuse[2]});
+                counts.faceDiffuse.push_back(
+                    {materials[id].diffuse[0], materials[id].diffuse[1], materials[id].diffuse[2]});
             }
         }
     }
@@ -458,7 +460,7 @@ inline ReadCounts readBack(const fs::path& objFile, bool withMaterials = true) {
 // p0 . (pi x pi+1) / 6; positive for outward faces). The expected measures of each shape
 // operation are rows of the table in OBJOperationsTest.cpp.
 struct Measures {
-    std::vector<std::array<double, 3>> positions; // tinyobjloader, in file order
+    std::vector<std::array<double, 3>> positions;      // tinyobjloader, in file order
     std::vector<std::vector<std::size_t>> faceCorners; // per face its positions, tinyobjloader
     std::size_t faces = 0, assimpFaces = 0;
     std::array<double, 6> box{}, assimpBox{}; // min x, y, z, max x, y, z

@@ -36,7 +36,7 @@ public:
         std::vector<std::wstring> writes;
         std::vector<std::uint64_t> closedIndices;
         bool closed = false;
-        std::size_t byteWrites = 0; // calls of the byte write, refused ones included
+        std::size_t byteWrites = 0;              // calls of the byte write, refused ones included
         std::vector<std::size_t> byteWriteSizes; // the size of each of those calls
     };
     struct Stats {

@@ -1,7 +1,7 @@
 // The render material's rules that need no GL: rounding and the slot table.
 #include "glstate/StateTracker.h"
-#include "rendermaterials/RenderMaterial.h"
 #include "renderer/Renderer.h"
+#include "rendermaterials/RenderMaterial.h"
 #include "util/Material.h"
 #include "util/base/RuntimeErrorST.h"
 

@@ -63,7 +63,13 @@ TEST(TextureRules, TargetSize) {
         {"no VTC, compressible", 10, 7, defaultOptions(), true, noVtc, {12, 8}},
         {"no VTC, normal-map slot", 10, 7, defaultOptions(), false, noVtc, {10, 7}},
         {"no VTC, compression off", 10, 7, uncompressed, true, noVtc, {10, 7}},
-        {"no VTC then no NPOT (12 ties to 16)", 10, 7, defaultOptions(), true, {false, false, GLVendor::Other}, {16, 8}},
+        {"no VTC then no NPOT (12 ties to 16)",
+         10,
+         7,
+         defaultOptions(),
+         true,
+         {false, false, GLVendor::Other},
+         {16, 8}},
         {"Ati, compressible", 10, 7, defaultOptions(), true, ati, {8, 8}},
         {"Ati, normal-map slot", 10, 7, defaultOptions(), false, ati, {10, 7}},
         {"Ati, compression off", 10, 7, uncompressed, true, ati, {10, 7}},
@@ -84,9 +90,14 @@ TEST(TextureRules, VendorTexts) {
         GLVendor vendor;
     };
     const Case cases[] = {
-        {"NVIDIA Corporation", GLVendor::Nvidia}, {"nvidia", GLVendor::Nvidia},     {"ATI Technologies", GLVendor::Ati},
-        {"Mesa", GLVendor::Other},                {"Radeon by ati", GLVendor::Other}, {"", GLVendor::Other},
-        {"nvidi", GLVendor::Other},               {"ati", GLVendor::Ati},
+        {"NVIDIA Corporation", GLVendor::Nvidia},
+        {"nvidia", GLVendor::Nvidia},
+        {"ATI Technologies", GLVendor::Ati},
+        {"Mesa", GLVendor::Other},
+        {"Radeon by ati", GLVendor::Other},
+        {"", GLVendor::Other},
+        {"nvidi", GLVendor::Other},
+        {"ati", GLVendor::Ati},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -188,7 +199,8 @@ TEST(TextureRules, FloatPixelsBecomeBytes) {
         {"all equal", {3.5f, 3.5f, 3.5f}, {0, 0, 0}},
         {"NaN and infinities beside finite values", {-1.0f, nan, inf, -inf, 1.0f}, {0, 0, 255, 0, 255}},
         {"no finite value", {nan, inf, -inf}, {0, 255, 0}},
-        {"the whole float range", {-std::numeric_limits<float>::max(), 0.0f, std::numeric_limits<float>::max()},
+        {"the whole float range",
+         {-std::numeric_limits<float>::max(), 0.0f, std::numeric_limits<float>::max()},
          {0, 127, 255}},
     };
     for (const Case& c : cases) {

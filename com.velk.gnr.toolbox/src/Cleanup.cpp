@@ -33,9 +33,14 @@ const wchar_t* const TEXTURE_KEY = L"texture";
 // vertices and UV pairs, texture names and start faces present for every range, start faces
 // within the faces.
 bool consistent(const MeshData& d) {
-    const std::int32_t counts[] = {d.mVCCount,      d.mIndexCount,    d.mTCCount,
-                                   d.mTCIndexCount, d.mCountCount,    d.mTexturesCount,
-                                   d.mTexturesStartFacesCount, d.mHolesCount};
+    const std::int32_t counts[] = {d.mVCCount,
+                                   d.mIndexCount,
+                                   d.mTCCount,
+                                   d.mTCIndexCount,
+                                   d.mCountCount,
+                                   d.mTexturesCount,
+                                   d.mTexturesStartFacesCount,
+                                   d.mHolesCount};
     for (std::int32_t c : counts) {
         if (c < 0)
             return false;
@@ -119,24 +124,32 @@ MeshData* clean(const MeshData& data, const std::function<void(util::Mesh&)>& pa
 
 using toolbox::clean;
 
-Cleanup& Cleanup::operator=(const Cleanup&) { return *this; }
+Cleanup& Cleanup::operator=(const Cleanup&) {
+    return *this;
+}
 
-Cleanup& Cleanup::operator=(Cleanup&&) noexcept { return *this; }
+Cleanup& Cleanup::operator=(Cleanup&&) noexcept {
+    return *this;
+}
 
 Cleanup::MeshData* Cleanup::mergeVertices(float tolerance, const MeshData& data) {
     return clean(data, [&](util::Mesh& mesh) { util::mesh::mergeVertices(mesh, tolerance); });
 }
 
 Cleanup::MeshData* Cleanup::removeVerticesColinear(float angle, bool keepTextureMapping, const MeshData& data) {
-    return clean(data, [&](util::Mesh& mesh) { util::mesh::removeStraightVertices(mesh, angle, keepTextureMapping, nullptr, false); });
+    return clean(data, [&](util::Mesh& mesh) {
+        util::mesh::removeStraightVertices(mesh, angle, keepTextureMapping, nullptr, false);
+    });
 }
 
 Cleanup::MeshData* Cleanup::removeEdgesCoplanar(float angle, bool compareAttributes, const MeshData& data) {
-    return clean(data, [&](util::Mesh& mesh) { util::mesh::mergeFaces(mesh, angle, compareAttributes, false, nullptr, false); });
+    return clean(
+        data, [&](util::Mesh& mesh) { util::mesh::mergeFaces(mesh, angle, compareAttributes, false, nullptr, false); });
 }
 
 Cleanup::MeshData* Cleanup::removeFacesDouble(bool compareAttributes, const MeshData& data) {
-    return clean(data, [&](util::Mesh& mesh) { util::mesh::removeDuplicateFaces(mesh, 2, compareAttributes, nullptr); });
+    return clean(data,
+                 [&](util::Mesh& mesh) { util::mesh::removeDuplicateFaces(mesh, 2, compareAttributes, nullptr); });
 }
 
 Cleanup::MeshData* Cleanup::removeFacesZero(float area, const MeshData& data) {

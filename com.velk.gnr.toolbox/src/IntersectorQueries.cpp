@@ -58,7 +58,9 @@ bool allPartsPlaced(const TriIntersector::Entry& entry) {
     return std::all_of(entry.parts.begin(), entry.parts.end(), [](const auto& part) { return part->finiteTransform; });
 }
 
-float depthOf(const Vector3f& x, const Vector3f& o, const Vector3f& d) { return Vector3f::dot(x - o, d); }
+float depthOf(const Vector3f& x, const Vector3f& o, const Vector3f& d) {
+    return Vector3f::dot(x - o, d);
+}
 
 } // namespace
 
@@ -135,8 +137,7 @@ bool segmentMeetsClipCube(const Vector3f& a, const Vector3f& b) {
             return false;
     }
     for (int axis = 0; axis < 3; ++axis) {
-        if (flat[axis] &&
-            (std::fabs(r[axis] - tEnter * d[axis]) > 1.0f || std::fabs(r[axis] - tExit * d[axis]) > 1.0f))
+        if (flat[axis] && (std::fabs(r[axis] - tEnter * d[axis]) > 1.0f || std::fabs(r[axis] - tExit * d[axis]) > 1.0f))
             return false;
     }
     return (tEnter >= 0 && tEnter <= 1) || (tExit >= 0 && tExit <= 1) || (tEnter < 0 && tExit > 1);

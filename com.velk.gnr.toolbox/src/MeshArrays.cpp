@@ -15,7 +15,8 @@ std::unique_ptr<util::Mesh> build(const char* name, std::int32_t vertexFloats, c
                                   const std::uint32_t* holes, std::int32_t holeCount,
                                   const std::vector<util::Material>* materials,
                                   const std::vector<std::uint32_t>* startFaces, std::string* message) {
-    auto mesh = std::make_unique<util::Mesh>(name != nullptr ? name : "", util::Material(util::Shader::getEmptyShader()));
+    auto mesh =
+        std::make_unique<util::Mesh>(name != nullptr ? name : "", util::Material(util::Shader::getEmptyShader()));
     const std::size_t vertexCount = vertexFloats > 0 ? std::size_t(vertexFloats) / 3 : 0;
     mesh->vertices.reserve(vertexCount);
     for (std::size_t i = 0; i < vertexCount; ++i)
@@ -51,8 +52,8 @@ std::unique_ptr<util::Mesh> build(const char* name, std::int32_t vertexFloats, c
         mesh->material = materials->front();
         if (materials->size() > 1) {
             mesh->faceMaterials = *materials;
-            mesh->faceMaterialStarts = startFaces != nullptr ? *startFaces
-                                                             : std::vector<std::uint32_t>(materials->size(), 0);
+            mesh->faceMaterialStarts =
+                startFaces != nullptr ? *startFaces : std::vector<std::uint32_t>(materials->size(), 0);
         }
     }
     if (illegal > 0) {

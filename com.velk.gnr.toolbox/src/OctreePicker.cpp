@@ -99,7 +99,8 @@ std::unique_ptr<PickableOctree> OctreePicker::makeOctree() {
 }
 
 PickableOctree::Box OctreePicker::worldBox(const Pickable& entry) {
-    PickableOctree::Box box = {LARGEST_FLOAT, LARGEST_FLOAT, LARGEST_FLOAT, -LARGEST_FLOAT, -LARGEST_FLOAT, -LARGEST_FLOAT};
+    PickableOctree::Box box = {LARGEST_FLOAT,  LARGEST_FLOAT,  LARGEST_FLOAT,
+                               -LARGEST_FLOAT, -LARGEST_FLOAT, -LARGEST_FLOAT};
     const Matrixf& m = entry.transform;
     for (const auto& mesh : entry.meshes) {
         const std::vector<float>& v = mesh->vertices;
@@ -116,7 +117,8 @@ PickableOctree::Box OctreePicker::worldBox(const Pickable& entry) {
     return box;
 }
 
-void OctreePicker::insertEntry(PickableOctree& octree, const PickableOctree::Box& box, std::shared_ptr<Pickable> entry) {
+void OctreePicker::insertEntry(PickableOctree& octree, const PickableOctree::Box& box,
+                               std::shared_ptr<Pickable> entry) {
     const bool finite = std::all_of(box.begin(), box.end(), [](float c) { return std::isfinite(c); });
     if (!finite) {
         // Re-centring on such a box would leave the cube non-finite and rebuild the tree on every
@@ -166,11 +168,17 @@ bool OctreePicker::dispose(std::uint64_t handle) {
     return true;
 }
 
-void OctreePicker::queue(std::unique_ptr<Command> command) { mQueue.push(std::move(command)); }
+void OctreePicker::queue(std::unique_ptr<Command> command) {
+    mQueue.push(std::move(command));
+}
 
-std::uint64_t OctreePicker::getQueueSize() const { return mQueue.size(); }
+std::uint64_t OctreePicker::getQueueSize() const {
+    return mQueue.size();
+}
 
-void OctreePicker::clearQueue() { mQueue.clear(); }
+void OctreePicker::clearQueue() {
+    mQueue.clear();
+}
 
 void OctreePicker::processQueue() {
     std::lock_guard lock(mDataMutex);
@@ -203,8 +211,9 @@ std::int64_t OctreePicker::getIntersectingShapes(std::uint64_t handle, const flo
         return 0;
     const PickableOctree& octree = *entries->octree;
     const PickRegion region(corners);
-    const std::vector<std::size_t> nodes = octree.queryNodesWhere(
-        [&region](const PickableOctree::Point& c, float h) { return region.meetsBox({c[0], c[1], c[2]}, {h, h, h}); });
+    const std::vector<std::size_t> nodes = octree.queryNodesWhere([&region](const PickableOctree::Point& c, float h) {
+        return region.meetsBox({c[0], c[1], c[2]}, {h, h, h});
+    });
 
     // Candidates: the entries whose boxes meet the region, in walk order.
     std::vector<const Pickable*> candidates;

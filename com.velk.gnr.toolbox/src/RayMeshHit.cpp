@@ -37,8 +37,8 @@ void transformPositions(const std::vector<float>& positions, const Matrixf& m, s
     }
 }
 
-bool rayMeshNearestHit(const util::TriangleMesh& mesh, const Matrixf* transform, const Vector3f& o,
-                       const Vector3f& d, float& distance, Vector3f* normal, std::vector<float>& scratch) {
+bool rayMeshNearestHit(const util::TriangleMesh& mesh, const Matrixf* transform, const Vector3f& o, const Vector3f& d,
+                       float& distance, Vector3f* normal, std::vector<float>& scratch) {
     if (transform == nullptr)
         return rayMeshNearestHit(mesh.vertices, mesh.indices, o, d, distance, normal);
     transformPositions(mesh.vertices, *transform, scratch);

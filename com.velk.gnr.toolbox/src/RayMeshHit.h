@@ -20,8 +20,8 @@ bool rayMeshNearestHit(const std::vector<float>& positions, const std::vector<st
 
 // The same on the mesh's vertices moved by the transform (its first three rows), transformed into
 // scratch, or on the vertices as they are without one.
-bool rayMeshNearestHit(const util::TriangleMesh& mesh, const Matrixf* transform, const Vector3f& o,
-                       const Vector3f& d, float& distance, Vector3f* normal, std::vector<float>& scratch);
+bool rayMeshNearestHit(const util::TriangleMesh& mesh, const Matrixf* transform, const Vector3f& o, const Vector3f& d,
+                       float& distance, Vector3f* normal, std::vector<float>& scratch);
 
 // The mesh's vertices moved by the transform's first three rows, into out.
 void transformPositions(const std::vector<float>& positions, const Matrixf& m, std::vector<float>& out);

@@ -197,11 +197,17 @@ void TriIntersector::dispose(std::uint64_t handle) {
         queue(std::make_unique<DisposeCommand>(handle, handleId));
 }
 
-void TriIntersector::queue(std::unique_ptr<Command> command) { mQueue.push(std::move(command)); }
+void TriIntersector::queue(std::unique_ptr<Command> command) {
+    mQueue.push(std::move(command));
+}
 
-std::uint64_t TriIntersector::getQueueSize() const { return mQueue.size(); }
+std::uint64_t TriIntersector::getQueueSize() const {
+    return mQueue.size();
+}
 
-void TriIntersector::clearQueue() { mQueue.clear(); }
+void TriIntersector::clearQueue() {
+    mQueue.clear();
+}
 
 void TriIntersector::processQueue() {
     std::lock_guard lock(mDataMutex);
@@ -229,6 +235,8 @@ const TriIntersector::Entry* TriIntersector::entryOf(std::uint64_t handle) const
     return it != mEntries.end() ? &it->second : nullptr;
 }
 
-const TriIntersector::Entry* TriIntersector::findEntry(std::uint64_t handle) const { return entryOf(handle); }
+const TriIntersector::Entry* TriIntersector::findEntry(std::uint64_t handle) const {
+    return entryOf(handle);
+}
 
 } // namespace toolbox

@@ -104,7 +104,9 @@ Record withUVs() {
     return r;
 }
 
-std::int32_t vertexCount(const MeshData* d) { return d->mVCCount / 3; }
+std::int32_t vertexCount(const MeshData* d) {
+    return d->mVCCount / 3;
+}
 
 std::vector<std::uint32_t> faceIndices(const MeshData* d, std::int32_t face) {
     std::int32_t first = 0;
@@ -206,24 +208,60 @@ TEST(ToolboxCleanup, OperationsOnFixtures) {
         {"merge at 0.0001", &pair, [](const MeshData& d) { return Cleanup::mergeVertices(0.0001f, d); }, 6, 2, {}},
         {"area 0 keeps every face", &pair, [](const MeshData& d) { return Cleanup::removeFacesZero(0, d); }, 6, 2, {}},
         {"area above every face", &pair, [](const MeshData& d) { return Cleanup::removeFacesZero(1, d); }, -1, 0, {}},
-        {"short edge at 0.01", &shortEdge, [](const MeshData& d) { return Cleanup::removeEdgesZero(0.01f, d); }, 4, 1,
+        {"short edge at 0.01",
+         &shortEdge,
+         [](const MeshData& d) { return Cleanup::removeEdgesZero(0.01f, d); },
+         4,
+         1,
          {}},
-        {"short edge at -0.01", &shortEdge, [](const MeshData& d) { return Cleanup::removeEdgesZero(-0.01f, d); }, 4,
-         1, {}},
-        {"short edge at 0.0001", &shortEdge, [](const MeshData& d) { return Cleanup::removeEdgesZero(0.0001f, d); }, 5,
-         1, {}},
-        {"identical quads", &quads, [](const MeshData& d) { return Cleanup::removeFacesDouble(false, d); }, 4, 1,
+        {"short edge at -0.01",
+         &shortEdge,
+         [](const MeshData& d) { return Cleanup::removeEdgesZero(-0.01f, d); },
+         4,
+         1,
+         {}},
+        {"short edge at 0.0001",
+         &shortEdge,
+         [](const MeshData& d) { return Cleanup::removeEdgesZero(0.0001f, d); },
+         5,
+         1,
+         {}},
+        {"identical quads",
+         &quads,
+         [](const MeshData& d) { return Cleanup::removeFacesDouble(false, d); },
+         4,
+         1,
          {0, 1, 2, 3}},
-        {"a quad and its reverse keep the first", &reversed,
-         [](const MeshData& d) { return Cleanup::removeFacesDouble(true, d); }, 4, 1, {0, 1, 2, 3}},
-        {"a flat square of two triangles", &flat, [](const MeshData& d) { return Cleanup::removeEdgesCoplanar(1, false, d); },
-         4, 1, {}},
-        {"a straight midpoint goes", &midpoint,
-         [](const MeshData& d) { return Cleanup::removeVerticesColinear(1, false, d); }, 4, 1, {}},
-        {"... also with the flag where the UVs run straight", &midpoint,
-         [](const MeshData& d) { return Cleanup::removeVerticesColinear(1, true, d); }, 4, 1, {}},
-        {"... and stays with the flag where they bend", &bent,
-         [](const MeshData& d) { return Cleanup::removeVerticesColinear(1, true, d); }, 5, 1, {}},
+        {"a quad and its reverse keep the first",
+         &reversed,
+         [](const MeshData& d) { return Cleanup::removeFacesDouble(true, d); },
+         4,
+         1,
+         {0, 1, 2, 3}},
+        {"a flat square of two triangles",
+         &flat,
+         [](const MeshData& d) { return Cleanup::removeEdgesCoplanar(1, false, d); },
+         4,
+         1,
+         {}},
+        {"a straight midpoint goes",
+         &midpoint,
+         [](const MeshData& d) { return Cleanup::removeVerticesColinear(1, false, d); },
+         4,
+         1,
+         {}},
+        {"... also with the flag where the UVs run straight",
+         &midpoint,
+         [](const MeshData& d) { return Cleanup::removeVerticesColinear(1, true, d); },
+         4,
+         1,
+         {}},
+        {"... and stays with the flag where they bend",
+         &bent,
+         [](const MeshData& d) { return Cleanup::removeVerticesColinear(1, true, d); },
+         5,
+         1,
+         {}},
         {"conform keeps a flat pair", &flat, [](const MeshData& d) { return Cleanup::conformNormals(d); }, 4, 2, {}},
     };
     for (const Row& row : rows) {
@@ -305,7 +343,8 @@ static void conversionTable() {
         Record odd = withUVs();
         odd.face({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
         odd.uvs->push_back(0.5f);
-        EXPECT_EQ(Cleanup::toUtilMesh(odd.data(), message)->uvSets[0].size(), 3u) << "an odd count drops its last float";
+        EXPECT_EQ(Cleanup::toUtilMesh(odd.data(), message)->uvSets[0].size(), 3u)
+            << "an odd count drops its last float";
     }
     // A null name comes back null; no texture coordinates give one null texture entry.
     {
@@ -329,7 +368,8 @@ static void conversionTable() {
         r.face({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).face({{2, 0, 0}, {3, 0, 0}, {2, 1, 0}});
         return r;
     };
-    const std::string utf8 = "d\xc3\xa4" "ch\xe2\x82\xac.jpg"; // "dach" with a-umlaut and the euro sign
+    const std::string utf8 = "d\xc3\xa4"
+                             "ch\xe2\x82\xac.jpg"; // "dach" with a-umlaut and the euro sign
     struct TextureRow {
         const char* what;
         std::vector<std::optional<std::string>> textures;
@@ -338,15 +378,30 @@ static void conversionTable() {
         std::optional<std::vector<std::uint32_t>> expectedStarts;
     };
     const std::vector<TextureRow> textureRows = {
-        {"one texture: one entry, no start faces", {"wall.jpg"}, std::vector<std::uint32_t>{0}, {"wall.jpg"},
+        {"one texture: one entry, no start faces",
+         {"wall.jpg"},
+         std::vector<std::uint32_t>{0},
+         {"wall.jpg"},
          std::nullopt},
-        {"two textures in order", {"wall.jpg", "roof.png"}, std::vector<std::uint32_t>{0, 1}, {"wall.jpg", "roof.png"},
+        {"two textures in order",
+         {"wall.jpg", "roof.png"},
+         std::vector<std::uint32_t>{0, 1},
+         {"wall.jpg", "roof.png"},
          std::vector<std::uint32_t>{0, 1}},
-        {"null start faces: both from face 0", {"wall.jpg", "roof.png"}, std::nullopt, {"wall.jpg", "roof.png"},
+        {"null start faces: both from face 0",
+         {"wall.jpg", "roof.png"},
+         std::nullopt,
+         {"wall.jpg", "roof.png"},
          std::vector<std::uint32_t>{0, 0}},
-        {"a null entry comes back null", {"wall.jpg", std::nullopt}, std::vector<std::uint32_t>{0, 1},
-         {"wall.jpg", std::nullopt}, std::vector<std::uint32_t>{0, 1}},
-        {"a UTF-8 name byte for byte", {utf8, "b"}, std::vector<std::uint32_t>{0, 1}, {utf8, "b"},
+        {"a null entry comes back null",
+         {"wall.jpg", std::nullopt},
+         std::vector<std::uint32_t>{0, 1},
+         {"wall.jpg", std::nullopt},
+         std::vector<std::uint32_t>{0, 1}},
+        {"a UTF-8 name byte for byte",
+         {utf8, "b"},
+         std::vector<std::uint32_t>{0, 1},
+         {utf8, "b"},
          std::vector<std::uint32_t>{0, 1}},
         {"no texture entries", {}, std::nullopt, {std::nullopt}, std::nullopt},
     };
@@ -458,7 +513,9 @@ static void conversionTable() {
     Cleanup::freeMeshData(nullptr);
 }
 
-TEST(ToolboxCleanup, ConversionRoundTrips) { conversionTable(); }
+TEST(ToolboxCleanup, ConversionRoundTrips) {
+    conversionTable();
+}
 
 // After the runtime's start-up the empty shader is the built-in one; the cleaned records come
 // back alike. In a child process, which alone defines the built-in shader.
@@ -552,7 +609,8 @@ TEST(ToolboxCleanup, RandomRecordsThroughEveryOperation) {
                 if (rng() % 2)
                     r.faceOf({a, a + 1, a + std::uint32_t(n) + 2, a + std::uint32_t(n) + 1});
                 else
-                    r.faceOf({a, a + 1, a + std::uint32_t(n) + 2}).faceOf({a, a + std::uint32_t(n) + 2, a + std::uint32_t(n) + 1});
+                    r.faceOf({a, a + 1, a + std::uint32_t(n) + 2})
+                        .faceOf({a, a + std::uint32_t(n) + 2, a + std::uint32_t(n) + 1});
             }
         // A soup triangle, a duplicate face, a degenerate face and a hole in a big face.
         r.face({{20, 0, 0}, {21, 0, 0}, {20, 1, 0}});

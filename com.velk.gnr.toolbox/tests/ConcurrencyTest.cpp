@@ -43,14 +43,28 @@ std::vector<Op> script(unsigned seed, std::size_t meshes) {
         ops.push_back({Op::TRI_ADD, h, mesh(rng), 0, randomTransform(rng, 5), {}});
     }
     for (int i = 0; i < 60; ++i) {
-        Op op{Op::PICK_ADD, handle(rng), mesh(rng), std::uint32_t(rng() % 4), randomTransform(rng, 5),
+        Op op{Op::PICK_ADD,
+              handle(rng),
+              mesh(rng),
+              std::uint32_t(rng() % 4),
+              randomTransform(rng, 5),
               {move(rng), move(rng), move(rng)}};
         switch (kind(rng)) {
-        case 0: op.kind = Op::PICK_ADD; break;
-        case 1: op.kind = Op::PICK_MOVE; break;
-        case 2: op.kind = Op::TRI_ADD; break;
-        case 3: op.kind = Op::TRI_BOX; break;
-        default: op.kind = Op::TRI_MOVE; break;
+        case 0:
+            op.kind = Op::PICK_ADD;
+            break;
+        case 1:
+            op.kind = Op::PICK_MOVE;
+            break;
+        case 2:
+            op.kind = Op::TRI_ADD;
+            break;
+        case 3:
+            op.kind = Op::TRI_BOX;
+            break;
+        default:
+            op.kind = Op::TRI_MOVE;
+            break;
         }
         ops.push_back(op);
     }
@@ -75,15 +89,27 @@ Handles run(const std::vector<Op>& ops, Picker& picker, Intersector& intersector
     for (const Op& op : ops) {
         const util::Mesh& mesh = *meshes[op.mesh];
         switch (op.kind) {
-        case Op::PICK_ADD: picker.addEntry(h.picker[op.handle], op.id, {&mesh}, op.transform.data()); break;
-        case Op::PICK_MOVE: picker.relocateEntry(h.picker[op.handle], op.offset[0], op.offset[1], op.offset[2]); break;
-        case Op::PICK_DISPOSE: picker.dispose(h.picker[op.handle]); break;
-        case Op::TRI_ADD: intersector.addEntry(h.intersector[op.handle], mesh, op.transform.data(), triangulator); break;
-        case Op::TRI_BOX: intersector.setOABBox(h.intersector[op.handle], mesh, triangulator); break;
+        case Op::PICK_ADD:
+            picker.addEntry(h.picker[op.handle], op.id, {&mesh}, op.transform.data());
+            break;
+        case Op::PICK_MOVE:
+            picker.relocateEntry(h.picker[op.handle], op.offset[0], op.offset[1], op.offset[2]);
+            break;
+        case Op::PICK_DISPOSE:
+            picker.dispose(h.picker[op.handle]);
+            break;
+        case Op::TRI_ADD:
+            intersector.addEntry(h.intersector[op.handle], mesh, op.transform.data(), triangulator);
+            break;
+        case Op::TRI_BOX:
+            intersector.setOABBox(h.intersector[op.handle], mesh, triangulator);
+            break;
         case Op::TRI_MOVE:
             intersector.relocateHandle(h.intersector[op.handle], op.offset[0], op.offset[1], op.offset[2]);
             break;
-        case Op::TRI_DISPOSE: intersector.dispose(h.intersector[op.handle]); break;
+        case Op::TRI_DISPOSE:
+            intersector.dispose(h.intersector[op.handle]);
+            break;
         }
     }
     return h;

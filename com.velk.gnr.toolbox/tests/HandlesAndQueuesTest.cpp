@@ -28,7 +28,9 @@ struct Objects {
     util::Triangulator triangulator;
 };
 
-template <class Record> const Record& recordOf(std::uint64_t handle) { return *reinterpret_cast<const Record*>(handle); }
+template <class Record> const Record& recordOf(std::uint64_t handle) {
+    return *reinterpret_cast<const Record*>(handle);
+}
 
 std::vector<float> positions(const util::Mesh& mesh, const Floats16& m) {
     std::vector<float> out;

@@ -16,12 +16,18 @@ using namespace toolboxtest;
 
 constexpr float HUGE_F = std::numeric_limits<float>::max();
 
-Point sub(const Point& a, const Point& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Point sub(const Point& a, const Point& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
 Point cross(const Point& a, const Point& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-double dot(const Point& a, const Point& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double length(const Point& a) { return std::sqrt(dot(a, a)); }
+double dot(const Point& a, const Point& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+double length(const Point& a) {
+    return std::sqrt(dot(a, a));
+}
 
 // Whether the ray is too close to call against the triangle for single precision: it meets the
 // triangle's plane within 1e-4 of an edge (in barycentric terms) or near its origin, or runs
@@ -67,7 +73,9 @@ Expected oracle(const std::vector<std::array<Point, 3>>& triangles, const Point&
     return {true, hit->t, {n[0] / len, n[1] / len, n[2] / len}};
 }
 
-std::vector<float> floats(const Point& p) { return {float(p[0]), float(p[1]), float(p[2])}; }
+std::vector<float> floats(const Point& p) {
+    return {float(p[0]), float(p[1]), float(p[2])};
+}
 
 } // namespace
 
@@ -137,7 +145,8 @@ TEST(ToolboxRays, DistancesAgreeWithTheFirstIntersectionOfAnAabbTree) {
             };
             for (std::size_t i = 0; i < meshes.size(); ++i) {
                 float distance = -1, normal[3] = {-1, -1, -1};
-                const bool hit = picker->getDistanceToShape(p, std::int32_t(i), of.data(), df.data(), &distance, normal);
+                const bool hit =
+                    picker->getDistanceToShape(p, std::int32_t(i), of.data(), df.data(), &distance, normal);
                 const Expected e = oracle(world[i], od, dd);
                 check(hit, distance, normal, e, "picker");
                 if (!hit) {

@@ -113,12 +113,15 @@ TEST(ToolboxRegions, PickerAndIntersectorAgreeWithExactTriangleCubeTests) {
     for (const Floats16& clip : clips) {
         std::set<std::int32_t> expectedMeets, expectedInside, undecided;
         for (std::size_t i = 0; i < models.size(); ++i) {
-            const auto tm = own.triangulateFace(*models[i].mesh, [&] {
-                std::vector<float> v;
-                for (const auto& p : models[i].mesh->vertices)
-                    v.insert(v.end(), {p.x, p.y, p.z});
-                return v;
-            }(), 0);
+            const auto tm = own.triangulateFace(
+                *models[i].mesh,
+                [&] {
+                    std::vector<float> v;
+                    for (const auto& p : models[i].mesh->vertices)
+                        v.insert(v.end(), {p.x, p.y, p.z});
+                    return v;
+                }(),
+                0);
             const std::optional<Exact> e = exactAnswer(worldTriangles(*tm, models[i].transform), clip);
             const auto id = std::int32_t(i);
             if (!e) {
@@ -200,7 +203,8 @@ TEST(ToolboxRegions, PinnedBoundariesCapacityAndContainment) {
         EXPECT_EQ(ids[2], -1);
         EXPECT_EQ(picker->getIntersectingShapes(p, corners.data(), id16.data(), false, ids, 4), 4);
         std::sort(std::begin(ids), std::end(ids));
-        EXPECT_EQ(std::vector<std::int32_t>(std::begin(ids), std::end(ids)), (std::vector<std::int32_t>{10, 11, 12, 13}));
+        EXPECT_EQ(std::vector<std::int32_t>(std::begin(ids), std::end(ids)),
+                  (std::vector<std::int32_t>{10, 11, 12, 13}));
         const Floats16 far = boxClip({50, 50, 50}, {51, 51, 51});
         EXPECT_EQ(picker->getIntersectingShapes(p, regionCorners(far).data(), far.data(), false, ids, 4), 0);
     }

@@ -21,7 +21,9 @@ using util::Vector3f;
 using Floats16 = std::array<float, 16>;
 using Point = std::array<double, 3>;
 
-inline Floats16 identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+inline Floats16 identity() {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
 
 inline Floats16 translation(float x, float y, float z) {
     Floats16 m = identity();
@@ -78,18 +80,36 @@ inline Floats16 randomTransform(std::mt19937& rng, float spread) {
     const double w = q[0], x = q[1], y = q[2], z = q[3];
     const double s = std::uniform_real_distribution<double>(0.5, 2)(rng);
     std::uniform_real_distribution<double> t(-spread, spread);
-    return {float(s * (1 - 2 * (y * y + z * z))), float(s * 2 * (x * y + w * z)), float(s * 2 * (x * z - w * y)), 0,
-            float(s * 2 * (x * y - w * z)), float(s * (1 - 2 * (x * x + z * z))), float(s * 2 * (y * z + w * x)), 0,
-            float(s * 2 * (x * z + w * y)), float(s * 2 * (y * z - w * x)), float(s * (1 - 2 * (x * x + y * y))), 0,
-            float(t(rng)), float(t(rng)), float(t(rng)), 1};
+    return {float(s * (1 - 2 * (y * y + z * z))),
+            float(s * 2 * (x * y + w * z)),
+            float(s * 2 * (x * z - w * y)),
+            0,
+            float(s * 2 * (x * y - w * z)),
+            float(s * (1 - 2 * (x * x + z * z))),
+            float(s * 2 * (y * z + w * x)),
+            0,
+            float(s * 2 * (x * z + w * y)),
+            float(s * 2 * (y * z - w * x)),
+            float(s * (1 - 2 * (x * x + y * y))),
+            0,
+            float(t(rng)),
+            float(t(rng)),
+            float(t(rng)),
+            1};
 }
 
 // The axis-aligned box as six outward quads (eight vertices).
 inline std::unique_ptr<util::Mesh> boxMesh(const Point& lo, const Point& hi) {
     const float x0 = float(lo[0]), y0 = float(lo[1]), z0 = float(lo[2]);
     const float x1 = float(hi[0]), y1 = float(hi[1]), z1 = float(hi[2]);
-    return gnrtest::meshOf({{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
-                            {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},
+    return gnrtest::meshOf({{x0, y0, z0},
+                            {x1, y0, z0},
+                            {x1, y1, z0},
+                            {x0, y1, z0},
+                            {x0, y0, z1},
+                            {x1, y0, z1},
+                            {x1, y1, z1},
+                            {x0, y1, z1}},
                            {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}});
 }
 
@@ -133,8 +153,8 @@ inline std::vector<std::array<Point, 3>> worldTriangles(const util::TriangleMesh
 }
 
 // OpenGL's perspective projection times a camera at eye looking at target (y up).
-inline Floats16 perspectiveView(const Point& eye, const Point& target, double fovyDegrees, double aspect,
-                                double zNear, double zFar) {
+inline Floats16 perspectiveView(const Point& eye, const Point& target, double fovyDegrees, double aspect, double zNear,
+                                double zFar) {
     const auto sub = [](const Point& a, const Point& b) { return Point{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
     const auto cross = [](const Point& a, const Point& b) {
         return Point{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -147,11 +167,25 @@ inline Floats16 perspectiveView(const Point& eye, const Point& target, double fo
     const Point f = norm(sub(target, eye));
     const Point s = norm(cross(f, {0, 1, 0}));
     const Point u = cross(s, f);
-    const double view[16] = {s[0], u[0], -f[0], 0, s[1], u[1], -f[1], 0, s[2], u[2], -f[2], 0,
-                             -dot(s, eye), -dot(u, eye), dot(f, eye), 1};
+    const double view[16] = {s[0], u[0], -f[0], 0, s[1],         u[1],         -f[1],       0,
+                             s[2], u[2], -f[2], 0, -dot(s, eye), -dot(u, eye), dot(f, eye), 1};
     const double g = 1.0 / std::tan(fovyDegrees * M_PI / 360.0);
-    const double proj[16] = {g / aspect, 0, 0, 0, 0, g, 0, 0, 0, 0, (zFar + zNear) / (zNear - zFar), -1,
-                             0, 0, 2 * zFar * zNear / (zNear - zFar), 0};
+    const double proj[16] = {g / aspect,
+                             0,
+                             0,
+                             0,
+                             0,
+                             g,
+                             0,
+                             0,
+                             0,
+                             0,
+                             (zFar + zNear) / (zNear - zFar),
+                             -1,
+                             0,
+                             0,
+                             2 * zFar * zNear / (zNear - zFar),
+                             0};
     Floats16 out{};
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) {

@@ -1,11 +1,11 @@
 // The shared vocabulary, text by text: the texts built from others included.
+#include "library/USDConstants.h"
 #include "decoder/USDDecoder.h"
 #include "decoder/USDMaterialReader.h"
 #include "encoder/USDEncoder.h"
 #include "encoder/USDEncoderState.h"
 #include "encoder/USDNamePreparator.h"
 #include "encoder/USDOptions.h"
-#include "library/USDConstants.h"
 #include "usdz/USDAdaptor.h"
 #include "usdz/USDResolveMapProvider.h"
 
@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -79,7 +79,7 @@ TEST(USDConstants, Texts) {
     EXPECT_EQ(usd::REPORTS_NAMESPACE, (N{"Quarnel", "Reports"}));
     EXPECT_EQ(usd::RULE_NAMESPACE, (N{"Quarnel", "Rule"}));
     EXPECT_EQ(usd::RULE_USER_NAMESPACE, (N{"Quarnel", "Rule", "User"}));
-    const std::vector<std::wstring> layout{usd::ASSETS_FOLDER.wstring(), usd::LAYERS_FOLDER.wstring(),
+    const std::vector<std::wstring> layout{usd::ASSETS_FOLDER.wstring(),   usd::LAYERS_FOLDER.wstring(),
                                            usd::TEXTURES_FOLDER.wstring(), usd::PARENT_FOLDER.wstring(),
                                            usd::MATERIALS_LAYER_NAME,      usd::SHARED_ASSET_NAME,
                                            usd::LAYER_NAME_SEPARATOR};

@@ -43,7 +43,8 @@ const char* const FOLDER = "UsdCheck.DecoderFixtures";
 const std::string HEADER = "#usda 1.0\n(\n    metersPerUnit = 1\n    upAxis = \"Y\"\n)\n";
 
 std::string matrix(const std::string& rows) {
-    return "    matrix4d xformOp:transform = " + rows + "\n    uniform token[] xformOpOrder = [\"xformOp:transform\"]\n";
+    return "    matrix4d xformOp:transform = " + rows +
+           "\n    uniform token[] xformOpOrder = [\"xformOp:transform\"]\n";
 }
 
 // A box-like mesh of two quads and a triangle (three faces, so subsets have something to split).
@@ -94,7 +95,8 @@ std::vector<Fixture> fixtures() {
          2},
         {"instances.usda", world(instances), 4},
         {"subsets.usda",
-         world("def Xform \"x\"\n{\n" + matrix(TILTED) + mesh("split", subsets) + "}\n" + mesh("whole", matrix(TURNED))),
+         world("def Xform \"x\"\n{\n" + matrix(TILTED) + mesh("split", subsets) + "}\n" +
+               mesh("whole", matrix(TURNED))),
          2},
     };
 }
@@ -121,15 +123,15 @@ std::vector<Box> decodedBoxes(const fs::path& folder, const std::string& root) {
     usdtest::ensureRuntime();
     gnrtest::Owned<gnr::ResolveMapBuilder> builder(gnr::ResolveMapBuilder::create());
     for (const Fixture& f : fixtures())
-        EXPECT_EQ(builder->addEntry(util::fromOSNarrow(f.name).c_str(), (L"file:" + (folder / f.name).wstring()).c_str(),
-                                    true),
+        EXPECT_EQ(builder->addEntry(util::fromOSNarrow(f.name).c_str(),
+                                    (L"file:" + (folder / f.name).wstring()).c_str(), true),
                   gnr::STATUS_OK);
     const gnrtest::Owned<const gnr::ResolveMap> map(builder->createResolveMap());
     std::vector<std::shared_ptr<gnrx::Content>> results;
     std::ifstream in(folder / root, std::ios::binary);
     std::wstring warnings;
-    USDDecoder().decode(results, in, nullptr, util::fromOSNarrow(root), dynamic_cast<const gnrx::ResolveMap*>(map.get()),
-                        warnings);
+    USDDecoder().decode(results, in, nullptr, util::fromOSNarrow(root),
+                        dynamic_cast<const gnrx::ResolveMap*>(map.get()), warnings);
     EXPECT_EQ(warnings, L"");
     std::vector<Box> boxes;
     for (const auto& mesh : std::dynamic_pointer_cast<gnrx::Geometry>(results.at(0))->getMeshes())
@@ -166,8 +168,8 @@ TEST(UsdCheckRoundTrip, DecoderMatchesThreeJS) {
         if (f.meshes == 0)
             continue;
         SCOPED_TRACE(f.name);
-        const nlohmann::json seen = nlohmann::json::parse(usdtest::fileText(
-            folder / "flattened" / "uninstanced" / (fs::path(f.name).stem().string() + ".json")));
+        const nlohmann::json seen = nlohmann::json::parse(
+            usdtest::fileText(folder / "flattened" / "uninstanced" / (fs::path(f.name).stem().string() + ".json")));
         std::vector<Box> three;
         for (const nlohmann::json& m : seen.at("three").at("meshes")) {
             Box b;
@@ -196,16 +198,20 @@ TEST(UsdCheckRoundTrip, DecoderMatchesThreeJS) {
 // Two meshes with materials: one bound to a colour, one split into two subsets of their own.
 std::string materialFixture() {
     const auto look = [](const std::string& name, const std::string& colour) {
-        return "    def Material \"" + name + "\"\n    {\n        token outputs:surface.connect = </World/Looks/" + name +
+        return "    def Material \"" + name + "\"\n    {\n        token outputs:surface.connect = </World/Looks/" +
+               name +
                "/Surface.outputs:surface>\n        def Shader \"Surface\"\n        {\n"
                "            uniform token info:id = \"UsdPreviewSurface\"\n            color3f inputs:diffuseColor = " +
-               colour + "\n            float inputs:roughness = 0.25\n            token outputs:surface\n        }\n    }\n";
+               colour +
+               "\n            float inputs:roughness = 0.25\n            token outputs:surface\n        }\n    }\n";
     };
     const auto subset = [](const std::string& name, const std::string& indices, const std::string& material) {
-        return "    def GeomSubset \"" + name + "\" (\n        prepend apiSchemas = [\"MaterialBindingAPI\"]\n    )\n"
-               "    {\n        uniform token elementType = \"face\"\n        uniform token familyName = \"materialBind\"\n"
-               "        int[] indices = " + indices + "\n        rel material:binding = </World/Looks/" + material +
-               ">\n    }\n";
+        return "    def GeomSubset \"" + name +
+               "\" (\n        prepend apiSchemas = [\"MaterialBindingAPI\"]\n    )\n"
+               "    {\n        uniform token elementType = \"face\"\n        uniform token familyName = "
+               "\"materialBind\"\n"
+               "        int[] indices = " +
+               indices + "\n        rel material:binding = </World/Looks/" + material + ">\n    }\n";
     };
     const std::string bound = "    rel material:binding = </World/Looks/Red>\n";
     return world("def Scope \"Looks\"\n{\n" + look("Red", "(1, 0, 0)") + look("Blue", "(0, 0, 1)") + "}\n" +

@@ -6,12 +6,12 @@
 #include "encoder/USDEncoderState.h"
 
 #include "gnr/AttributeMapBuilder.h"
+#include "gnrtest/LogRecorder.h"
+#include "gnrtest/OwnedObject.h"
 #include "gnrx/GeometryBuilder.h"
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/MeshBuilder.h"
 #include "gnrx/StatusException.h"
-#include "gnrtest/LogRecorder.h"
-#include "gnrtest/OwnedObject.h"
 
 #include "util/base/StringConversion.h"
 
@@ -59,7 +59,8 @@ TEST(USDEncoderStateNames, LegalizedAndUniquePerNamespace) {
         std::string out;
     };
     auto entity = [&state](std::uint32_t e) {
-        return [&state, e](const std::wstring& name) { return util::toOSNarrow(state.namePreparator.legalized(name, e)); };
+        return
+            [&state, e](const std::wstring& name) { return util::toOSNarrow(state.namePreparator.legalized(name, e)); };
     };
     using namespace std::placeholders;
     const std::vector<Case> cases{
@@ -179,9 +180,9 @@ struct LayerCase {
     std::vector<std::int32_t> mapping;
     std::size_t shapes;
     std::vector<std::vector<std::string>> components;
-    std::vector<std::int32_t> layers;  // per initial shape, through getLayerIndex and checkLayerIndex
-    std::vector<std::string> roots;    // per initial shape, its layer root path
-    std::vector<std::string> files;    // per layer, its file below the content folder
+    std::vector<std::int32_t> layers; // per initial shape, through getLayerIndex and checkLayerIndex
+    std::vector<std::string> roots;   // per initial shape, its layer root path
+    std::vector<std::string> files;   // per layer, its file below the content folder
     std::size_t mappingWarnings;
     std::size_t indexWarnings;
 };
@@ -199,17 +200,57 @@ TEST(USDEncoderStateLayers, NamesMappingAndFiles) {
          {"layers/north.usdc", "layers/south.usdc", "layers/park.usdc"},
          0,
          0},
-        {"same name twice", {L"a", L"a"}, {0, 1}, 2, {{"a"}, {"a_1"}}, {0, 1}, {"/a", "/a_1"},
-         {"layers/a.usdc", "layers/a_1.usdc"}, 0, 0},
+        {"same name twice",
+         {L"a", L"a"},
+         {0, 1},
+         2,
+         {{"a"}, {"a_1"}},
+         {0, 1},
+         {"/a", "/a_1"},
+         {"layers/a.usdc", "layers/a_1.usdc"},
+         0,
+         0},
         {"empty component", {L"a//b"}, {0}, 1, {{"a", "unknown", "b"}}, {0}, {"/b"}, {"layers/b.usdc"}, 0, 0},
-        {"layer and group alike", {L"a", L"a/b"}, {0, 1}, 2, {{"a"}, {"a_1", "b"}}, {0, 1}, {"/a", "/b"},
-         {"layers/a.usdc", "layers/b.usdc"}, 0, 0},
-        {"short mapping", {L"x", L"y"}, {1, 0}, 3, {{"x"}, {"y"}}, {1, 0, 0}, {"/y", "/x", "/x"},
-         {"layers/x.usdc", "layers/y.usdc"}, 1, 0},
-        {"index out of range", {L"x", L"y"}, {5}, 1, {{"x"}, {"y"}}, {0}, {"/x"}, {"layers/x.usdc", "layers/y.usdc"},
-         0, 2},
-        {"same last component", {L"p/roof", L"q/roof"}, {0, 1}, 2, {{"p", "roof"}, {"q", "roof"}}, {0, 1},
-         {"/roof", "/roof"}, {"layers/roof.usdc", "layers/roof_1.usdc"}, 0, 0},
+        {"layer and group alike",
+         {L"a", L"a/b"},
+         {0, 1},
+         2,
+         {{"a"}, {"a_1", "b"}},
+         {0, 1},
+         {"/a", "/b"},
+         {"layers/a.usdc", "layers/b.usdc"},
+         0,
+         0},
+        {"short mapping",
+         {L"x", L"y"},
+         {1, 0},
+         3,
+         {{"x"}, {"y"}},
+         {1, 0, 0},
+         {"/y", "/x", "/x"},
+         {"layers/x.usdc", "layers/y.usdc"},
+         1,
+         0},
+        {"index out of range",
+         {L"x", L"y"},
+         {5},
+         1,
+         {{"x"}, {"y"}},
+         {0},
+         {"/x"},
+         {"layers/x.usdc", "layers/y.usdc"},
+         0,
+         2},
+        {"same last component",
+         {L"p/roof", L"q/roof"},
+         {0, 1},
+         2,
+         {{"p", "roof"}, {"q", "roof"}},
+         {0, 1},
+         {"/roof", "/roof"},
+         {"layers/roof.usdc", "layers/roof_1.usdc"},
+         0,
+         0},
     };
     for (const LayerCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,13 +10,13 @@
 #include "usdz/USDResolveMapProvider.h"
 
 #include "gnr/ResolveMapBuilder.h"
+#include "gnrtest/OwnedObject.h"
 #include "gnrx/ExtensionManager.h"
 #include "gnrx/Geometry.h"
 #include "gnrx/Material.h"
 #include "gnrx/Mesh.h"
 #include "gnrx/ResolveMap.h"
 #include "gnrx/URI.h"
-#include "gnrtest/OwnedObject.h"
 
 #include "usdl/UsdaReader.h"
 #include "usdl/UsdcWriter.h"
@@ -102,8 +102,8 @@ public:
         for (const std::string& key : mKeys) {
             if (fs::path(key).extension() != ".usdz")
                 continue;
-            const gnrtest::Owned<gnr::ResolveMap> members(USDResolveMapProvider().createResolveMap(
-                gnrx::URI::create(L"file:" + (mDir.path() / key).wstring())));
+            const gnrtest::Owned<gnr::ResolveMap> members(
+                USDResolveMapProvider().createResolveMap(gnrx::URI::create(L"file:" + (mDir.path() / key).wstring())));
             ASSERT_NE(members, nullptr);
             std::size_t count = 0;
             gnr::Status status = gnr::STATUS_OK;
@@ -150,7 +150,8 @@ const std::string HEADER = "#usda 1.0\n(\n    metersPerUnit = 1\n    upAxis = \"
 
 // A quad bound to the material path (none: unbound), with extra lines.
 std::string quad(const std::string& name, const std::string& material, const std::string& extra = "") {
-    return "def Mesh \"" + name + "\"\n{\n    point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]\n"
+    return "def Mesh \"" + name +
+           "\"\n{\n    point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]\n"
            "    int[] faceVertexCounts = [4]\n    int[] faceVertexIndices = [0, 1, 2, 3]\n" +
            (material.empty() ? std::string() : "    rel material:binding = <" + material + ">\n") + extra + "}\n";
 }
@@ -171,22 +172,25 @@ std::string looks(const std::string& materials) {
 // A UsdUVTexture prim <name> of the file, its "st" read from the primvar (none: unconnected).
 std::string texture(const std::string& owner, const std::string& name, const std::string& file,
                     const std::string& primvar = "st") {
-    std::string text = "    def Shader \"" + name + "\"\n    {\n        uniform token info:id = \"UsdUVTexture\"\n"
-                       "        asset inputs:file = @" + file + "@\n";
+    std::string text = "    def Shader \"" + name +
+                       "\"\n    {\n        uniform token info:id = \"UsdUVTexture\"\n"
+                       "        asset inputs:file = @" +
+                       file + "@\n";
     if (!primvar.empty())
         text += "        float2 inputs:st.connect = </Looks/" + owner + "/" + name + "Reader.outputs:result>\n";
     text += "        float3 outputs:rgb\n        float outputs:r\n    }\n";
     if (!primvar.empty())
-        text += "    def Shader \"" + name + "Reader\"\n    {\n        uniform token info:id = "
-                "\"UsdPrimvarReader_float2\"\n        token inputs:varname = \"" + primvar +
-                "\"\n        float2 outputs:result\n    }\n";
+        text += "    def Shader \"" + name +
+                "Reader\"\n    {\n        uniform token info:id = "
+                "\"UsdPrimvarReader_float2\"\n        token inputs:varname = \"" +
+                primvar + "\"\n        float2 outputs:result\n    }\n";
     return text;
 }
 
 std::string connect(const std::string& type, const std::string& input, const std::string& owner,
                     const std::string& textureName, const std::string& output = "rgb") {
-    return "        " + type + " inputs:" + input + ".connect = </Looks/" + owner + "/" + textureName + ".outputs:" +
-           output + ">\n";
+    return "        " + type + " inputs:" + input + ".connect = </Looks/" + owner + "/" + textureName +
+           ".outputs:" + output + ">\n";
 }
 
 const std::string ST = "    texCoord2f[] primvars:st = [(0, 0), (1, 0), (1, 1), (0, 1)] (\n"
@@ -226,11 +230,13 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
         {"one display colour against per-vertex colours",
          [](Assets& a) {
              a.add("scene.usda", HEADER +
-                                     quad("one", "", "    color3f[] primvars:displayColor = [(0.5, 0.25, 1)]\n"
-                                                     "    float[] primvars:displayOpacity = [0.5]\n") +
-                                     quad("many", "", "    color3f[] primvars:displayColor = [(1, 0, 0), (0, 1, 0), "
-                                                      "(0, 0, 1), (1, 1, 1)] (\n        interpolation = \"vertex\"\n"
-                                                      "    )\n"));
+                                     quad("one", "",
+                                          "    color3f[] primvars:displayColor = [(0.5, 0.25, 1)]\n"
+                                          "    float[] primvars:displayOpacity = [0.5]\n") +
+                                     quad("many", "",
+                                          "    color3f[] primvars:displayColor = [(1, 0, 0), (0, 1, 0), "
+                                          "(0, 0, 1), (1, 1, 1)] (\n        interpolation = \"vertex\"\n"
+                                          "    )\n"));
          },
          L"", 2,
          [&](const Meshes& m) {
@@ -242,14 +248,17 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
          [](Assets& a) {
              a.add("scene.usda",
                    HEADER +
-                       looks(material("M", "        color3f inputs:diffuseColor.connect = </Looks/M/Tint.outputs:result>\n",
+                       looks(material("M",
+                                      "        color3f inputs:diffuseColor.connect = </Looks/M/Tint.outputs:result>\n",
                                       "    def Shader \"Tint\"\n    {\n        uniform token info:id = "
                                       "\"UsdPrimvarReader_float3\"\n        token inputs:varname = \"tint\"\n"
                                       "        float3 outputs:result\n    }\n")) +
-                       quad("a", "/Looks/M", "    color3f[] primvars:tint = [(1, 0, 0)] (\n        interpolation = "
-                                             "\"constant\"\n    )\n") +
-                       quad("b", "/Looks/M", "    color3f[] primvars:tint = [(0, 1, 0)] (\n        interpolation = "
-                                             "\"constant\"\n    )\n"));
+                       quad("a", "/Looks/M",
+                            "    color3f[] primvars:tint = [(1, 0, 0)] (\n        interpolation = "
+                            "\"constant\"\n    )\n") +
+                       quad("b", "/Looks/M",
+                            "    color3f[] primvars:tint = [(0, 1, 0)] (\n        interpolation = "
+                            "\"constant\"\n    )\n"));
          },
          L"", 2,
          [](const Meshes& m) {
@@ -261,10 +270,10 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
         {"a primvar reader of another type, a missing primvar, a fallback",
          [](Assets& a) {
              const auto reader = [](const std::string& owner, const std::string& id, const std::string& body) {
-                 return material(owner, "        color3f inputs:diffuseColor.connect = </Looks/" + owner +
-                                            "/R.outputs:result>\n",
-                                 "    def Shader \"R\"\n    {\n        uniform token info:id = \"" + id + "\"\n" + body +
-                                     "        float3 outputs:result\n    }\n");
+                 return material(
+                     owner, "        color3f inputs:diffuseColor.connect = </Looks/" + owner + "/R.outputs:result>\n",
+                     "    def Shader \"R\"\n    {\n        uniform token info:id = \"" + id + "\"\n" + body +
+                         "        float3 outputs:result\n    }\n");
              };
              a.add("scene.usda",
                    HEADER +
@@ -280,7 +289,10 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
          L"Ignoring material value for 'diffuseColor', unable to read value from primvar 'primvars:nope' (invalid "
          L"primvar or type mismatch).\n"
          L"Ignoring material value for 'diffuseColor' from primvar source, cannot read primvar name or fallback value.",
-         4, [](const Meshes& m) { expectColour(materialOf(m, 2).diffuseColor(), {0.1, 0.2, 0.3}); }},
+         4,
+         [](const Meshes& m) {
+             expectColour(materialOf(m, 2).diffuseColor(), {0.1, 0.2, 0.3});
+         }},
         {"a shader that is no preview surface, warned once",
          [](Assets& a) {
              a.add("scene.usda", HEADER + looks(material("M", "", "", "ND_standard_surface")) + quad("a", "/Looks/M") +
@@ -293,13 +305,13 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
          }},
         {"opacity modes",
          [](Assets& a) {
-             a.add("scene.usda", HEADER +
-                                     looks(material("Blend", "        float inputs:opacity = 1\n") +
-                                           material("Mask", "        float inputs:opacityThreshold = 0.5\n") +
-                                           material("Zero", "        float inputs:opacityThreshold = 0\n") +
-                                           material("Opaque", "")) +
-                                     quad("a", "/Looks/Blend") + quad("b", "/Looks/Mask") + quad("c", "/Looks/Zero") +
-                                     quad("d", "/Looks/Opaque"));
+             a.add("scene.usda",
+                   HEADER +
+                       looks(material("Blend", "        float inputs:opacity = 1\n") +
+                             material("Mask", "        float inputs:opacityThreshold = 0.5\n") +
+                             material("Zero", "        float inputs:opacityThreshold = 0\n") + material("Opaque", "")) +
+                       quad("a", "/Looks/Blend") + quad("b", "/Looks/Mask") + quad("c", "/Looks/Zero") +
+                       quad("d", "/Looks/Opaque"));
          },
          L"", 4,
          [](const Meshes& m) {
@@ -315,11 +327,11 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
              a.add("tex/metal.png", pngBytes(200));
              a.add("scene.usda",
                    HEADER +
-                       looks(material("M",
-                                      "        float inputs:metallic = 0.25\n" + connect("float", "metallic", "M", "T", "r") +
-                                          "        float inputs:roughness = 0.75\n" +
-                                          connect("float", "roughness", "M", "T", "r"),
-                                      texture("M", "T", "tex/metal.png"))) +
+                       looks(material(
+                           "M",
+                           "        float inputs:metallic = 0.25\n" + connect("float", "metallic", "M", "T", "r") +
+                               "        float inputs:roughness = 0.75\n" + connect("float", "roughness", "M", "T", "r"),
+                           texture("M", "T", "tex/metal.png"))) +
                        quad("a", "/Looks/M", ST));
          },
          L"", 1,
@@ -353,8 +365,9 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
         {"an unresolved diffuse texture falls back to the colour",
          [](Assets& a) {
              a.add("scene.usda", HEADER +
-                                     looks(material("M", "        color3f inputs:diffuseColor = (0.2, 0.3, 0.4)\n" +
-                                                             connect("color3f", "diffuseColor", "M", "T"),
+                                     looks(material("M",
+                                                    "        color3f inputs:diffuseColor = (0.2, 0.3, 0.4)\n" +
+                                                        connect("color3f", "diffuseColor", "M", "T"),
                                                     texture("M", "T", "missing.png"))) +
                                      quad("a", "/Looks/M", ST));
          },
@@ -369,21 +382,18 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
          [](Assets& a) {
              a.add("sub/tex/b.png", pngBytes(100));
              a.add("sub/looks.usda", "#usda 1.0\n" + looks(material("M", connect("color3f", "diffuseColor", "M", "T"),
-                                                                       texture("M", "T", "tex/b.png"))));
+                                                                    texture("M", "T", "tex/b.png"))));
              a.add("scene.usda", "#usda 1.0\n(\n    metersPerUnit = 1\n    subLayers = [@sub/looks.usda@]\n)\n" +
                                      quad("a", "/Looks/M", ST));
          },
-         L"", 1,
-         [](const Meshes& m) {
-             EXPECT_NE(materialOf(m, 0).diffuseMap().at(0), nullptr);
-         }},
+         L"", 1, [](const Meshes& m) { EXPECT_NE(materialOf(m, 0).diffuseMap().at(0), nullptr); }},
         {"a texture of a layer inside a package",
          [](Assets& a) {
              a.add("tex/c.png", pngBytes(50));
-             a.addPackage("looks.usdz", {{"looks.usda", "#usda 1.0\n" + looks(material(
-                                                                                "M", connect("color3f", "diffuseColor",
-                                                                                             "M", "T"),
-                                                                                texture("M", "T", "tex/c.png")))}});
+             a.addPackage(
+                 "looks.usdz",
+                 {{"looks.usda", "#usda 1.0\n" + looks(material("M", connect("color3f", "diffuseColor", "M", "T"),
+                                                                texture("M", "T", "tex/c.png")))}});
              a.add("scene.usda", HEADER + "def Scope \"Looks\" (\n    references = @looks.usdz@</Looks>\n)\n{\n}\n" +
                                      quad("a", "/Looks/M", ST));
          },
@@ -394,10 +404,9 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
              a.add("tex/n.png", pngBytes(128));
              a.add("scene.usda",
                    HEADER +
-                       looks(material("M",
-                                      connect("color3f", "diffuseColor", "M", "D") +
-                                          connect("normal3f", "normal", "M", "N"),
-                                      texture("M", "D", "tex/d.png") + texture("M", "N", "tex/n.png", "st1"))) +
+                       looks(material(
+                           "M", connect("color3f", "diffuseColor", "M", "D") + connect("normal3f", "normal", "M", "N"),
+                           texture("M", "D", "tex/d.png") + texture("M", "N", "tex/n.png", "st1"))) +
                        quad("a", "/Looks/M", ST + ST1));
          },
          L"", 1,
@@ -428,11 +437,12 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
 // A package as the root: its texture is an embedded key of the package's key.
 TEST_F(USDMaterials, TextureOfAPackageRootIsAnEmbeddedKey) {
     Assets assets;
-    assets.addPackage("asset.usdz", {{"scene.usda", HEADER + looks(material("M", connect("color3f", "diffuseColor",
-                                                                                           "M", "T"),
-                                                                              texture("M", "T", "tex/e.png"))) +
-                                                        quad("a", "/Looks/M", ST)},
-                                     {"tex/e.png", pngBytes(77)}});
+    assets.addPackage(
+        "asset.usdz",
+        {{"scene.usda",
+          HEADER + looks(material("M", connect("color3f", "diffuseColor", "M", "T"), texture("M", "T", "tex/e.png"))) +
+              quad("a", "/Looks/M", ST)},
+         {"tex/e.png", pngBytes(77)}});
     const Decoded decoded = assets.decode(L"asset.usdz");
     EXPECT_EQ(decoded.error, "");
     EXPECT_EQ(decoded.warnings, L"");
@@ -449,35 +459,36 @@ TEST_F(USDMaterials, SubsetsAndUVSetConflicts) {
     Assets assets;
     assets.add("tex/a.png", pngBytes(1));
     assets.add("tex/b.png", pngBytes(2));
-    const std::string subsets =
-        "    def GeomSubset \"s1\"\n    {\n        uniform token elementType = \"face\"\n"
-        "        uniform token familyName = \"materialBind\"\n        int[] indices = [1, 7]\n"
-        "        rel material:binding = </Looks/Same>\n    }\n"
-        "    def GeomSubset \"s2\"\n    {\n        uniform token elementType = \"face\"\n"
-        "        uniform token familyName = \"materialBind\"\n        int[] indices = [2, -1]\n"
-        "        rel material:binding = </Looks/Same>\n    }\n"
-        "    def GeomSubset \"s3\"\n    {\n        uniform token elementType = \"face\"\n"
-        "        uniform token familyName = \"materialBind\"\n        int[] indices = [3]\n"
-        "        rel material:binding = </Looks/Bad>\n    }\n"
-        "    def GeomSubset \"s4\"\n    {\n        uniform token elementType = \"face\"\n"
-        "        uniform token familyName = \"materialBind\"\n        int[] indices = [3]\n"
-        "        rel material:binding = </Looks/Other>\n    }\n";
-    const std::string mesh =
-        "def Mesh \"m\"\n{\n    point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]\n"
-        "    int[] faceVertexCounts = [3, 3, 3, 3]\n    int[] faceVertexIndices = [0, 1, 2, 0, 2, 3, 0, 1, 3, 1, 2, 3]\n"
-        "    rel material:binding = </Looks/Base>\n" + ST + ST1 + subsets + "}\n";
-    assets.add("scene.usda",
-               HEADER +
-                   looks(material("Base", connect("color3f", "diffuseColor", "Base", "T"), texture("Base", "T", "tex/a.png")) +
-                         material("Same", "        color3f inputs:diffuseColor = (1, 0, 0)\n") +
-                         material("Bad", "", "", "ND_standard_surface") +
-                         material("Other", connect("color3f", "diffuseColor", "Other", "T"),
-                                  texture("Other", "T", "tex/b.png", "st1"))) +
-                   mesh);
+    const std::string subsets = "    def GeomSubset \"s1\"\n    {\n        uniform token elementType = \"face\"\n"
+                                "        uniform token familyName = \"materialBind\"\n        int[] indices = [1, 7]\n"
+                                "        rel material:binding = </Looks/Same>\n    }\n"
+                                "    def GeomSubset \"s2\"\n    {\n        uniform token elementType = \"face\"\n"
+                                "        uniform token familyName = \"materialBind\"\n        int[] indices = [2, -1]\n"
+                                "        rel material:binding = </Looks/Same>\n    }\n"
+                                "    def GeomSubset \"s3\"\n    {\n        uniform token elementType = \"face\"\n"
+                                "        uniform token familyName = \"materialBind\"\n        int[] indices = [3]\n"
+                                "        rel material:binding = </Looks/Bad>\n    }\n"
+                                "    def GeomSubset \"s4\"\n    {\n        uniform token elementType = \"face\"\n"
+                                "        uniform token familyName = \"materialBind\"\n        int[] indices = [3]\n"
+                                "        rel material:binding = </Looks/Other>\n    }\n";
+    const std::string mesh = "def Mesh \"m\"\n{\n    point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]\n"
+                             "    int[] faceVertexCounts = [3, 3, 3, 3]\n    int[] faceVertexIndices = [0, 1, 2, 0, 2, "
+                             "3, 0, 1, 3, 1, 2, 3]\n"
+                             "    rel material:binding = </Looks/Base>\n" +
+                             ST + ST1 + subsets + "}\n";
+    assets.add("scene.usda", HEADER +
+                                 looks(material("Base", connect("color3f", "diffuseColor", "Base", "T"),
+                                                texture("Base", "T", "tex/a.png")) +
+                                       material("Same", "        color3f inputs:diffuseColor = (1, 0, 0)\n") +
+                                       material("Bad", "", "", "ND_standard_surface") +
+                                       material("Other", connect("color3f", "diffuseColor", "Other", "T"),
+                                                texture("Other", "T", "tex/b.png", "st1"))) +
+                                 mesh);
     const Decoded decoded = assets.decode(L"scene.usda");
     EXPECT_EQ(decoded.error, "");
-    EXPECT_EQ(decoded.warnings, L"Ignoring material not of type 'USD Preview Surface' at /Looks/Bad\n"
-                                L"Found conflicting UV set specification for primvar st1 at mesh /m for material /Looks/Other");
+    EXPECT_EQ(decoded.warnings,
+              L"Ignoring material not of type 'USD Preview Surface' at /Looks/Bad\n"
+              L"Found conflicting UV set specification for primvar st1 at mesh /m for material /Looks/Other");
     ASSERT_EQ(decoded.meshes.size(), 1u);
     const gnrx::Mesh& m = *decoded.meshes[0];
     ASSERT_EQ(m.getMaterials().size(), 4u);

@@ -68,24 +68,34 @@ TEST(USDMeshNormals, InterpolationsInCornerOrder) {
         Indices right, left;
     };
     const Case cases[] = {
-        {"faceVarying primvar", QUAD + "    normal3f[] primvars:normals = " + FOUR_NORMALS +
-                                    " (\n        interpolation = \"faceVarying\"\n    )\n",
-         {0, 1, 2, 3}, {3, 2, 1, 0}},
-        {"indexed faceVarying", QUAD + "    normal3f[] primvars:normals = " + FOUR_NORMALS +
-                                    " (\n        interpolation = \"faceVarying\"\n    )\n"
-                                    "    int[] primvars:normals:indices = [2, 3, 0, 1]\n",
-         {2, 3, 0, 1}, {1, 0, 3, 2}},
+        {"faceVarying primvar",
+         QUAD + "    normal3f[] primvars:normals = " + FOUR_NORMALS +
+             " (\n        interpolation = \"faceVarying\"\n    )\n",
+         {0, 1, 2, 3},
+         {3, 2, 1, 0}},
+        {"indexed faceVarying",
+         QUAD + "    normal3f[] primvars:normals = " + FOUR_NORMALS +
+             " (\n        interpolation = \"faceVarying\"\n    )\n"
+             "    int[] primvars:normals:indices = [2, 3, 0, 1]\n",
+         {2, 3, 0, 1},
+         {1, 0, 3, 2}},
         {"vertex attribute", QUAD + "    normal3f[] normals = " + FOUR_NORMALS + "\n", {0, 1, 2, 3}, {3, 2, 1, 0}},
-        {"uniform", TRIANGLES + "    normal3f[] normals = [(0, 0, 1), (0, 1, 0)] (\n        interpolation = "
-                                "\"uniform\"\n    )\n",
-         {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}},
-        {"constant", TRIANGLES + "    normal3f[] primvars:normals = [(0, 0, 1)] (\n        interpolation = "
-                                 "\"constant\"\n    )\n",
-         {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
-        {"index list too short", QUAD + "    normal3f[] primvars:normals = " + FOUR_NORMALS +
-                                     " (\n        interpolation = \"faceVarying\"\n    )\n"
-                                     "    int[] primvars:normals:indices = [0, 1]\n",
-         {}, {}},
+        {"uniform",
+         TRIANGLES + "    normal3f[] normals = [(0, 0, 1), (0, 1, 0)] (\n        interpolation = "
+                     "\"uniform\"\n    )\n",
+         {0, 0, 0, 1, 1, 1},
+         {0, 0, 0, 1, 1, 1}},
+        {"constant",
+         TRIANGLES + "    normal3f[] primvars:normals = [(0, 0, 1)] (\n        interpolation = "
+                     "\"constant\"\n    )\n",
+         {0, 0, 0, 0, 0, 0},
+         {0, 0, 0, 0, 0, 0}},
+        {"index list too short",
+         QUAD + "    normal3f[] primvars:normals = " + FOUR_NORMALS +
+             " (\n        interpolation = \"faceVarying\"\n    )\n"
+             "    int[] primvars:normals:indices = [0, 1]\n",
+         {},
+         {}},
         {"empty normals", QUAD + "    normal3f[] normals = []\n", {}, {}},
     };
     for (const Case& c : cases) {
@@ -103,9 +113,9 @@ TEST(USDMeshNormals, TransformedByTheInverseTranspose) {
     const std::string scaleX = "    double3 xformOp:scale = (2, 1, 1)\n"
                                "    uniform token[] xformOpOrder = [\"xformOp:scale\"]\n";
     std::wstring warnings;
-    const auto mesh =
-        decodeOne(layer(QUAD + "    normal3f[] normals = [(1, 1, 0), (1, 0, 0), (1, 0, 0), (1, 0, 0)]\n", false, scaleX),
-                  warnings);
+    const auto mesh = decodeOne(
+        layer(QUAD + "    normal3f[] normals = [(1, 1, 0), (1, 0, 0), (1, 0, 0), (1, 0, 0)]\n", false, scaleX),
+        warnings);
     EXPECT_EQ(warnings, L"");
     const std::vector<double>& n = mesh->getVertexNormalsCoords();
     ASSERT_GE(n.size(), 6u);
@@ -115,16 +125,15 @@ TEST(USDMeshNormals, TransformedByTheInverseTranspose) {
     EXPECT_NEAR(n[3], 1.0, 1e-9);
 
     // A zero normal makes the builder drop the mesh's normals.
-    const auto zero = decodeOne(layer(QUAD + "    normal3f[] normals = [(0, 0, 0), (1, 0, 0), (1, 0, 0), (1, 0, 0)]\n",
-                                      false),
-                                warnings);
+    const auto zero = decodeOne(
+        layer(QUAD + "    normal3f[] normals = [(0, 0, 0), (1, 0, 0), (1, 0, 0), (1, 0, 0)]\n", false), warnings);
     EXPECT_TRUE(normalIndices(*zero).empty());
 
     const std::string flat = "    double3 xformOp:scale = (1, 1, 0)\n"
                              "    uniform token[] xformOpOrder = [\"xformOp:scale\"]\n";
     std::wstring singular;
-    const auto flattened = decodeOne(layer(QUAD + "    normal3f[] normals = " + FOUR_NORMALS + "\n", false, flat),
-                                     singular);
+    const auto flattened =
+        decodeOne(layer(QUAD + "    normal3f[] normals = " + FOUR_NORMALS + "\n", false, flat), singular);
     EXPECT_EQ(singular, L"Encountered singular xform for normals, ignoring normals at /m");
     EXPECT_TRUE(normalIndices(*flattened).empty());
 }
@@ -134,18 +143,18 @@ TEST(USDMeshUVSets, BindingsSelectPrimvarsByTypeAndInterpolation) {
     usdtest::ensureRuntime();
     const usdtest::ScopedTempDirectory tmp;
     const std::filesystem::path path = tmp.dir() / "uv.usda";
-    usdtest::writeFile(path,
-                       layer(QUAD + "    texCoord2f[] primvars:st = [(0, 0), (1, 0), (1, 1), (0, 1)] (\n"
-                                    "        interpolation = \"faceVarying\"\n    )\n"
-                                    "    int[] primvars:st:indices = [3, 2, 1, 0]\n"
-                                    "    texCoord2f[] primvars:vert = [(0, 0), (1, 0), (1, 1), (0, 1)] (\n"
-                                    "        interpolation = \"vertex\"\n    )\n"
-                                    "    texCoord3f[] primvars:st3 = [(0.5, 0.25, 9), (1, 0, 9), (1, 1, 9), (0, 1, 9)] (\n"
-                                    "        interpolation = \"faceVarying\"\n    )\n"
-                                    "    texCoord2f[] primvars:vary = [(0, 0), (1, 0), (1, 1), (0, 1)] (\n"
-                                    "        interpolation = \"varying\"\n    )\n"
-                                    "    float[] primvars:flat = [0, 1, 2, 3] (\n        interpolation = \"vertex\"\n    )\n",
-                             false));
+    usdtest::writeFile(
+        path, layer(QUAD + "    texCoord2f[] primvars:st = [(0, 0), (1, 0), (1, 1), (0, 1)] (\n"
+                           "        interpolation = \"faceVarying\"\n    )\n"
+                           "    int[] primvars:st:indices = [3, 2, 1, 0]\n"
+                           "    texCoord2f[] primvars:vert = [(0, 0), (1, 0), (1, 1), (0, 1)] (\n"
+                           "        interpolation = \"vertex\"\n    )\n"
+                           "    texCoord3f[] primvars:st3 = [(0.5, 0.25, 9), (1, 0, 9), (1, 1, 9), (0, 1, 9)] (\n"
+                           "        interpolation = \"faceVarying\"\n    )\n"
+                           "    texCoord2f[] primvars:vary = [(0, 0), (1, 0), (1, 1), (0, 1)] (\n"
+                           "        interpolation = \"varying\"\n    )\n"
+                           "    float[] primvars:flat = [0, 1, 2, 3] (\n        interpolation = \"vertex\"\n    )\n",
+                    false));
     const usdl::UsdStageRefPtr stage = usdl::UsdStage::Open(path.string());
     ASSERT_TRUE(stage != nullptr);
     const usdl::UsdGeomMesh mesh(stage->GetPrimAtPath(usdl::SdfPath("/m")));
@@ -158,13 +167,22 @@ TEST(USDMeshUVSets, BindingsSelectPrimvarsByTypeAndInterpolation) {
     };
     const auto binding = [](std::uint32_t set, const char* name) { return UVSetBinding{set, usdl::TfToken(name)}; };
     const Case cases[] = {
-        {"st on 0 and a second primvar on 5", {binding(0, "st"), binding(5, "vert")}, false,
-         {{0, {3, 2, 1, 0}}, {5, {0, 1, 2, 3}}}, L""},
+        {"st on 0 and a second primvar on 5",
+         {binding(0, "st"), binding(5, "vert")},
+         false,
+         {{0, {3, 2, 1, 0}}, {5, {0, 1, 2, 3}}},
+         L""},
         {"left-handed", {binding(0, "st"), binding(5, "vert")}, true, {{0, {0, 1, 2, 3}}, {5, {3, 2, 1, 0}}}, L""},
         {"texCoord3f", {binding(1, "st3")}, false, {{1, {0, 1, 2, 3}}}, L""},
-        {"varying refused", {binding(0, "vary")}, false, {},
+        {"varying refused",
+         {binding(0, "vary")},
+         false,
+         {},
          L"Encountered unsupported UV interpolation varying for primvar vary at mesh /m, ignoring UVs."},
-        {"scalar and missing primvars", {binding(0, "flat"), binding(1, "none"), binding(2, "")}, false, {},
+        {"scalar and missing primvars",
+         {binding(0, "flat"), binding(1, "none"), binding(2, "")},
+         false,
+         {},
          L"Encountered invalid element size for UV primvar flat on mesh /m, ignoring UVs.\n"
          L"Encountered invalid element size for UV primvar none on mesh /m, ignoring UVs.\n"
          L"Encountered invalid element size for UV primvar  on mesh /m, ignoring UVs."},

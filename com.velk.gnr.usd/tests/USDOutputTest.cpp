@@ -9,11 +9,11 @@
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
-#include "gnrx/StatusException.h"
-#include "gnrx/Texture.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/NullCallbacks.h"
 #include "gnrtest/OwnedObject.h"
+#include "gnrx/StatusException.h"
+#include "gnrx/Texture.h"
 
 #include "usdl/UsdaReader.h"
 
@@ -146,7 +146,8 @@ TEST(USDOutput, BypassWritesIntoTheOutputFolderAndNeverIntoAnExistingOne) {
         again.setupOutput(options.get());
         ADD_FAILURE() << "no exception";
     } catch (const std::invalid_argument& e) {
-        EXPECT_EQ(std::string(e.what()), "output directory " + (out / "model").string() + " already exists, cannot continue");
+        EXPECT_EQ(std::string(e.what()),
+                  "output directory " + (out / "model").string() + " already exists, cannot continue");
     }
     EXPECT_TRUE(log.records.empty());
     EXPECT_EQ(fileText(out / "model" / "model.usdc"), before);
@@ -169,14 +170,16 @@ TEST(USDOutput, MissingOutputFolderIsLoggedAndThrown) {
         } catch (const std::invalid_argument& e) {
             EXPECT_EQ(std::string(e.what()), "output directory does not exist: " + out.string());
         }
-        EXPECT_EQ(log.lines(gnr::LOG_ERROR), std::vector<std::wstring>{L"output path does not exist: " + out.wstring()});
+        EXPECT_EQ(log.lines(gnr::LOG_ERROR),
+                  std::vector<std::wstring>{L"output path does not exist: " + out.wstring()});
     }
     EXPECT_FALSE(fs::exists(out));
 }
 
 std::vector<std::string> packageNames(const fs::path& package) {
-    const std::string command = "python3 -c \"import sys, zipfile; print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))\" '" +
-                                package.string() + "'";
+    const std::string command =
+        "python3 -c \"import sys, zipfile; print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))\" '" +
+        package.string() + "'";
     std::vector<std::string> names;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -192,8 +195,8 @@ std::vector<std::string> packageNames(const fs::path& package) {
     return names;
 }
 
-const std::vector<std::string> PACKAGE_MEMBERS{"model.usdc",          "assets/materials.usdc", "assets/generated.usdc",
-                                               "layers/north.usdc",   "layers/south.usdc",     "assets/textures/a.png"};
+const std::vector<std::string> PACKAGE_MEMBERS{"model.usdc",        "assets/materials.usdc", "assets/generated.usdc",
+                                               "layers/north.usdc", "layers/south.usdc",     "assets/textures/a.png"};
 
 TEST(USDOutput, PackageAsOneBlockOrBesideTheOutput) {
     const usdtest::ScopedTempDirectory tmp;
@@ -250,7 +253,7 @@ TEST(USDOutput, GenerationWithoutInstancesSucceeds) {
         }
         if (std::wstring(type) == L"USDC") {
             EXPECT_EQ(blockNames(callbacks), (std::vector<std::wstring>{L"model/model.usdc", L"model/layers/north.usdc",
-                                                                         L"model/layers/south.usdc"}));
+                                                                        L"model/layers/south.usdc"}));
         } else {
             ASSERT_EQ(blockNames(callbacks), std::vector<std::wstring>{L"model.usdz"});
             const auto& bytes = callbacks.entities[0].bytes;
@@ -363,30 +366,36 @@ TEST(USDOutput, FailuresStopTheDeliveryAtTheirEntry) {
     const std::wstring materials = L"model/assets/materials.usdc";
     auto path = [](const fs::path& p) { return p.wstring(); };
     const std::vector<Case> cases{
-        {"open", L"USDC", [&](RecordingCallbacks& c, USDEncoderState&) { c.openStatus[materials] = gnr::STATUS_FILE_WRITE_FAILED; },
+        {"open", L"USDC",
+         [&](RecordingCallbacks& c, USDEncoderState&) { c.openStatus[materials] = gnr::STATUS_FILE_WRITE_FAILED; },
          gnr::STATUS_FILE_WRITE_FAILED,
          [&](const USDEncoderState& s) {
-             return L"Unable to open a callback handle for file " + path(s.materialsLayerPath) +
-                    L": status = " + common::statusText(gnr::STATUS_FILE_WRITE_FAILED);
+             return L"Unable to open a callback handle for file " + path(s.materialsLayerPath) + L": status = " +
+                    common::statusText(gnr::STATUS_FILE_WRITE_FAILED);
          },
          1},
-        {"write", L"USDC", [&](RecordingCallbacks& c, USDEncoderState&) { c.writeStatus[materials] = gnr::STATUS_OUT_OF_MEM; },
+        {"write", L"USDC",
+         [&](RecordingCallbacks& c, USDEncoderState&) { c.writeStatus[materials] = gnr::STATUS_OUT_OF_MEM; },
          gnr::STATUS_OUT_OF_MEM,
          [&](const USDEncoderState& s) {
              return L"Unable to write to callback handle 2 for file " + path(s.materialsLayerPath) + L": status = " +
                     common::statusText(gnr::STATUS_OUT_OF_MEM);
          },
          2},
-        {"close", L"USDC", [&](RecordingCallbacks& c, USDEncoderState&) { c.closeStatus[materials] = gnr::STATUS_FILE_WRITE_FAILED; },
+        {"close", L"USDC",
+         [&](RecordingCallbacks& c, USDEncoderState&) { c.closeStatus[materials] = gnr::STATUS_FILE_WRITE_FAILED; },
          gnr::STATUS_FILE_WRITE_FAILED,
          [&](const USDEncoderState& s) {
              return L"Unable to close callback handle 2 for file " + path(s.materialsLayerPath) + L": status = " +
                     common::statusText(gnr::STATUS_FILE_WRITE_FAILED);
          },
          2},
-        {"unreadable texture", L"USDC", [&](RecordingCallbacks&, USDEncoderState& s) { fs::remove(s.texturesDirectory / "a.png"); },
+        {"unreadable texture", L"USDC",
+         [&](RecordingCallbacks&, USDEncoderState& s) { fs::remove(s.texturesDirectory / "a.png"); },
          gnr::STATUS_FILE_READ_FAILED,
-         [&](const USDEncoderState& s) { return L"Unable to open temporary file at " + path(s.texturesDirectory / "a.png"); },
+         [&](const USDEncoderState& s) {
+             return L"Unable to open temporary file at " + path(s.texturesDirectory / "a.png");
+         },
          5},
         {"unsavable layer", L"USDC",
          [&](RecordingCallbacks&, USDEncoderState& s) { fs::remove_all(s.assetsDirectory); },
@@ -398,7 +407,9 @@ TEST(USDOutput, FailuresStopTheDeliveryAtTheirEntry) {
         {"texture missing from the package", L"USDZ",
          [&](RecordingCallbacks&, USDEncoderState& s) { fs::remove(s.texturesDirectory / "a.png"); },
          gnr::STATUS_FILE_WRITE_FAILED,
-         [&](const USDEncoderState& s) { return L"Failed to add file to USDZ: " + path(s.texturesDirectory / "a.png"); },
+         [&](const USDEncoderState& s) {
+             return L"Failed to add file to USDZ: " + path(s.texturesDirectory / "a.png");
+         },
          0},
         {"package not creatable", L"USDZ",
          [&](RecordingCallbacks&, USDEncoderState& s) { fs::remove_all(s.outputRoot->path); },
@@ -408,9 +419,13 @@ TEST(USDOutput, FailuresStopTheDeliveryAtTheirEntry) {
          },
          0},
         {"package not savable", L"USDZ",
-         [&](RecordingCallbacks&, USDEncoderState& s) { usdtest::writeFile(s.outputRoot->path / "model.usdz" / "x", ""); },
+         [&](RecordingCallbacks&, USDEncoderState& s) {
+             usdtest::writeFile(s.outputRoot->path / "model.usdz" / "x", "");
+         },
          gnr::STATUS_FILE_WRITE_FAILED,
-         [&](const USDEncoderState& s) { return L"Failed to write USDZ file at " + path(s.outputRoot->path / "model.usdz"); },
+         [&](const USDEncoderState& s) {
+             return L"Failed to write USDZ file at " + path(s.outputRoot->path / "model.usdz");
+         },
          0},
     };
     for (const Case& c : cases) {

@@ -58,22 +58,28 @@ const std::string ST = "    texCoord2f[] primvars:st = [(0, 0), (1, 0), (1, 1), 
                        "        interpolation = \"vertex\"\n    )\n";
 
 std::string quad(const std::string& name, const std::string& extra = "") {
-    return "def Mesh \"" + name + "\"\n{\n    point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]\n"
-           "    int[] faceVertexCounts = [4]\n    int[] faceVertexIndices = [0, 1, 2, 3]\n" + extra + "}\n";
+    return "def Mesh \"" + name +
+           "\"\n{\n    point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]\n"
+           "    int[] faceVertexCounts = [4]\n    int[] faceVertexIndices = [0, 1, 2, 3]\n" +
+           extra + "}\n";
 }
 
 // A material /Looks/M in the layer with a diffuse texture of the asset path.
 std::string looks(const std::string& file) {
-    return HEADER + ")\ndef Scope \"Looks\"\n{\n    def Material \"M\"\n    {\n"
-                    "        token outputs:surface.connect = </Looks/M/Surface.outputs:surface>\n"
-                    "        def Shader \"Surface\"\n        {\n            uniform token info:id = \"UsdPreviewSurface\"\n"
-                    "            color3f inputs:diffuseColor.connect = </Looks/M/T.outputs:rgb>\n"
-                    "            token outputs:surface\n        }\n"
-                    "        def Shader \"T\"\n        {\n            uniform token info:id = \"UsdUVTexture\"\n"
-                    "            asset inputs:file = @" + file + "@\n"
-                    "            float2 inputs:st.connect = </Looks/M/R.outputs:result>\n            float3 outputs:rgb\n        }\n"
-                    "        def Shader \"R\"\n        {\n            uniform token info:id = \"UsdPrimvarReader_float2\"\n"
-                    "            token inputs:varname = \"st\"\n            float2 outputs:result\n        }\n    }\n}\n";
+    return HEADER +
+           ")\ndef Scope \"Looks\"\n{\n    def Material \"M\"\n    {\n"
+           "        token outputs:surface.connect = </Looks/M/Surface.outputs:surface>\n"
+           "        def Shader \"Surface\"\n        {\n            uniform token info:id = \"UsdPreviewSurface\"\n"
+           "            color3f inputs:diffuseColor.connect = </Looks/M/T.outputs:rgb>\n"
+           "            token outputs:surface\n        }\n"
+           "        def Shader \"T\"\n        {\n            uniform token info:id = \"UsdUVTexture\"\n"
+           "            asset inputs:file = @" +
+           file +
+           "@\n"
+           "            float2 inputs:st.connect = </Looks/M/R.outputs:result>\n            float3 outputs:rgb\n       "
+           " }\n"
+           "        def Shader \"R\"\n        {\n            uniform token info:id = \"UsdPrimvarReader_float2\"\n"
+           "            token inputs:varname = \"st\"\n            float2 outputs:result\n        }\n    }\n}\n";
 }
 
 // scene.usda takes its looks from a sublayer (sub/looks.usda), a part by reference and one by
@@ -234,8 +240,8 @@ TEST_F(USDPackagedAssets, TexturePathsLeavingTheArchiveAreRefused) {
 TEST_F(USDPackagedAssets, DecodeLogAndMeshesOfTheirOwn) {
     std::string chain;
     for (int i = 0; i < 70; ++i)
-        chain += "    def Xform \"c" + std::to_string(i) + "\" (\n        references = </World/c" + std::to_string(i + 1) +
-                 ">\n    )\n    {\n    }\n";
+        chain += "    def Xform \"c" + std::to_string(i) + "\" (\n        references = </World/c" +
+                 std::to_string(i + 1) + ">\n    )\n    {\n    }\n";
     chain += "    def Xform \"c70\"\n    {\n" + quad("deep") + "    }\n";
     const struct {
         const char* name;
@@ -248,18 +254,23 @@ TEST_F(USDPackagedAssets, DecodeLogAndMeshesOfTheirOwn) {
         {"depth limit", HEADER + ")\ndef Xform \"World\"\n{\n" + chain + "}\n", 65,
          L"USD composition cycle or depth limit at /World/c"},
         {"normal index beyond the normals",
-         HEADER + ")\n" + quad("bad", "    normal3f[] primvars:normals = [(0, 0, 1)] (\n        interpolation = \"faceVarying\"\n"
-                                      "    )\n    int[] primvars:normals:indices = [0, 0, 0, 7]\n") + quad("good"),
+         HEADER + ")\n" +
+             quad("bad", "    normal3f[] primvars:normals = [(0, 0, 1)] (\n        interpolation = \"faceVarying\"\n"
+                         "    )\n    int[] primvars:normals:indices = [0, 0, 0, 7]\n") +
+             quad("good"),
          1, L"ignored invalid mesh at /bad (GNRX mesh violation"},
         {"UV index beyond the UVs",
          HEADER + ")\n" + looks("tex.png").substr(HEADER.size() + 2) +
-             quad("bad", "    rel material:binding = </Looks/M>\n    texCoord2f[] primvars:st = [(0, 0)] (\n"
-                         "        interpolation = \"faceVarying\"\n    )\n    int[] primvars:st:indices = [0, 0, 0, 3]\n") +
+             quad("bad",
+                  "    rel material:binding = </Looks/M>\n    texCoord2f[] primvars:st = [(0, 0)] (\n"
+                  "        interpolation = \"faceVarying\"\n    )\n    int[] primvars:st:indices = [0, 0, 0, 3]\n") +
              quad("good"),
          1, L""},
         {"face without vertices",
-         HEADER + ")\ndef Mesh \"bad\"\n{\n    point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 1, 0)]\n"
-                  "    int[] faceVertexCounts = [3, 0]\n    int[] faceVertexIndices = [0, 1, 2]\n}\n" + quad("good"),
+         HEADER +
+             ")\ndef Mesh \"bad\"\n{\n    point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 1, 0)]\n"
+             "    int[] faceVertexCounts = [3, 0]\n    int[] faceVertexIndices = [0, 1, 2]\n}\n" +
+             quad("good"),
          1, L"ignored invalid mesh at /bad (GNRX mesh violation"},
     };
     for (const auto& c : cases) {
@@ -280,12 +291,15 @@ TEST_F(USDPackagedAssets, DecodeLogAndMeshesOfTheirOwn) {
 
     // Cubes: one bound to a red material, one with a green display colour.
     const usdtest::ScopedTempDirectory tmp;
-    const std::string red = "def Material \"Red\"\n{\n    token outputs:surface.connect = </Red/S.outputs:surface>\n"
-                            "    def Shader \"S\"\n    {\n        uniform token info:id = \"UsdPreviewSurface\"\n"
-                            "        color3f inputs:diffuseColor = (1, 0, 0)\n        token outputs:surface\n    }\n}\n";
+    const std::string red =
+        "def Material \"Red\"\n{\n    token outputs:surface.connect = </Red/S.outputs:surface>\n"
+        "    def Shader \"S\"\n    {\n        uniform token info:id = \"UsdPreviewSurface\"\n"
+        "        color3f inputs:diffuseColor = (1, 0, 0)\n        token outputs:surface\n    }\n}\n";
     const Decoded d = decodeByFileURI(
-        tmp.dir().path(), {{"cubes.usda", HEADER + ")\n" + red + "def Cube \"bound\"\n{\n    rel material:binding = </Red>\n}\n"
-                                              "def Cube \"coloured\"\n{\n    color3f[] primvars:displayColor = [(0, 1, 0)]\n}\n"}});
+        tmp.dir().path(),
+        {{"cubes.usda", HEADER + ")\n" + red +
+                            "def Cube \"bound\"\n{\n    rel material:binding = </Red>\n}\n"
+                            "def Cube \"coloured\"\n{\n    color3f[] primvars:displayColor = [(0, 1, 0)]\n}\n"}});
     EXPECT_EQ(d.error, "");
     ASSERT_EQ(d.meshes.size(), 2u);
     const std::vector<std::vector<double>> colours = {{1, 0, 0}, {0, 1, 0}};

@@ -5,8 +5,8 @@
 #include "resolver/USDResolver.h"
 #include "resolver/USDStageOpening.h"
 
-#include "gnrx/URI.h"
 #include "gnrtest/LogRecorder.h"
+#include "gnrx/URI.h"
 
 #include "util/base/StringConversion.h"
 
@@ -68,9 +68,9 @@ TEST_F(USDResolverTest, PathsResolveThroughTheContextElseTheFallback) {
     };
     const std::string plain = map->plainFile.string();
     const Case cases[] = {
-        {"plain.usda", false, Expect::FALLBACK},   {"scenes/a.usda", false, Expect::FALLBACK},
-        {plain, false, Expect::FALLBACK},          {"plain.usda", true, Expect::FILE},
-        {"scenes/a.usda", true, Expect::TEMP},     {"missing.usda", true, Expect::FALLBACK},
+        {"plain.usda", false, Expect::FALLBACK}, {"scenes/a.usda", false, Expect::FALLBACK},
+        {plain, false, Expect::FALLBACK},        {"plain.usda", true, Expect::FILE},
+        {"scenes/a.usda", true, Expect::TEMP},   {"missing.usda", true, Expect::FALLBACK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + (c.withContext ? " bound" : " unbound"));
@@ -162,16 +162,15 @@ TEST_F(USDResolverTest, BindingKeepsTheStackOfDecodeContextsOnly) {
 TEST(FillingScopedFile, FailingProducersLeaveNoFile) {
     const usdtest::ScopedTempDirectory tmp;
     int calls = 0;
-    const std::vector<FillingScopedFile::Producer> failing = {
-        [&]() -> FillingScopedFile::Bytes {
-            ++calls;
-            throw std::runtime_error("no bytes");
-        },
-        [&]() -> FillingScopedFile::Bytes {
-            ++calls;
-            return nullptr;
-        },
-        FillingScopedFile::Producer()};
+    const std::vector<FillingScopedFile::Producer> failing = {[&]() -> FillingScopedFile::Bytes {
+                                                                  ++calls;
+                                                                  throw std::runtime_error("no bytes");
+                                                              },
+                                                              [&]() -> FillingScopedFile::Bytes {
+                                                                  ++calls;
+                                                                  return nullptr;
+                                                              },
+                                                              FillingScopedFile::Producer()};
     for (const FillingScopedFile::Producer& producer : failing) {
         FillingScopedFile file(producer, ".usda");
         file.fill();

@@ -8,9 +8,9 @@
 
 #include "gnr/ResolveMap.h"
 #include "gnr/ResolveMapBuilder.h"
-#include "gnrx/ResolveMap.h"
 #include "gnrtest/OwnedObject.h"
 #include "gnrtest/TempDir.h"
+#include "gnrx/ResolveMap.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include "resolver/USDTempFiles.h"
 
+#include "gnrtest/LogRecorder.h"
 #include "gnrx/ExtensionFactory.h"
 #include "gnrx/ExtensionManager.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/StreamAdaptor.h"
-#include "gnrtest/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -149,8 +149,9 @@ TEST(USDTempFiles, FailedRemovalIsAWarning) {
     { USDScopedFile notAFile(dir / "full", 0); }
     const std::vector<std::wstring> warnings = log.lines(gnr::LOG_WARNING);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].rfind(L"USD decoder: failed to delete temporary file at " + (dir / "full").wstring() + L": ", 0),
-              0u)
+    EXPECT_EQ(
+        warnings[0].rfind(L"USD decoder: failed to delete temporary file at " + (dir / "full").wstring() + L": ", 0),
+        0u)
         << warnings[0];
     EXPECT_TRUE(fs::exists(dir / "full" / "inside"));
 }

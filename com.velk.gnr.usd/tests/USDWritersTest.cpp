@@ -6,11 +6,11 @@
 #include "encoder/USDEncoderState.h"
 
 #include "gnr/AttributeMapBuilder.h"
+#include "gnrtest/LogRecorder.h"
+#include "gnrtest/OwnedObject.h"
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/MeshBuilder.h"
 #include "gnrx/Texture.h"
-#include "gnrtest/LogRecorder.h"
-#include "gnrtest/OwnedObject.h"
 
 #include "util/base/StringConversion.h"
 
@@ -45,12 +45,13 @@ struct MeshSpec {
     std::vector<double> coords;
     std::vector<std::uint32_t> indices;
     std::vector<std::uint32_t> counts;
-    std::vector<double> uvs;   // none: no UV set
+    std::vector<double> uvs;                    // none: no UV set
     std::vector<std::uint32_t> materialIndices; // per face
     std::vector<double> normals;
 };
 
-std::shared_ptr<gnrx::Mesh> meshOf(const MeshSpec& spec, const std::vector<std::shared_ptr<gnrx::Material>>& materials) {
+std::shared_ptr<gnrx::Mesh> meshOf(const MeshSpec& spec,
+                                   const std::vector<std::shared_ptr<gnrx::Material>>& materials) {
     usdtest::ensureRuntime();
     gnrx::MeshBuilder b;
     b.addVertexCoords(spec.coords);
@@ -65,7 +66,8 @@ std::shared_ptr<gnrx::Mesh> meshOf(const MeshSpec& spec, const std::vector<std::
         std::vector<std::vector<std::uint32_t>> uvLists;
         if (!spec.uvs.empty())
             uvLists.push_back(face);
-        b.addFace(face, {}, spec.materialIndices.empty() ? 0 : spec.materialIndices[f], spec.normals.empty() ? std::vector<std::uint32_t>{} : face, uvLists);
+        b.addFace(face, {}, spec.materialIndices.empty() ? 0 : spec.materialIndices[f],
+                  spec.normals.empty() ? std::vector<std::uint32_t>{} : face, uvLists);
         at += spec.counts[f];
     }
     for (const auto& m : materials)
@@ -75,7 +77,8 @@ std::shared_ptr<gnrx::Mesh> meshOf(const MeshSpec& spec, const std::vector<std::
     return b.createShared();
 }
 
-std::shared_ptr<gnrx::Material> material(const std::wstring& name, const std::function<void(gnrx::MaterialBuilder&)>& edit = {}) {
+std::shared_ptr<gnrx::Material> material(const std::wstring& name,
+                                         const std::function<void(gnrx::MaterialBuilder&)>& edit = {}) {
     usdtest::ensureRuntime();
     gnrx::MaterialBuilder b;
     b.name(name);
@@ -216,7 +219,7 @@ TEST(USDMeshWriter, MissingMaterialIsOutOfRange) {
 std::shared_ptr<gnrx::Texture> texture(gnrx::Texture::PixelFormat format, const std::wstring& name) {
     usdtest::ensureRuntime();
     gnrx::TextureBuilder b;
-    const std::size_t bytes = format == gnrx::Texture::RGB8                                       ? 3
+    const std::size_t bytes = format == gnrx::Texture::RGB8                                        ? 3
                               : format == gnrx::Texture::RGBA8 || format == gnrx::Texture::FLOAT32 ? 4
                               : format == gnrx::Texture::GREY16                                    ? 2
                                                                                                    : 1;
@@ -294,11 +297,11 @@ TEST(USDMaterialWriter, PreviewSurfaceNetworks) {
     struct Case {
         const char* name;
         std::function<void(gnrx::MaterialBuilder&)> edit;
-        std::vector<std::string> inputs;                  // the shader's inputs, sorted
-        std::map<std::string, std::string> connected;     // input: "<sampler>.outputs:<channel>"
+        std::vector<std::string> inputs;              // the shader's inputs, sorted
+        std::map<std::string, std::string> connected; // input: "<sampler>.outputs:<channel>"
         std::size_t texturesWritten;
         std::vector<std::wstring> warnings;
-        std::map<std::string, float> values;              // float inputs with their values
+        std::map<std::string, float> values; // float inputs with their values
     };
     const auto rgb = texture(gnrx::Texture::RGB8, L"mr.png");
     const auto grey = texture(gnrx::Texture::GREY8, L"grey.png");
@@ -316,20 +319,28 @@ TEST(USDMaterialWriter, PreviewSurfaceNetworks) {
          },
          pbrOpaque,
          {{"metallic", "texSampler_mr_png.outputs:b"}, {"roughness", "texSampler_mr_png_1.outputs:g"}},
-         1, {}, {}},
+         1,
+         {},
+         {}},
         {"GREY8 roughness map",
          [&](gnrx::MaterialBuilder& m) {
              m.shader(PBR);
              m.opacitymap_mode(L"opaque");
              m.roughnessMap(Maps{grey}, {L"grey.png"});
          },
-         pbrOpaque, {{"roughness", "texSampler_grey_png.outputs:r"}}, 1, {}, {}},
+         pbrOpaque,
+         {{"roughness", "texSampler_grey_png.outputs:r"}},
+         1,
+         {},
+         {}},
         {"GREY8 diffuse map",
          [&](gnrx::MaterialBuilder& m) {
              m.opacitymap_mode(L"opaque");
              m.diffuseMap(Maps{grey}, {L"grey.png"});
          },
-         {"diffuseColor"}, {}, 1,
+         {"diffuseColor"},
+         {},
+         1,
          {L"Ignoring texture at 'file:/textures/grey.png', it is not compatible with the requested color channels "
           L"'rgb' for input 'diffuseColor'."},
          {}},
@@ -339,7 +350,9 @@ TEST(USDMaterialWriter, PreviewSurfaceNetworks) {
              m.opacitymap_cutoff(0.5);
              m.opacityMap(Maps{opacity}, {L"mask.png"});
          },
-         {"diffuseColor", "opacity", "opacityThreshold"}, {{"opacity", "texSampler_mask_png.outputs:r"}}, 1,
+         {"diffuseColor", "opacity", "opacityThreshold"},
+         {{"opacity", "texSampler_mask_png.outputs:r"}},
+         1,
          {L"Encountered opacity map 'file:/textures/mask.png' without alpha channel, falling back to 'red' (first) "
           L"channel."},
          {{"opacityThreshold", 0.5f}}},
@@ -348,7 +361,11 @@ TEST(USDMaterialWriter, PreviewSurfaceNetworks) {
              m.opacitymap_mode(L"blend");
              m.opacity(0.25);
          },
-         {"diffuseColor", "opacity", "opacityThreshold"}, {}, 0, {}, {{"opacity", 0.25f}, {"opacityThreshold", 0.0f}}},
+         {"diffuseColor", "opacity", "opacityThreshold"},
+         {},
+         0,
+         {},
+         {{"opacity", 0.25f}, {"opacityThreshold", 0.0f}}},
         {"opaque", [](gnrx::MaterialBuilder& m) { m.opacitymap_mode(L"opaque"); }, {"diffuseColor"}, {}, 0, {}, {}},
         {"another shader with PBR maps",
          [&](gnrx::MaterialBuilder& m) {
@@ -356,7 +373,11 @@ TEST(USDMaterialWriter, PreviewSurfaceNetworks) {
              m.emissiveMap(Maps{emissive}, {L"glow.png"});
              m.roughness(0.3);
          },
-         {"diffuseColor", "opacity", "opacityThreshold"}, {}, 0, {}, {}},
+         {"diffuseColor", "opacity", "opacityThreshold"},
+         {},
+         0,
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -126,9 +126,7 @@ TEST(USDAdaptor, ServesStoredMembersAndFailsWithTheirStatus) {
     writeZip(dir / "deflated.usdz", {{"a.png", PNG_BYTES + std::string(4096, 'z')}}, true);
     usdtest::writeFile(dir / "plain.txt", "no archive");
     const gnrx::URIPtr package = fileURIOf(dir / "p.usdz");
-    const auto member = [&](const std::wstring& name) {
-        return gnrx::URI::create(memberValue(package, name));
-    };
+    const auto member = [&](const std::wstring& name) { return gnrx::URI::create(memberValue(package, name)); };
     EXPECT_EQ(codecstest::servedBy<USDAdaptor>(member(L"tex/\u00e4 b.png")), PNG_BYTES);
     EXPECT_EQ(codecstest::servedBy<USDAdaptor>(member(L"scene.usda")), "#usda 1.0\n");
     struct Failure {
@@ -144,8 +142,7 @@ TEST(USDAdaptor, ServesStoredMembersAndFailsWithTheirStatus) {
         {gnrx::URIUtils::createCompositeURI(fileURIOf(dir / "absent.usdz"), L"usd", L"/a.png"),
          gnr::STATUS_COULD_NOT_OPEN_FILE, "USDZ Adaptor: cannot open container to create stream for URI %1%"},
         {gnrx::URIUtils::createCompositeURI(fileURIOf(dir / "deflated.usdz"), L"usd", L"/a.png"),
-         gnr::STATUS_COULD_NOT_OPEN_FILE,
-         "USDZ Adaptor: compressed member, cannot create stream for URI %1%"},
+         gnr::STATUS_COULD_NOT_OPEN_FILE, "USDZ Adaptor: compressed member, cannot create stream for URI %1%"},
     };
     const USDAdaptor adaptor;
     for (const Failure& f : failures) {

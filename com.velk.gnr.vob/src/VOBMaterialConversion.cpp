@@ -17,7 +17,7 @@ constexpr std::int32_t TEXCOORDS_NONE = 0;
 // The kit's layer type of each texture channel, in walk order: bump, diffuse, normal, opacity,
 // specular, emissive, occlusion, roughness, metallic.
 constexpr std::array<std::int32_t, common::TEXTURE_CHANNEL_COUNT> LAYER_TYPES = {
-    VXP_LAYER_BUMP, VXP_LAYER_COLOR, VXP_LAYER_GENERIC, VXP_LAYER_ALPHA, VXP_LAYER_GENERIC,
+    VXP_LAYER_BUMP,    VXP_LAYER_COLOR,   VXP_LAYER_GENERIC, VXP_LAYER_ALPHA,  VXP_LAYER_GENERIC,
     VXP_LAYER_GENERIC, VXP_LAYER_GENERIC, VXP_LAYER_GENERIC, VXP_LAYER_GENERIC};
 // The float 1e-6 widened: a specular component at least this large gives full strength.
 constexpr double SPECULAR_THRESHOLD = static_cast<double>(1e-6f);

@@ -32,8 +32,8 @@ VXPMeshHandle convertVOBMesh(VOBEncoderState& state, const std::shared_ptr<gnrx:
     const std::size_t faces = mesh.getFaceCount();
     const std::vector<double>& coords = mesh.getVertexCoords();
     const std::size_t n = coords.size() / 3;
-    const bool withUVs = state.textureCoordinates != TEXCOORDS_NONE && mesh.getUVSetsCount() != 0 &&
-                         !mesh.getUVCoords(0).empty();
+    const bool withUVs =
+        state.textureCoordinates != TEXCOORDS_NONE && mesh.getUVSetsCount() != 0 && !mesh.getUVCoords(0).empty();
 
     // The kit's arrays hold exactly 3n, 2n and 3 x faces values: check before filling them.
     const std::vector<double>& normals = mesh.getVertexNormalsCoords();

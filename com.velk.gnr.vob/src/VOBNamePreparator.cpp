@@ -19,7 +19,8 @@ VOBNamePreparator::~VOBNamePreparator() = default;
 void VOBNamePreparator::legalize(std::wstring& name, std::uint32_t entity) {
     gnrx::AsciiFileNamePreparator::legalize(name, entity);
     if (entity <= LAST_CONTROL_FREE_ENTITY)
-        std::replace_if(name.begin(), name.end(), [](wchar_t c) { return c == L'\t' || c == L'\n'; }, L'_');
+        std::replace_if(
+            name.begin(), name.end(), [](wchar_t c) { return c == L'\t' || c == L'\n'; }, L'_');
 }
 
 gnr::SimpleOutputCallbacks* asSimpleOutputCallbacks(gnr::Callbacks* callbacks) {

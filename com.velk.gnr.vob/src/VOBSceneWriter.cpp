@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <new>
 #include <map>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -162,8 +162,8 @@ void writeVOBScene(gnr::Callbacks* callbacks, VOBEncoderState& s, const wchar_t*
     const fs::path path = s.outputPath.empty() ? name : fs::path(util::toOSNarrow(s.outputPath)) / name;
 
     if (s.skipExistingFiles == 1 && entryExists(path)) {
-        gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.")
-            % std::wstring(VOB_ENCODER_ID) % fileName;
+        gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.") %
+            std::wstring(VOB_ENCODER_ID) % fileName;
     } else {
         const std::string utf8 = path.string();
         const VXPResult result = VXPWrite(utf8.c_str(), object);

@@ -1,8 +1,8 @@
 // Several encoders of one generate call writing into one folder through one file output: every
 // texture a material file names is the file that encoder wrote, with the image of its shape.
 
-#include "gltf/GLTFExportSupport.h"
 #include "VOBTestSupport.h"
+#include "gltf/GLTFExportSupport.h"
 
 #include "gnr/FileOutputCallbacks.h"
 #include "gnr/ResolveMapBuilder.h"
@@ -91,8 +91,8 @@ TEST_F(SharedOutputTextures, EveryRecordedNameOpensTheFileItsEncoderWrote) {
     shapes.add(objtest::ruleLot(L"blue", L"Default$TexturedPNG", wall("blue", BLUE), 20));
 
     const wchar_t* encoders[] = {objtest::OBJ_ID, gltfexport::GLTF_ID, vobtest::VOB_ID};
-    const auto obj = objtest::validatedOptions(objtest::OBJ_ID,
-                                               [](gnr::AttributeMapBuilder& b) { b.setBool(L"collectTextures", true); });
+    const auto obj = objtest::validatedOptions(
+        objtest::OBJ_ID, [](gnr::AttributeMapBuilder& b) { b.setBool(L"collectTextures", true); });
     const auto gltf = objtest::validatedOptions(gltfexport::GLTF_ID, [](gnr::AttributeMapBuilder& b) {
         b.setString(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA");
     });

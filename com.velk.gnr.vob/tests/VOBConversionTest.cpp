@@ -41,16 +41,46 @@ TEST(VOBMeshConversion, TheKitHoldsAxesUVsIndicesAndOneSubMesh) {
     const MeshPtr noSet0 = emptySet.createSharedAndReset();
 
     const MeshCase cases[] = {
-        {"axes", one, 1, false, 0, false, {1, -3, 2, 0, 0, 0, 1, 0, 0}, {0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1}, {},
+        {"axes",
+         one,
+         1,
+         false,
+         0,
+         false,
+         {1, -3, 2, 0, 0, 0, 1, 0, 0},
+         {0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1},
+         {},
          {0, 1, 2}},
-        {"two triangles with UVs", two, 1, true, 0, true,
-         {0, 0, 0, 1, 0, 0, 1, -1, 0, 0, -1, 0}, {0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1},
-         {0, 0, 1, 0, 1, 1, 0, 1}, {0, 2, 1, 0, 3, 2}},
-        {"NONE drops the UVs", two, 0, false, 0, false,
-         {0, 0, 0, 1, 0, 0, 1, -1, 0, 0, -1, 0}, {0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1},
-         {}, {0, 2, 1, 0, 3, 2}},
-        {"UV set 0 empty", noSet0, 1, false, 0, false, {0, 0, 0, 1, 0, 0, 0, -1, 0}, {0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1},
-         {}, {0, 2, 1}},
+        {"two triangles with UVs",
+         two,
+         1,
+         true,
+         0,
+         true,
+         {0, 0, 0, 1, 0, 0, 1, -1, 0, 0, -1, 0},
+         {0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1},
+         {0, 0, 1, 0, 1, 1, 0, 1},
+         {0, 2, 1, 0, 3, 2}},
+        {"NONE drops the UVs",
+         two,
+         0,
+         false,
+         0,
+         false,
+         {0, 0, 0, 1, 0, 0, 1, -1, 0, 0, -1, 0},
+         {0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1},
+         {},
+         {0, 2, 1, 0, 3, 2}},
+        {"UV set 0 empty",
+         noSet0,
+         1,
+         false,
+         0,
+         false,
+         {0, 0, 0, 1, 0, 0, 0, -1, 0},
+         {0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1},
+         {},
+         {0, 2, 1}},
     };
     gnrtest::TempDir dir;
     for (const MeshCase& c : cases) {
@@ -84,7 +114,8 @@ TEST(VOBMeshConversion, TheKitHoldsAxesUVsIndicesAndOneSubMesh) {
         EXPECT_EQ(s.material, c.material);
         if (c.writeLog) {
             EXPECT_EQ(state->meshNames, std::vector<std::wstring>{c.mesh->getName()});
-            EXPECT_EQ(state->meshPolygonCounts, std::vector<std::uint32_t>{static_cast<std::uint32_t>(c.indices.size() / 3)});
+            EXPECT_EQ(state->meshPolygonCounts,
+                      std::vector<std::uint32_t>{static_cast<std::uint32_t>(c.indices.size() / 3)});
             EXPECT_EQ(state->meshMaterialNames, std::vector<std::wstring>{L"brick"});
         } else {
             EXPECT_TRUE(state->meshNames.empty());
@@ -261,7 +292,8 @@ TEST_F(VOBMaterialConversion, TexturesAreWrittenOncePerRunAsValidImages) {
     const fs::path file = dir / fs::path(written.name);
     {
         std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(written.bytes.data()), static_cast<std::streamsize>(written.bytes.size()));
+        out.write(reinterpret_cast<const char*>(written.bytes.data()),
+                  static_cast<std::streamsize>(written.bytes.size()));
     }
     int status = 0;
     const std::string command = objtest::isJPEG(written.bytes) ? "djpeg -pnm '" + file.string() + "' > /dev/null"
@@ -298,7 +330,7 @@ TEST_F(VOBMaterialConversion, NoTextureCoordinatesNoLayersAndNothingWritten) {
 
 // The stats record of the content type.
 const objtest::RecordingCallbacks::Stats* statsOf(const objtest::RecordingCallbacks& c, gnr::ContentType type,
-                                                 std::size_t nth = 0) {
+                                                  std::size_t nth = 0) {
     for (const auto& s : c.stats)
         if (s.type == type && nth-- == 0)
             return &s;
@@ -316,8 +348,10 @@ TEST_F(VOBMaterialConversion, StatisticsTableOfMeshesAndTexturesPerMaterial) {
     convertVOBMaterial(&callbacks, *state, material(a));
     convertVOBMaterial(&callbacks, *state, material(b));
     convertVOBMesh(*state, mesh(L"walls", {0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 1, 0, 0, 1, 0}, {0, 2, 1}), 0);
-    convertVOBMesh(*state, mesh(L"roof", {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1},
-                                {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0}, {0, 2, 1, 1, 2, 3}), 1);
+    convertVOBMesh(
+        *state,
+        mesh(L"roof", {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1}, {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0}, {0, 2, 1, 1, 2, 3}),
+        1);
     VXPFreeAll();
     state->pendingInitialShapes = {4, 7};
     logVOBStatistics(*state, &callbacks);
@@ -349,8 +383,8 @@ TEST_F(VOBMaterialConversion, AWrittenTextureKeepsItsSourceNameInTheStatistics) 
     a.name = L"A";
     // Two textures of one source name: the second is written under a uniquified name.
     a.diffuseMap = {texture(L"tile.jpg", 1, true), texture(L"tile.jpg", 2, false)};
-    a.diffuseMap[1] = gnrx::TextureBuilder().createTextureAndReset(
-        gnrx::URIUtils::createFileURI(L"/other/tile.jpg"), 2, 2, gnrx::Texture::RGB8, new std::uint8_t[12]());
+    a.diffuseMap[1] = gnrx::TextureBuilder().createTextureAndReset(gnrx::URIUtils::createFileURI(L"/other/tile.jpg"), 2,
+                                                                   2, gnrx::Texture::RGB8, new std::uint8_t[12]());
     convertVOBMaterial(&callbacks, *state, material(a));
     VXPFreeAll();
     ASSERT_EQ(callbacks.count(gnr::CT_TEXTURE), 2u);

@@ -55,11 +55,14 @@ protected:
     gnr::Status run(const std::vector<Lot>& lots, const fs::path& folder, const OptionEdit& edit,
                     gnr::Callbacks* callbacks) {
         fs::create_directories(folder);
-        return objtest::exportLots(lots, callbacks, [&](gnr::AttributeMapBuilder& b) {
-            b.setString(L"outputPath", wide(folder).c_str());
-            if (edit)
-                edit(b);
-        }, VOB_ID);
+        return objtest::exportLots(
+            lots, callbacks,
+            [&](gnr::AttributeMapBuilder& b) {
+                b.setString(L"outputPath", wide(folder).c_str());
+                if (edit)
+                    edit(b);
+            },
+            VOB_ID);
     }
     // The same into the runtime's file output callbacks (textures and nothing else go there).
     gnr::Status runToFiles(const std::vector<Lot>& lots, const fs::path& folder, const OptionEdit& edit = {}) {
@@ -70,11 +73,14 @@ protected:
     // With writeLog into recording callbacks; checks that the recount equals the reports.
     void runLogged(RecordingCallbacks& callbacks, const std::vector<Lot>& lots, const fs::path& folder,
                    const OptionEdit& edit = {}) {
-        EXPECT_EQ(run(lots, folder, [&](gnr::AttributeMapBuilder& b) {
-                      b.setBool(L"writeLog", true);
-                      if (edit)
-                          edit(b);
-                  }, &callbacks),
+        EXPECT_EQ(run(
+                      lots, folder,
+                      [&](gnr::AttributeMapBuilder& b) {
+                          b.setBool(L"writeLog", true);
+                          if (edit)
+                              edit(b);
+                      },
+                      &callbacks),
                   gnr::STATUS_OK);
         const Recount r = recount(vobFiles(folder));
         EXPECT_EQ(static_cast<long>(r.meshes), sumOf(callbacks, gnr::CT_GEOMETRY, L"Total Meshes"));
@@ -102,10 +108,11 @@ TEST(VOBWriteDecision, GranularityBudgetAndTotal) {
         std::uint64_t total;
         bool due;
     } cases[] = {
-        {1, 0, 0, true},          {1, 500, 0, true},         {0, 0, 1u << 30, false},
-        {0, -3, 1u << 30, false}, {0, 1, 1048575, false},    {0, 1, 1048576, true},
-        {0, 2, 2097151, false},   {0, 2, 2097152, true},     {2, 1, 1u << 30, false},
-        {0, 2147483647, 2147483647ull * 1048576, true},
+        {1, 0, 0, true},         {1, 500, 0, true},
+        {0, 0, 1u << 30, false}, {0, -3, 1u << 30, false},
+        {0, 1, 1048575, false},  {0, 1, 1048576, true},
+        {0, 2, 2097151, false},  {0, 2, 2097152, true},
+        {2, 1, 1u << 30, false}, {0, 2147483647, 2147483647ull * 1048576, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isVOBWriteDue(c.granularity, c.budget, c.total), c.due)
@@ -154,7 +161,8 @@ TEST_F(VOBExport, LongBaseNamesAndTheModeOfEveryOtherOutput) {
         fs::create_directories(objFolder);
         auto output = objtest::fileOutput(objFolder);
         ASSERT_EQ(objtest::exportLots({objtest::quad(L"a")}, output.get()), gnr::STATUS_OK);
-        struct stat vobStat {}, objStat {};
+        struct stat vobStat {
+        }, objStat{};
         ASSERT_EQ(::stat(vob.c_str(), &vobStat), 0);
         ASSERT_EQ(::stat((objFolder / "base_name_0.obj").c_str(), &objStat), 0);
         EXPECT_EQ(vobStat.st_mode & 0777, objStat.st_mode & 0777);
@@ -200,11 +208,14 @@ TEST_F(VOBExport, SkipLeavesAnyEntryAtThePathAndCountsTheFile) {
         lots.push_back(objtest::grid(L"g" + std::to_wstring(i), 160, 200.0 * i));
     gnrtest::ScopedLogRecorder log(gnr::LOG_WARNING);
     RecordingCallbacks callbacks;
-    ASSERT_EQ(run(lots, folder, [](gnr::AttributeMapBuilder& b) {
-                  b.setInt(L"memoryBudget", 1);
-                  b.setString(L"existingFiles", L"SKIP");
-                  b.setBool(L"writeLog", true);
-              }, &callbacks),
+    ASSERT_EQ(run(
+                  lots, folder,
+                  [](gnr::AttributeMapBuilder& b) {
+                      b.setInt(L"memoryBudget", 1);
+                      b.setString(L"existingFiles", L"SKIP");
+                      b.setBool(L"writeLog", true);
+                  },
+                  &callbacks),
               gnr::STATUS_OK);
     EXPECT_EQ(log.lines(gnr::LOG_WARNING),
               (std::vector<std::wstring>{
@@ -226,7 +237,9 @@ TEST_F(VOBExport, MaterialsByContentInOrderOfAppearance) {
     lots[0].startRule = L"Default$Colours";
     lots[1].startRule = L"Default$Colours";
     lots[2].startRule = L"Default$Coloured";
-    const OptionEdit asGenerated = [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); };
+    const OptionEdit asGenerated = [](gnr::AttributeMapBuilder& b) {
+        b.setString(L"meshGranularity", L"AS_GENERATED");
+    };
     RecordingCallbacks c;
     runLogged(c, lots, dir / "materials", asGenerated);
     const vxp::File f = vxp::readFile(dir / "materials" / "base_name_0.vob");

@@ -20,10 +20,13 @@ TEST(VOBNonASCIIPath, AFolderWithNonASCIILettersReceivesTheFiles) {
         const fs::path folder = fs::path(dir.path()) / folderName;
         fs::create_directories(folder);
         objtest::RecordingCallbacks callbacks;
-        const gnr::Status status = objtest::exportLots({objtest::quad(L"a")}, &callbacks, [&](gnr::AttributeMapBuilder& b) {
-            b.setString(L"outputPath", util::fromOSNarrow(folder.string()).c_str());
-            b.setString(L"fileGranularity", L"START_SHAPE");
-        }, VOB_ID);
+        const gnr::Status status = objtest::exportLots(
+            {objtest::quad(L"a")}, &callbacks,
+            [&](gnr::AttributeMapBuilder& b) {
+                b.setString(L"outputPath", util::fromOSNarrow(folder.string()).c_str());
+                b.setString(L"fileGranularity", L"START_SHAPE");
+            },
+            VOB_ID);
         EXPECT_EQ(status, gnr::STATUS_OK) << gnr::getStatusDescription(status);
         const std::vector<fs::path> files = vobFiles(folder);
         ASSERT_EQ(names(files), (std::vector<std::string>{"base_name_a.vob"}));

@@ -8,12 +8,12 @@
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/EncoderInfo.h"
+#include "gnrtest/NullCallbacks.h"
+#include "gnrtest/OwnedObject.h"
 #include "gnrx/EncodeOptionsAnnotator.h"
 #include "gnrx/EncoderInfoBuilder.h"
 #include "gnrx/OptionStates.h"
 #include "gnrx/StatusException.h"
-#include "gnrtest/NullCallbacks.h"
-#include "gnrtest/OwnedObject.h"
 
 #include <gtest/gtest.h>
 
@@ -363,13 +363,16 @@ struct ValidatorCase {
 // The options a case does not name keep their defaults; the states a case does not list as
 // disabled are checked to be ENABLED.
 const std::vector<ValidatorCase> VALIDATOR_CASES{
-    {"colon", [](auto& b) { b.setString(L"baseName", L"a:b c.d"); }, {{L"baseName", L"a_b c.d"}},
-     {L"localOffset"}},
+    {"colon", [](auto& b) { b.setString(L"baseName", L"a:b c.d"); }, {{L"baseName", L"a_b c.d"}}, {L"localOffset"}},
     {"accent", [](auto& b) { b.setString(L"baseName", L"caf\u00e9"); }, {{L"baseName", L"caf_"}}, {L"localOffset"}},
-    {"leading dot", [](auto& b) { b.setString(L"baseName", L".hidden"); }, {{L"baseName", L"_hidden"}},
+    {"leading dot",
+     [](auto& b) { b.setString(L"baseName", L".hidden"); },
+     {{L"baseName", L"_hidden"}},
      {L"localOffset"}},
     {"empty base name", [](auto& b) { b.setString(L"baseName", L""); }, {{L"baseName", L""}}, {L"localOffset"}},
-    {"base name not a string", [](auto& b) { b.setInt(L"baseName", 4); }, {{L"baseName", L"base_name"}},
+    {"base name not a string",
+     [](auto& b) { b.setInt(L"baseName", 4); },
+     {{L"baseName", L"base_name"}},
      {L"localOffset"}},
     {"reduced enumerations",
      [](auto& b) {
@@ -383,72 +386,89 @@ const std::vector<ValidatorCase> VALIDATOR_CASES{
       {L"textureCoordinates", L"FIRST"},
       {L"existingFiles", L"OVERWRITE"}},
      {L"localOffset"}},
-    {"vertex normals NONE and SKIP", [](auto& b) {
+    {"vertex normals NONE and SKIP",
+     [](auto& b) {
          b.setString(L"vertexNormals", L"NONE");
          b.setString(L"existingFiles", L"SKIP");
      },
-     {{L"vertexNormals", L"SET_MISSING"}, {L"existingFiles", L"SKIP"}}, {L"localOffset"}},
+     {{L"vertexNormals", L"SET_MISSING"}, {L"existingFiles", L"SKIP"}},
+     {L"localOffset"}},
     {"start shape keeps the local offset",
      [](auto& b) {
          b.setString(L"fileGranularity", L"START_SHAPE");
          b.setString(L"localOffset", L"SHAPE_CENTROID");
      },
-     {{L"fileGranularity", L"START_SHAPE"}, {L"localOffset", L"SHAPE_CENTROID"}}, {L"memoryBudget"}},
+     {{L"fileGranularity", L"START_SHAPE"}, {L"localOffset", L"SHAPE_CENTROID"}},
+     {L"memoryBudget"}},
     {"memory budget drops the local offset",
      [](auto& b) {
          b.setString(L"fileGranularity", L"MEMORY_BUDGET");
          b.setString(L"localOffset", L"SHAPE_CENTROID");
      },
-     {{L"fileGranularity", L"MEMORY_BUDGET"}, {L"localOffset", L"NONE"}}, {L"localOffset"}},
+     {{L"fileGranularity", L"MEMORY_BUDGET"}, {L"localOffset", L"NONE"}},
+     {L"localOffset"}},
     {"unknown granularity",
      [](auto& b) {
          b.setString(L"fileGranularity", L"start_shape");
          b.setString(L"localOffset", L"MODEL_CENTROID");
      },
-     {{L"fileGranularity", L"MEMORY_BUDGET"}, {L"localOffset", L"NONE"}}, {L"localOffset"}},
+     {{L"fileGranularity", L"MEMORY_BUDGET"}, {L"localOffset", L"NONE"}},
+     {L"localOffset"}},
     {"precisions",
      [](auto& b) {
          b.setFloat(L"vertexPrecision", 0);
          b.setFloat(L"normalPrecision", 5.0);
          b.setFloat(L"texcoordPrecision", 0.5);
      },
-     {{L"vertexPrecision", 0.00001}, {L"normalPrecision", 1.0}, {L"texcoordPrecision", 0.5}}, {L"localOffset"}},
-    {"texcoord precision of another type", [](auto& b) { b.setString(L"texcoordPrecision", L"0.5"); },
-     {{L"texcoordPrecision", 0.0001}}, {L"localOffset"}},
-    {"atlas dimension 2", [](auto& b) { b.setInt(L"maxAtlasDim", 2); }, {{L"maxAtlasDim", 4}},
+     {{L"vertexPrecision", 0.00001}, {L"normalPrecision", 1.0}, {L"texcoordPrecision", 0.5}},
+     {L"localOffset"}},
+    {"texcoord precision of another type",
+     [](auto& b) { b.setString(L"texcoordPrecision", L"0.5"); },
+     {{L"texcoordPrecision", 0.0001}},
+     {L"localOffset"}},
+    {"atlas dimension 2",
+     [](auto& b) { b.setInt(L"maxAtlasDim", 2); },
+     {{L"maxAtlasDim", 4}},
      {L"localOffset", L"maxAtlasDim", L"atlasAddWrapBorder"}},
     {"atlas dimension 20",
      [](auto& b) {
          b.setInt(L"maxAtlasDim", 20);
          b.setBool(L"createTextureAtlases", true);
      },
-     {{L"maxAtlasDim", 16}}, {L"localOffset"}},
+     {{L"maxAtlasDim", 16}},
+     {L"localOffset"}},
     {"no materials",
      [](auto& b) {
          b.setBool(L"includeMaterials", false);
          b.setBool(L"createTextureAtlases", true);
      },
-     {}, {L"localOffset", L"collectTextures", L"createTextureAtlases", L"maxAtlasDim", L"atlasAddWrapBorder"}},
-    {"no texture collection", [](auto& b) { b.setBool(L"collectTextures", false); }, {},
+     {},
+     {L"localOffset", L"collectTextures", L"createTextureAtlases", L"maxAtlasDim", L"atlasAddWrapBorder"}},
+    {"no texture collection",
+     [](auto& b) { b.setBool(L"collectTextures", false); },
+     {},
      {L"localOffset", L"createTextureAtlases", L"maxAtlasDim", L"atlasAddWrapBorder"}},
     {"no UVs with merged texcoords",
      [](auto& b) {
          b.setString(L"textureCoordinates", L"NONE");
          b.setBool(L"mergeTexcoords", true);
      },
-     {{L"textureCoordinates", L"NONE"}}, {L"localOffset", L"mergeTexcoords", L"texcoordPrecision"}},
+     {{L"textureCoordinates", L"NONE"}},
+     {L"localOffset", L"mergeTexcoords", L"texcoordPrecision"}},
     {"first UVs unmerged",
      [](auto& b) {
          b.setString(L"textureCoordinates", L"FIRST");
          b.setBool(L"mergeTexcoords", false);
      },
-     {}, {L"localOffset", L"texcoordPrecision"}},
+     {},
+     {L"localOffset", L"texcoordPrecision"}},
     {"merges off",
      [](auto& b) {
          b.setBool(L"mergeVertices", false);
          b.setBool(L"mergeNormals", false);
      },
-     {}, {L"localOffset", L"vertexPrecision", L"normalPrecision"}},
+     {},
+     {L"localOffset", L"vertexPrecision", L"normalPrecision"}},
 };
 
 // The default atlas states: atlases are off by default.
@@ -456,10 +476,13 @@ const std::set<std::wstring> ATLAS_OFF{L"maxAtlasDim", L"atlasAddWrapBorder"};
 
 void expectWritten(const gnr::AttributeMap& map, const ValidatorCase& c) {
     // Every value the case names; the rest of what the validator writes at its default.
-    std::map<std::wstring, Value> expected{{L"maxAtlasDim", 11},          {L"vertexPrecision", 0.001},
-                                           {L"normalPrecision", 0.001},   {L"texcoordPrecision", 0.0001},
+    std::map<std::wstring, Value> expected{{L"maxAtlasDim", 11},
+                                           {L"vertexPrecision", 0.001},
+                                           {L"normalPrecision", 0.001},
+                                           {L"texcoordPrecision", 0.0001},
                                            {L"fileGranularity", L"MEMORY_BUDGET"},
-                                           {L"localOffset", L"NONE"},     {L"baseName", L"base_name"}};
+                                           {L"localOffset", L"NONE"},
+                                           {L"baseName", L"base_name"}};
     for (const auto& [key, value] : c.written)
         expected[key] = value;
     for (const auto& [key, value] : expected) {
@@ -575,11 +598,17 @@ TEST(VOBWriterSettings, FallbacksAndClamps) {
     const double four[] = {1, 2, 3, 4};
     const std::vector<Case> cases{
         {"offset of two", [&](auto& b) { b.setFloatArray(L"globalOffset", two, 2); },
-         [](const auto& s) { EXPECT_EQ(s.globalOffset, (std::array<double, 3>{0, 0, 0})); }},
+         [](const auto& s) {
+             EXPECT_EQ(s.globalOffset, (std::array<double, 3>{0, 0, 0}));
+         }},
         {"offset of four", [&](auto& b) { b.setFloatArray(L"globalOffset", four, 4); },
-         [](const auto& s) { EXPECT_EQ(s.globalOffset, (std::array<double, 3>{0, 0, 0})); }},
+         [](const auto& s) {
+             EXPECT_EQ(s.globalOffset, (std::array<double, 3>{0, 0, 0}));
+         }},
         {"offset of three", [&](auto& b) { b.setFloatArray(L"globalOffset", three, 3); },
-         [](const auto& s) { EXPECT_EQ(s.globalOffset, (std::array<double, 3>{1, -2, 3.5})); }},
+         [](const auto& s) {
+             EXPECT_EQ(s.globalOffset, (std::array<double, 3>{1, -2, 3.5}));
+         }},
         {"precisions",
          [](auto& b) {
              b.setFloat(L"vertexPrecision", 0);

@@ -60,7 +60,7 @@ inline TexturePtr texture(const std::wstring& name, std::uint8_t shade, bool fil
 // A texture without image data (not valid).
 inline TexturePtr invalidTexture() {
     return gnrx::TextureBuilder().createTextureAndReset(gnrx::URIUtils::createFileURI(L"/none.png"), 0, 0,
-                                                       gnrx::Texture::RGB8, nullptr);
+                                                        gnrx::Texture::RGB8, nullptr);
 }
 
 // The triangles (3 indices each) over the vertices, one normal per vertex, the UVs (2 per vertex)

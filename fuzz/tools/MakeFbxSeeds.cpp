@@ -18,13 +18,11 @@ using namespace fbxrec;
 
 namespace {
 
-void save(const std::string& path, const void* data, std::size_t size)
-{
+void save(const std::string& path, const void* data, std::size_t size) {
     std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-std::vector<Record> smallSet()
-{
+std::vector<Record> smallSet() {
     return {Record("FBXHeaderExtension", {}, {Record("FBXVersion", {std::int32_t(7500)})}),
             Record("Objects", {},
                    {Record("Geometry", {std::int64_t(1), std::string("g\0\1Geometry", 11), "Mesh"},
@@ -41,8 +39,7 @@ std::vector<Record> smallSet()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
         return 2;

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     Part fan{mpr::PART_TRIANGLE_FAN, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {}, 1};
     Part triangles{mpr::PART_TRIANGLES, {{0, 0, 3}, {1, 0, 3}, {0, 1, 3}}, {{0, 0}, {1, 0}, {0, 1}}, 0};
     records.emplace_back("triangles", serialize(makeRecord({triangles}, false)));
-    records.emplace_back("parts", serialize(makeRecord({strip, fan, quadRing(), quadRing(mpr::PART_INNER_RING, 0.5)}, true)));
+    records.emplace_back("parts",
+                         serialize(makeRecord({strip, fan, quadRing(), quadRing(mpr::PART_INNER_RING, 0.5)}, true)));
     records.emplace_back(
         "textured",
         serialize(makeRecord({triangles, fan}, true,

@@ -38,8 +38,7 @@ public:
         return hr;
     }
     HRESULT UnpackPackage(LPCWSTR package, LPCWSTR expectedKind, LPCWSTR fallbackName,
-                          TervixFileHelperLibEx::CCallback* callback, int* target, BSTR* folder,
-                          long* count) override {
+                          TervixFileHelperLibEx::CCallback* callback, int* target, BSTR* folder, long* count) override {
         if (target == nullptr)
             return E_POINTER;
         std::optional<CallbackBridge> bridge;
@@ -95,8 +94,8 @@ struct OwnedBSTR {
     ~OwnedBSTR() { SysFreeString(text); }
 };
 
-HRESULT extract(const PackageKind& wanted, LPCWSTR package, LPCWSTR folder,
-                TervixFileHelperLibEx::CCallback* callback, BSTR* result) {
+HRESULT extract(const PackageKind& wanted, LPCWSTR package, LPCWSTR folder, TervixFileHelperLibEx::CCallback* callback,
+                BSTR* result) {
     if (result == nullptr)
         return E_POINTER;
     *result = nullptr;

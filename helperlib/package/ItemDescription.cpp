@@ -130,7 +130,8 @@ HRESULT CInternalPackageHelper::GetPackageItemDescription(LPCWSTR path, velkPack
             if (opened && index >= 0 && extraction.made() &&
                 SUCCEEDED(reader.ExtractItem(item, win32compat::toUTF16(extraction.path()).c_str()))) {
                 std::string extracted = extraction.path();
-                for (const std::string& part : gnrarchive::itemPathComponents(win32compat::toUTF8(reader.ItemPath(index))))
+                for (const std::string& part :
+                     gnrarchive::itemPathComponents(win32compat::toUTF8(reader.ItemPath(index))))
                     extracted += part + "/";
                 extracted.pop_back();
                 const std::string unique =
@@ -175,12 +176,23 @@ HRESULT CInternalPackageHelper::GetPackageItemDescription(LPCWSTR path, velkPack
             return E_FAIL;
         const Text* chosen = nullptr;
         switch (property) {
-        case velkPackageInfoSnippet: chosen = &snippet; break;
-        case velkPackageInfoDescription: chosen = &description; break;
-        case velkPackageInfoAccessInformation: chosen = &access; break;
-        case velkPackageInfoLicenseInfo: chosen = &license; break;
-        case velkPackageInfoTags: chosen = &tags; break;
-        default: return E_INVALIDARG;
+        case velkPackageInfoSnippet:
+            chosen = &snippet;
+            break;
+        case velkPackageInfoDescription:
+            chosen = &description;
+            break;
+        case velkPackageInfoAccessInformation:
+            chosen = &access;
+            break;
+        case velkPackageInfoLicenseInfo:
+            chosen = &license;
+            break;
+        case velkPackageInfoTags:
+            chosen = &tags;
+            break;
+        default:
+            return E_INVALIDARG;
         }
         answer.vt = VT_BSTR;
         answer.bstrVal = helperlib::newBSTR(chosen->str());

@@ -22,7 +22,8 @@ namespace TervixFileHelperLibEx {
 namespace {
 
 bool endsWithIgnoreCase(std::u16string_view text, std::u16string_view suffix) {
-    return text.size() >= suffix.size() && helperlib::equalsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
+    return text.size() >= suffix.size() &&
+           helperlib::equalsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 struct ContextFree {

@@ -17,15 +17,14 @@ namespace helperlib {
 
 namespace {
 
-constexpr std::u16string_view INFO_FILE_EXTENSIONS[] = {
-    u".pkinfo",        u".pkinfoqs",         u".pkinfohl",         u".pkinfovs",        u".pkinfocb",
-    u".pkinfoBasemap", u".pkinfoBasemaphl", u".pkinfoBasemapvs", u".pkinfoBasemapcb"};
+constexpr std::u16string_view INFO_FILE_EXTENSIONS[] = {u".pkinfo",          u".pkinfoqs",        u".pkinfohl",
+                                                        u".pkinfovs",        u".pkinfocb",        u".pkinfoBasemap",
+                                                        u".pkinfoBasemaphl", u".pkinfoBasemapvs", u".pkinfoBasemapcb"};
 
-constexpr std::u16string_view PACKAGE_EXTENSIONS[] = {u".lpk", u".mpk",  u".mpkx", u".tpkx",
+constexpr std::u16string_view PACKAGE_EXTENSIONS[] = {u".lpk", u".mpk", u".mpkx", u".tpkx",
                                                       u".tpk", u".gpk", u".gpkx", u".gcpk"};
 
-template <std::size_t N>
-bool oneOf(std::u16string_view extension, const std::u16string_view (&set)[N]) {
+template <std::size_t N> bool oneOf(std::u16string_view extension, const std::u16string_view (&set)[N]) {
     return std::any_of(std::begin(set), std::end(set),
                        [&](std::u16string_view known) { return equalsIgnoreCase(extension, known); });
 }
@@ -39,9 +38,13 @@ std::u16string_view pathExtension(std::u16string_view path) {
     return dot == std::u16string_view::npos ? std::u16string_view() : name.substr(dot);
 }
 
-bool isInfoFileExtension(std::u16string_view extension) { return oneOf(extension, INFO_FILE_EXTENSIONS); }
+bool isInfoFileExtension(std::u16string_view extension) {
+    return oneOf(extension, INFO_FILE_EXTENSIONS);
+}
 
-bool isPackageExtension(std::u16string_view extension) { return oneOf(extension, PACKAGE_EXTENSIONS); }
+bool isPackageExtension(std::u16string_view extension) {
+    return oneOf(extension, PACKAGE_EXTENSIONS);
+}
 
 std::string makeUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix) {
     if (folder.empty())

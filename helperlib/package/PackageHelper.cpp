@@ -66,7 +66,9 @@ struct Text {
     std::u16string str() const { return std::u16string(value, SysStringLen(value)); }
 };
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Leading white space, an optional sign, then decimal digits up to the first other character;
 // no digits give 0, values beyond 64 bits the nearest limit.
@@ -449,7 +451,8 @@ HRESULT CInternalPackageHelper::GetPackageInfo(LPCWSTR path, bool store, Package
             const std::u16string folder = win32compat::toUTF16(extraction->path());
             if (index >= 0 && SUCCEEDED(reader.ExtractItem(PACKAGE_INFO_ITEM, folder.c_str()))) {
                 std::string written = extraction->path();
-                for (const std::string& part : gnrarchive::itemPathComponents(win32compat::toUTF8(reader.ItemPath(index))))
+                for (const std::string& part :
+                     gnrarchive::itemPathComponents(win32compat::toUTF8(reader.ItemPath(index))))
                     written += part + "/";
                 written.pop_back();
                 infoFile = win32compat::toUTF16(written);
@@ -495,15 +498,25 @@ HRESULT CInternalPackageHelper::GetPackageInfo(LPCWSTR path, velkPackageInfo pro
             result.bstrVal = newText(t);
         };
         switch (property) {
-        case velkPackageInfoID: text(info.ID); break;
-        case velkPackageInfoVersion: text(info.Version.empty() ? DEFAULT_VERSION : info.Version); break;
-        case velkPackageInfoInfoLocation: text(info.InfoLocation); break;
+        case velkPackageInfoID:
+            text(info.ID);
+            break;
+        case velkPackageInfoVersion:
+            text(info.Version.empty() ? DEFAULT_VERSION : info.Version);
+            break;
+        case velkPackageInfoInfoLocation:
+            text(info.InfoLocation);
+            break;
         case velkPackageInfoCreated:
             result.vt = VT_I4;
             result.lVal = info.Created;
             break;
-        case velkPackageInfoName: text(info.Name); break;
-        case velkPackageInfoType: text(info.Type.empty() ? DEFAULT_TYPE : info.Type); break;
+        case velkPackageInfoName:
+            text(info.Name);
+            break;
+        case velkPackageInfoType:
+            text(info.Type.empty() ? DEFAULT_TYPE : info.Type);
+            break;
         case velkPackageInfoSize:
             result.vt = VT_I8;
             result.llVal = info.Size;
@@ -518,8 +531,11 @@ HRESULT CInternalPackageHelper::GetPackageInfo(LPCWSTR path, velkPackageInfo pro
             }
             break;
         }
-        case velkPackageInfoPackageLocation: text(info.PackageLocation); break;
-        default: return E_INVALIDARG;
+        case velkPackageInfoPackageLocation:
+            text(info.PackageLocation);
+            break;
+        default:
+            return E_INVALIDARG;
         }
         VariantClear(value);
         *value = result;
@@ -565,10 +581,14 @@ HRESULT handOut(BSTR* out, std::u16string_view text) {
     *out = copy;
     return S_OK;
 }
-std::u16string_view textOf(BSTR text) { return std::u16string_view(text, SysStringLen(text)); }
+std::u16string_view textOf(BSTR text) {
+    return std::u16string_view(text, SysStringLen(text));
+}
 } // namespace
 
-HRESULT CInternalPackageHelper::GetPackageInfoID(BSTR* id) { return handOut(id, textOf(m_bsInfoID)); }
+HRESULT CInternalPackageHelper::GetPackageInfoID(BSTR* id) {
+    return handOut(id, textOf(m_bsInfoID));
+}
 
 HRESULT CInternalPackageHelper::GetPackageInfoLocation(BSTR* location) {
     return handOut(location, textOf(m_bsInfoLocation));

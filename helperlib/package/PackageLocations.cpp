@@ -27,7 +27,9 @@ namespace {
 
 constexpr std::size_t MAX_LOCATION_LENGTH = 515;
 
-bool isDirectory(const std::u16string& path) { return DirectoryExists(path.c_str()); }
+bool isDirectory(const std::u16string& path) {
+    return DirectoryExists(path.c_str());
+}
 
 // The folder with its missing parents; true when it is a folder afterwards.
 bool makeFolders(const std::u16string& folder, mode_t mode) {
@@ -100,10 +102,12 @@ velkPackageTarget automaticTarget(const ProductFlags& flags) {
 std::u16string userLocation() {
     using settingsstore::Hive;
     settingsstore::createKey(PACKAGE_SETTINGS_KEY);
-    const std::uint32_t option = settingsstore::readDword(Hive::CurrentUser, PACKAGE_SETTINGS_KEY, "PackageLocationOption").value_or(0);
+    const std::uint32_t option =
+        settingsstore::readDword(Hive::CurrentUser, PACKAGE_SETTINGS_KEY, "PackageLocationOption").value_or(0);
     if (option != 1)
         return {};
-    std::optional<std::string> location = settingsstore::readString(Hive::CurrentUser, PACKAGE_SETTINGS_KEY, "PackageLocation");
+    std::optional<std::string> location =
+        settingsstore::readString(Hive::CurrentUser, PACKAGE_SETTINGS_KEY, "PackageLocation");
     if (!location)
         location = settingsstore::readExpandString(Hive::CurrentUser, PACKAGE_SETTINGS_KEY, "PackageLocation");
     if (!location)
@@ -140,7 +144,8 @@ std::vector<std::u16string> filesEndingWith(const std::u16string& folder, std::u
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(helperlib::toPath(folder), error)) {
         const std::u16string name = helperlib::fromPath(entry.path().filename());
-        if (name.size() >= suffix.size() && equalsIgnoreCase(std::u16string_view(name).substr(name.size() - suffix.size()), suffix) &&
+        if (name.size() >= suffix.size() &&
+            equalsIgnoreCase(std::u16string_view(name).substr(name.size() - suffix.size()), suffix) &&
             entry.is_regular_file(error))
             names.push_back(name);
     }
@@ -211,7 +216,8 @@ int CInternalPackageHelper::GetUnpackLocation(velkPackageTarget* target, std::u1
                 GetOstrevaLocation(folder);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     if (folder.empty())
@@ -407,15 +413,21 @@ HRESULT CInternalPackageHelper::CheckDownloadCopyRequired(const std::u16string& 
     SetContinue(true);
     SetSuccess(true);
     CWinInetHelper helper;
-    const int result = helper.Download(m_pClientCallback != nullptr ? this : nullptr, u"Tervix FileHandler Package Download",
-                                       location.c_str(), nullptr, size < 0 ? 0 : size, transfer.c_str(), nullptr, true);
+    const int result =
+        helper.Download(m_pClientCallback != nullptr ? this : nullptr, u"Tervix FileHandler Package Download",
+                        location.c_str(), nullptr, size < 0 ? 0 : size, transfer.c_str(), nullptr, true);
     switch (result) {
-    case 1: break;
-    case 2: return E_ABORT;
+    case 1:
+        break;
+    case 2:
+        return E_ABORT;
     case 3:
-    case 4: return E_ACCESSDENIED;
-    case 5: return E_UNEXPECTED;
-    default: return E_FAIL;
+    case 4:
+        return E_ACCESSDENIED;
+    case 5:
+        return E_UNEXPECTED;
+    default:
+        return E_FAIL;
     }
     Finish(GetContinue());
     if (!GetSuccess())

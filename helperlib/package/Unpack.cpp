@@ -40,8 +40,12 @@ constexpr const char16_t* DOWNLOAD_AGENT = u"Tervix FileHandler Package Download
 constexpr const char* INFO_FILE_BELOW = "velkinfo/item.pkinfo";
 constexpr const char* INFO_FOLDER_BELOW = "velkinfo";
 
-std::string utf8(std::u16string_view text) { return win32compat::toUTF8(text); }
-std::u16string utf16(const std::string& text) { return win32compat::toUTF16(text); }
+std::string utf8(std::u16string_view text) {
+    return win32compat::toUTF8(text);
+}
+std::u16string utf16(const std::string& text) {
+    return win32compat::toUTF16(text);
+}
 
 bool isFolder(const std::string& path) {
     struct stat status {};
@@ -117,8 +121,8 @@ bool writeCacheMarker(const std::string& path, std::int32_t created, const std::
     std::unique_ptr<xmlDoc, DocFree> doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
     if (!doc)
         throw std::bad_alloc();
-    xmlNode* root = xmlNewDocNode(doc.get(), nullptr, reinterpret_cast<const xmlChar*>("VELK_PackageCacheInformation"),
-                                  nullptr);
+    xmlNode* root =
+        xmlNewDocNode(doc.get(), nullptr, reinterpret_cast<const xmlChar*>("VELK_PackageCacheInformation"), nullptr);
     if (root == nullptr)
         return false;
     xmlDocSetRootElement(doc.get(), root);
@@ -174,8 +178,9 @@ HRESULT CInternalPackageHelper::UnpackPackage(LPCWSTR package, LPCWSTR expectedT
     }
 }
 
-HRESULT CInternalPackageHelper::UnpackPackage(LPCWSTR package, LPCWSTR fallbackID, CWinInetInternetFileCallback* progress,
-                                              velkPackageTarget* target, BSTR* folder, long* count) {
+HRESULT CInternalPackageHelper::UnpackPackage(LPCWSTR package, LPCWSTR fallbackID,
+                                              CWinInetInternetFileCallback* progress, velkPackageTarget* target,
+                                              BSTR* folder, long* count) {
     return UnpackPackage(package, u"", fallbackID, progress, target, folder, count);
 }
 
@@ -260,8 +265,8 @@ HRESULT CInternalPackageHelper::unpack(LPCWSTR package, LPCWSTR expectedType, LP
              equalsIgnoreCase(type, u"Geoprocessing Package") || equalsIgnoreCase(type, u"Tile Package")) &&
             *target != velkPackageTargetFolder)
             *target = velkPackageTargetDesktop;
-        const HRESULT hr = CheckDownloadCopyRequired(location, id, name, &created, size, working, &copyRequired,
-                                                     &downloaded);
+        const HRESULT hr =
+            CheckDownloadCopyRequired(location, id, name, &created, size, working, &copyRequired, &downloaded);
         if (FAILED(hr))
             return hr;
         m_lInfoCreationTime = created;
@@ -275,9 +280,9 @@ HRESULT CInternalPackageHelper::unpack(LPCWSTR package, LPCWSTR expectedType, LP
     // The downloaded package goes when the call ends, unless the user keeps downloads.
     helperlib::FileRemover download;
     if (downloaded == 1) {
-        const std::uint32_t keep = settingsstore::readDword(settingsstore::Hive::CurrentUser, PACKAGE_SETTINGS_KEY,
-                                                            "KeepDownloadFile")
-                                       .value_or(0);
+        const std::uint32_t keep =
+            settingsstore::readDword(settingsstore::Hive::CurrentUser, PACKAGE_SETTINGS_KEY, "KeepDownloadFile")
+                .value_or(0);
         if (keep == 0)
             download.path = utf8(working);
     }
@@ -374,8 +379,8 @@ HRESULT CInternalPackageHelper::unpack(LPCWSTR package, LPCWSTR expectedType, LP
     return finish(unpacked);
 }
 
-HRESULT CInternalPackageHelper::UnpackURL(LPCWSTR location, LPCWSTR folder, LPCWSTR user, LPCWSTR password,
-                                          BSTR* name, BSTR* id, BSTR* type) {
+HRESULT CInternalPackageHelper::UnpackURL(LPCWSTR location, LPCWSTR folder, LPCWSTR user, LPCWSTR password, BSTR* name,
+                                          BSTR* id, BSTR* type) {
     try {
         if (name == nullptr || id == nullptr || type == nullptr)
             return E_POINTER;
@@ -387,8 +392,8 @@ HRESULT CInternalPackageHelper::UnpackURL(LPCWSTR location, LPCWSTR folder, LPCW
     }
 }
 
-HRESULT CInternalPackageHelper::unpackURL(LPCWSTR location, LPCWSTR folder, LPCWSTR user, LPCWSTR password,
-                                          BSTR* name, BSTR* id, BSTR* type) {
+HRESULT CInternalPackageHelper::unpackURL(LPCWSTR location, LPCWSTR folder, LPCWSTR user, LPCWSTR password, BSTR* name,
+                                          BSTR* id, BSTR* type) {
     helperlib::SignOnService& signOn = helperlib::signOn();
     const bool remote = IsURL(location);
     helperlib::FileRemover download;
@@ -399,7 +404,8 @@ HRESULT CInternalPackageHelper::unpackURL(LPCWSTR location, LPCWSTR folder, LPCW
         signOn.SignOut(0);
         BSTR token = nullptr, referer = nullptr, message = nullptr;
         long expiry = 0;
-        const HRESULT signedOn = signOn.GetTokenWithCredentials(0, 0, user, password, &token, &referer, &expiry, &message);
+        const HRESULT signedOn =
+            signOn.GetTokenWithCredentials(0, 0, user, password, &token, &referer, &expiry, &message);
         const std::u16string refererText(referer, SysStringLen(referer));
         SysFreeString(token);
         SysFreeString(referer);

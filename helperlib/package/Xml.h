@@ -21,7 +21,9 @@ using Document = std::unique_ptr<xmlDoc, DocumentFree>;
 inline constexpr int READ_OPTIONS = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 // Null when the file does not load.
-inline Document load(const std::string& path) { return Document(xmlReadFile(path.c_str(), nullptr, READ_OPTIONS)); }
+inline Document load(const std::string& path) {
+    return Document(xmlReadFile(path.c_str(), nullptr, READ_OPTIONS));
+}
 
 inline Document parse(const char* bytes, int size) {
     return Document(xmlReadMemory(bytes, size, "noname.xml", nullptr, READ_OPTIONS));

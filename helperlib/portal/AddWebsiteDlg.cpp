@@ -97,7 +97,9 @@ void CAddWebsiteDlg::TakeSites(std::vector<std::u16string>& sites) {
     sites.clear();
 }
 
-int CAddWebsiteDlg::DoModal() { return ui::provider().runModal(addWebsiteResource(), *this); }
+int CAddWebsiteDlg::DoModal() {
+    return ui::provider().runModal(addWebsiteResource(), *this);
+}
 
 // Centring over the owner and the focus are the provider's.
 void CAddWebsiteDlg::onInit(ui::DialogWindow&) {}
@@ -135,6 +137,8 @@ void CAddWebsiteDlg::OnOK(ui::DialogWindow& window) {
     window.end(IDOK);
 }
 
-void CAddWebsiteDlg::OnCancel(ui::DialogWindow& window) { window.end(IDCANCEL); }
+void CAddWebsiteDlg::OnCancel(ui::DialogWindow& window) {
+    window.end(IDCANCEL);
+}
 
 } // namespace TervixFileHelperLibEx

@@ -46,8 +46,7 @@ struct ProbeResult {
 };
 
 // The HEAD request and the download of the self-description; `read` gets the downloaded file.
-template <typename Read>
-ProbeResult probe(LPCWSTR url, HWND owner, Read read) {
+template <typename Read> ProbeResult probe(LPCWSTR url, HWND owner, Read read) {
     ProbeResult result;
     {
         TervixFileHelperLibEx::CWinInetRequest request;
@@ -101,9 +100,8 @@ void storeImageryKey(std::u16string& key) {
 } // namespace
 
 bool IsKnownHostProcess() {
-    static constexpr std::u16string_view names[] = {u"Qestrel",  u"Hollund",           u"Vessmar",
-                                                    u"Corbient", u"Pramble",           u"TervixConnection",
-                                                    u"TervixConnectionBin"};
+    static constexpr std::u16string_view names[] = {
+        u"Qestrel", u"Hollund", u"Vessmar", u"Corbient", u"Pramble", u"TervixConnection", u"TervixConnectionBin"};
     try {
         const std::u16string path = win32compat::toUTF16(
             &testseams::hostExecutablePath != nullptr ? testseams::hostExecutablePath() : executablePath());
@@ -182,8 +180,8 @@ bool DeleteAuthenticationInformation() {
         if (!settingsstore::createKey(CONNECTION_KEY))
             return true;
         settingsstore::writeDword(CONNECTION_KEY, VALID_VALUE, 0);
-        for (const char* name : {USERNAME_VALUE, FULL_USERNAME_VALUE, AUTHENTICATION_VALUE, HOSTED_SERVICES_VALUE,
-                                 SUPPORTS_OAUTH_VALUE})
+        for (const char* name :
+             {USERNAME_VALUE, FULL_USERNAME_VALUE, AUTHENTICATION_VALUE, HOSTED_SERVICES_VALUE, SUPPORTS_OAUTH_VALUE})
             settingsstore::deleteValue(CONNECTION_KEY, name);
     } catch (...) {
     }

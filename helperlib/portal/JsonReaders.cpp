@@ -120,8 +120,8 @@ bool ReadInt64FromJSON(LPCWSTR document, LPCWSTR name, std::int64_t* value) {
         const json doc = load(document);
         const json* m = member(doc, name);
         std::int64_t read = 0;
-        if (m == nullptr || !integerIn(*m, std::numeric_limits<std::int64_t>::min(),
-                                       std::numeric_limits<std::int64_t>::max(), read))
+        if (m == nullptr ||
+            !integerIn(*m, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), read))
             return false;
         *value = read;
         return true;

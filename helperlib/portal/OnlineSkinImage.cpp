@@ -29,7 +29,9 @@ BitmapTable& bitmapTable() {
     return table;
 }
 
-HMODULE thisLibrary() { return reinterpret_cast<HMODULE>(&bitmapTable); }
+HMODULE thisLibrary() {
+    return reinterpret_cast<HMODULE>(&bitmapTable);
+}
 
 } // namespace
 
@@ -76,7 +78,8 @@ TervixFileHelperLibEx::HBITMAP COnlineSkinImage::GetHBITMAP() {
     if (m_width == 0 || m_height == 0)
         ResetToBuiltIn();
     const TervixFileHelperLibEx::BitmapImage* image =
-        m_downloaded ? m_downloaded.get() : (m_bitmap ? static_cast<TervixFileHelperLibEx::BitmapImage*>(*m_bitmap) : nullptr);
+        m_downloaded ? m_downloaded.get()
+                     : (m_bitmap ? static_cast<TervixFileHelperLibEx::BitmapImage*>(*m_bitmap) : nullptr);
     if (image == nullptr)
         return 0;
     // Transparent pixels over opaque black.
@@ -87,8 +90,8 @@ TervixFileHelperLibEx::HBITMAP COnlineSkinImage::GetHBITMAP() {
             pixels[i + c] = static_cast<std::uint8_t>((pixels[i + c] * alpha + 127) / 255);
         pixels[i + 3] = 0xFF;
     }
-    auto copy = std::make_unique<TervixFileHelperLibEx::BitmapImage>(image->GetWidth(), image->GetHeight(),
-                                                                      std::move(pixels));
+    auto copy =
+        std::make_unique<TervixFileHelperLibEx::BitmapImage>(image->GetWidth(), image->GetHeight(), std::move(pixels));
     BitmapTable& table = bitmapTable();
     std::lock_guard<std::mutex> hold(table.lock);
     TervixFileHelperLibEx::HBITMAP id = table.next;

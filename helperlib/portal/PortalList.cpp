@@ -29,7 +29,9 @@ std::optional<std::uint32_t> connectionDword(const char* name) {
 }
 
 // The default online portal in its https form.
-std::u16string defaultPortal() { return defaultSiteAddress(); }
+std::u16string defaultPortal() {
+    return defaultSiteAddress();
+}
 
 } // namespace
 
@@ -210,7 +212,8 @@ HRESULT CPortal::get_AuthenticatedUser(BSTR* user) {
             return E_POINTER;
         if (connectionDword(AUTHENTICATION_VALUE).value_or(0) != 0)
             *user = newBSTR(win32compat::toUTF16(
-                settingsstore::readString(settingsstore::Hive::CurrentUser, CONNECTION_KEY, USERNAME_VALUE).value_or("")));
+                settingsstore::readString(settingsstore::Hive::CurrentUser, CONNECTION_KEY, USERNAME_VALUE)
+                    .value_or("")));
         return S_OK;
     } catch (...) {
         return E_FAIL;

@@ -45,7 +45,9 @@ void showPortalWarning(UINT text);
 // Trims the address (the C locale's wide white space) and turns a leading "http:" into "https:"
 // when the hosted portal domain (a setting) occurs after its first character.
 void SecureHostedPortalURL(std::u16string& url);
-inline void NormalizePortalURL(std::u16string& url) { SecureHostedPortalURL(url); }
+inline void NormalizePortalURL(std::u16string& url) {
+    SecureHostedPortalURL(url);
+}
 
 // Whether the portal answers its self-description: asked by the companion when there is one,
 // else by this process. The verdict passes through "ValidatePortalCheck".
@@ -64,7 +66,9 @@ bool WriteTokenToCache(LPCWSTR signInName, LPCWSTR secret, LPCWSTR referer, LPCW
 // The host program is one of the maker's programs or the companion (its path ends with the name,
 // with or without ".exe", case ignored).
 bool IsKnownHostProcess();
-inline bool IsConnectionMonitoredHost() { return IsKnownHostProcess(); }
+inline bool IsConnectionMonitoredHost() {
+    return IsKnownHostProcess();
+}
 
 // The address without its path segments "home"; scheme and host are kept.
 std::u16string removeHomeSegments(std::u16string_view url);

@@ -43,7 +43,8 @@ void trim(std::u16string& text) {
 }
 
 bool portalCheckPassed() {
-    return settingsstore::readDword(settingsstore::Hive::CurrentUser, CONNECTION_KEY, PORTAL_CHECK_VALUE).value_or(0) == 1;
+    return settingsstore::readDword(settingsstore::Hive::CurrentUser, CONNECTION_KEY, PORTAL_CHECK_VALUE).value_or(0) ==
+           1;
 }
 
 } // namespace
@@ -80,7 +81,8 @@ void showPortalWarning(UINT text) {
 void SecureHostedPortalURL(std::u16string& url) {
     trim(url);
     const std::u16string domain = win32compat::toUTF16(
-        settingsstore::readString(settingsstore::Hive::CurrentUser, ONLINE_KEY, HOSTED_PORTAL_DOMAIN_VALUE).value_or(""));
+        settingsstore::readString(settingsstore::Hive::CurrentUser, ONLINE_KEY, HOSTED_PORTAL_DOMAIN_VALUE)
+            .value_or(""));
     if (domain.empty() || url.size() < 2 || url.find(domain, 1) == std::u16string::npos ||
         !startsWithIgnoreCase(url, u"http:"))
         return;

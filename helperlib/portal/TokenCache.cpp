@@ -26,7 +26,6 @@ constexpr const char* USE_SSL_VALUE = "UseSSL";
 // The most characters of "Organization" that are read.
 constexpr std::size_t ORGANIZATION_LIMIT = 2046;
 
-
 // The protected bytes of the record; false when it cannot be protected.
 bool protect(std::u16string& record, std::vector<std::uint8_t>& bytes) {
     VARIANT protectedRecord;

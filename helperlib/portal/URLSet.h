@@ -12,8 +12,8 @@ namespace helperlib {
 
 // What a URI list names; members of elements the list lacks keep the values they came in with.
 struct URIListValues {
-    std::u16string secure, bingAdaptor, update, pingTest, speedTest, basemapQuery, globeBasemapQuery,
-        forgottenPassword, newAccount, name;
+    std::u16string secure, bingAdaptor, update, pingTest, speedTest, basemapQuery, globeBasemapQuery, forgottenPassword,
+        newAccount, name;
     std::u16string multiTenant = u"False";
     std::u16string signOnBanner, onlineBanner;
 };

@@ -75,7 +75,9 @@ URLSetState& urlSet() {
     return state;
 }
 
-bool isHttpURL(std::u16string_view url) { return startsWithIgnoreCase(url, u"http://") || startsWithIgnoreCase(url, u"https://"); }
+bool isHttpURL(std::u16string_view url) {
+    return startsWithIgnoreCase(url, u"http://") || startsWithIgnoreCase(url, u"https://");
+}
 
 // A member of the list that names where sign-in requests go: https on the portal's host or on
 // a host the settings allow, else nothing.
@@ -124,8 +126,9 @@ bool firstChildValue(xmlXPathContext* context, const char* path, std::u16string&
     if (found->type == XPATH_NODESET && found->nodesetval != nullptr && found->nodesetval->nodeNr > 0) {
         const xmlNode* node = found->nodesetval->nodeTab[0];
         const xmlNode* child = node != nullptr ? node->children : nullptr;
-        const bool valued = child != nullptr && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE ||
-                                                 child->type == XML_COMMENT_NODE || child->type == XML_PI_NODE);
+        const bool valued =
+            child != nullptr && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE ||
+                                 child->type == XML_COMMENT_NODE || child->type == XML_PI_NODE);
         if (valued && child->content != nullptr && child->content[0] != 0) {
             out = win32compat::toUTF16(reinterpret_cast<const char*>(child->content));
             read = true;
@@ -173,8 +176,8 @@ bool parseURIList(std::string_view bytes, URIListValues& values) {
 
 std::u16string currentPortalBase() {
     std::u16string text = defaultSiteAddress();
-    std::optional<std::string> stored =
-        settingsstore::readString(settingsstore::Hive::LocalMachine, TervixFileHelperLibEx::SIGN_IN_KEY, HOME_SERVER_VALUE);
+    std::optional<std::string> stored = settingsstore::readString(
+        settingsstore::Hive::LocalMachine, TervixFileHelperLibEx::SIGN_IN_KEY, HOME_SERVER_VALUE);
     if (!stored)
         stored = settingsstore::readString(settingsstore::Hive::CurrentUser, TervixFileHelperLibEx::SIGN_IN_KEY,
                                            HOME_SERVER_VALUE);
@@ -320,9 +323,12 @@ bool CURLTokenManager::ReadTervixURIFile() {
         set.bing = trustedSecureURL(values.bingAdaptor, set.portal);
         // The links are used as web addresses only.
         const std::pair<std::u16string*, const std::u16string*> links[] = {
-            {&set.update, &values.update},           {&set.ping, &values.pingTest},
-            {&set.speed, &values.speedTest},         {&set.basemap, &values.basemapQuery},
-            {&set.globeBasemap, &values.globeBasemapQuery}, {&set.forgotten, &values.forgottenPassword},
+            {&set.update, &values.update},
+            {&set.ping, &values.pingTest},
+            {&set.speed, &values.speedTest},
+            {&set.basemap, &values.basemapQuery},
+            {&set.globeBasemap, &values.globeBasemapQuery},
+            {&set.forgotten, &values.forgottenPassword},
             {&set.newAccount, &values.newAccount}};
         for (const auto& [member, value] : links)
             *member = isHttpURL(*value) ? *value : std::u16string();
@@ -358,18 +364,41 @@ bool CURLTokenManager::GetBaseURL(velkURLType kind, BSTR* url) {
             text = cached && useSSL ? set.secure : set.portal;
             break;
         }
-        case velkURLTypeSecure: text = set.secure; break;
-        case velkURLTypeUpdate: text = set.update; break;
-        case velkURLTypePing: text = set.ping; break;
-        case velkURLTypeSpeed: text = set.speed; break;
-        case velkURLTypeBasemapQuery: text = set.basemap; break;
-        case velkURLTypeGlobeBasemapQuery: text = set.globeBasemap; break;
-        case velkURLTypeForgottenPassword: text = set.forgotten; break;
-        case velkURLTypeNewAccount: text = set.newAccount; break;
-        case velkURLTypeSiteName: text = set.siteName; break;
-        case velkURLTypeImageryAdaptor: text = set.bing; break;
-        case velkURLTypePortal: text = set.portal; break;
-        default: return false;
+        case velkURLTypeSecure:
+            text = set.secure;
+            break;
+        case velkURLTypeUpdate:
+            text = set.update;
+            break;
+        case velkURLTypePing:
+            text = set.ping;
+            break;
+        case velkURLTypeSpeed:
+            text = set.speed;
+            break;
+        case velkURLTypeBasemapQuery:
+            text = set.basemap;
+            break;
+        case velkURLTypeGlobeBasemapQuery:
+            text = set.globeBasemap;
+            break;
+        case velkURLTypeForgottenPassword:
+            text = set.forgotten;
+            break;
+        case velkURLTypeNewAccount:
+            text = set.newAccount;
+            break;
+        case velkURLTypeSiteName:
+            text = set.siteName;
+            break;
+        case velkURLTypeImageryAdaptor:
+            text = set.bing;
+            break;
+        case velkURLTypePortal:
+            text = set.portal;
+            break;
+        default:
+            return false;
         }
         BSTR copy = newBSTR(text);
         if (copy == nullptr)
@@ -419,8 +448,7 @@ bool CURLTokenManager::GetPortalURL(BSTR* url) {
 
 bool CURLTokenManager::PortalServerSetByAdmin() {
     try {
-        return settingsstore::readString(settingsstore::Hive::LocalMachine, SIGN_IN_KEY, HOME_SERVER_VALUE)
-            .has_value();
+        return settingsstore::readString(settingsstore::Hive::LocalMachine, SIGN_IN_KEY, HOME_SERVER_VALUE).has_value();
     } catch (...) {
         return false;
     }
@@ -486,7 +514,9 @@ bool CURLTokenManager::GetResource(velkPortalResource kind, BSTR* url) {
     }
 }
 
-bool CURLTokenManager::ValidatePortalURLIsGood(LPCWSTR url) { return helperlib::ValidatePortalURLIsGood(url); }
+bool CURLTokenManager::ValidatePortalURLIsGood(LPCWSTR url) {
+    return helperlib::ValidatePortalURLIsGood(url);
+}
 
 bool CURLTokenManager::WriteTokenToCache(LPCWSTR signInName, LPCWSTR secret, LPCWSTR referer, LPCWSTR token,
                                          std::int32_t expiry, LPCWSTR organization, bool useSSL, LPCWSTR userName) {

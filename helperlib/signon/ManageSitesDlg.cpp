@@ -50,7 +50,9 @@ const ui::DialogTemplate& sitePropertiesResource() {
 }
 
 // The default online portal in its https form.
-const std::u16string& defaultPortal() { return helperlib::defaultSiteAddress(); }
+const std::u16string& defaultPortal() {
+    return helperlib::defaultSiteAddress();
+}
 
 bool isDefault(std::u16string_view url) {
     return !defaultPortal().empty() && helperlib::equalsIgnoreCase(url, defaultPortal());
@@ -81,7 +83,9 @@ bool validate(std::u16string& url) {
 
 } // namespace
 
-int CManageSitesDlg::DoModal() { return ui::provider().runModal(manageSitesResource(), *this); }
+int CManageSitesDlg::DoModal() {
+    return ui::provider().runModal(manageSitesResource(), *this);
+}
 
 void CManageSitesDlg::ReadList() {
     m_listURLs.clear();
@@ -91,7 +95,9 @@ void CManageSitesDlg::ReadList() {
     }
 }
 
-void CManageSitesDlg::WriteList() const { helperlib::writePortalList(m_listURLs); }
+void CManageSitesDlg::WriteList() const {
+    helperlib::writePortalList(m_listURLs);
+}
 
 void CManageSitesDlg::FillList(ui::DialogWindow& window) const {
     std::vector<std::u16string> lines;
@@ -117,7 +123,7 @@ std::u16string CManageSitesDlg::selectedLine(const ui::DialogWindow& window) {
         return {};
     const std::vector<std::u16string> lines = window.lines(IDC_SITES);
     return static_cast<std::size_t>(selected) < lines.size() ? lines[static_cast<std::size_t>(selected)]
-                                                              : std::u16string();
+                                                             : std::u16string();
 }
 
 // Centring over the owner and the focus are the provider's.
@@ -177,8 +183,7 @@ void CManageSitesDlg::OnConnect(ui::DialogWindow& window) {
                              [&](const std::u16string& url) { return url == line; }))
             m_strSelectedURL = line;
         // An empty line (no default portal set) names no portal.
-        if (!m_strSelectedURL.empty() &&
-            CURLTokenManager().SetPortalServerRegistryEntries(m_strSelectedURL.c_str())) {
+        if (!m_strSelectedURL.empty() && CURLTokenManager().SetPortalServerRegistryEntries(m_strSelectedURL.c_str())) {
             window.end(IDOK);
             return;
         }
@@ -231,9 +236,13 @@ void CManageSitesDlg::OnRemove(ui::DialogWindow& window) {
     FillList(window);
 }
 
-int CSitePropertiesDlg::DoModal() { return ui::provider().runModal(sitePropertiesResource(), *this); }
+int CSitePropertiesDlg::DoModal() {
+    return ui::provider().runModal(sitePropertiesResource(), *this);
+}
 
-void CSitePropertiesDlg::onInit(ui::DialogWindow& window) { window.setText(IDC_URL, m_bsURL); }
+void CSitePropertiesDlg::onInit(ui::DialogWindow& window) {
+    window.setText(IDC_URL, m_bsURL);
+}
 
 void CSitePropertiesDlg::onCommand(ui::DialogWindow& window, int id) {
     if (id == IDOK)

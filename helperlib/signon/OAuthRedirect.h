@@ -9,8 +9,8 @@
 namespace helperlib {
 
 struct RedirectURL {
-    std::string origin; // "scheme://host:port", the default port spelled out
-    std::string path;   // without the query
+    std::string origin;                               // "scheme://host:port", the default port spelled out
+    std::string path;                                 // without the query
     std::map<std::string, std::u16string> parameters; // the first value of each, percent-decoded
 };
 

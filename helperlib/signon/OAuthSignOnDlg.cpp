@@ -264,11 +264,10 @@ private:
         if (sharing.empty() || !startsWithIgnoreCase(sharing, u"https://"))
             return;
         const std::u16string url = sharing + u"sharing/oauth2/token";
-        std::u16string body = u"client_id=" + urlEncodeValue(dialog_.m_bsClientID) +
-                              u"&redirect_uri=" + urlEncodeValue(dialog_.m_bsRedirectURI) +
-                              u"&expiration=" + fromASCII(expiration) +
-                              u"&grant_type=authorization_code&code=" + urlEncodeValue(code) +
-                              u"&code_verifier=" + urlEncodeValue(dialog_.m_request.code_verifier);
+        std::u16string body = u"client_id=" + urlEncodeValue(dialog_.m_bsClientID) + u"&redirect_uri=" +
+                              urlEncodeValue(dialog_.m_bsRedirectURI) + u"&expiration=" + fromASCII(expiration) +
+                              u"&grant_type=authorization_code&code=" + urlEncodeValue(code) + u"&code_verifier=" +
+                              urlEncodeValue(dialog_.m_request.code_verifier);
         const int result = post(url, body);
         ui::wipe(body);
         end(result);
@@ -291,8 +290,8 @@ private:
         std::int64_t expiresIn = 0;
         if (!ReadInt64FromJSON(name.c_str(), u"expires_in", &expiresIn))
             return RESULT_EXCHANGE_FAILED;
-        dialog_.m_lOAuthExpires = static_cast<std::int32_t>(static_cast<std::uint32_t>(expiresIn) +
-                                                            static_cast<std::uint32_t>(signOnNow()));
+        dialog_.m_lOAuthExpires =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(expiresIn) + static_cast<std::uint32_t>(signOnNow()));
         bool ssl = false;
         if (ReadBoolFromJSON(name.c_str(), u"ssl", &ssl))
             dialog_.m_bOAuthSSL = ssl;
@@ -335,7 +334,9 @@ COAuthSignOnDlg::~COAuthSignOnDlg() {
     ui::wipe(m_request.code_verifier);
 }
 
-void COAuthSignOnDlg::SetAutoSignIn(bool autoSignIn) { m_bAutoSignIn = autoSignIn; }
+void COAuthSignOnDlg::SetAutoSignIn(bool autoSignIn) {
+    m_bAutoSignIn = autoSignIn;
+}
 
 bool COAuthSignOnDlg::CreateRequest(OAuthRequest* request) {
     try {
@@ -373,8 +374,8 @@ int COAuthSignOnDlg::DoModal(HWND /*owner*/) {
             m_bsRedirectURI != m_request.redirect_uri)
             return -1;
         Logic logic(*this);
-        const int result = ui::hasInstalledProvider() ? ui::provider().runModal(oauthResource(), logic)
-                                                      : runWithoutDisplay(logic);
+        const int result =
+            ui::hasInstalledProvider() ? ui::provider().runModal(oauthResource(), logic) : runWithoutDisplay(logic);
         m_spBrowser->Close();
         return result;
     } catch (...) {
@@ -421,12 +422,15 @@ bool parseRedirectURL(std::u16string_view url, RedirectURL& out) {
     out.origin = parts.scheme + "://" + parts.host + ":" + std::to_string(port);
     const std::size_t question = parts.path.find('?');
     out.path = parts.path.substr(0, question);
-    out.parameters = question == std::string::npos ? std::map<std::string, std::u16string>()
-                                                   : TervixFileHelperLibEx::queryParameters(std::string_view(parts.path).substr(question + 1));
+    out.parameters = question == std::string::npos
+                         ? std::map<std::string, std::u16string>()
+                         : TervixFileHelperLibEx::queryParameters(std::string_view(parts.path).substr(question + 1));
     return true;
 }
 
-void setBrowserHostFactory(BrowserHostFactory factory) { installedFactory() = std::move(factory); }
+void setBrowserHostFactory(BrowserHostFactory factory) {
+    installedFactory() = std::move(factory);
+}
 
 std::unique_ptr<TervixFileHelperLibEx::BrowserHost> makeBrowserHost() {
     if (const BrowserHostFactory& factory = installedFactory())

@@ -175,8 +175,7 @@ HRESULT CSignOn::GetSignonProperties(velkTokenOption option, BSTR* user, BSTR* p
                                      VARIANT_BOOL* savePassword, VARIANT_BOOL* autoSign) {
     if (option != velkTokenOptionPortal)
         return E_INVALIDARG;
-    if (user == nullptr || password == nullptr || saveUser == nullptr || savePassword == nullptr ||
-        autoSign == nullptr)
+    if (user == nullptr || password == nullptr || saveUser == nullptr || savePassword == nullptr || autoSign == nullptr)
         return E_POINTER;
     try {
         if (IsOAuthPortal()) {

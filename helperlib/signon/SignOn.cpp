@@ -12,7 +12,6 @@
 #include <settingsstore/SettingsStore.h>
 #include <ui/UIProvider.h>
 
-
 #include <cstdio>
 
 // HELPERLIB_REFERER_BASE_URL: a build setting (helperlib/CMakeLists.txt).
@@ -100,7 +99,9 @@ CSignOn::~CSignOn() {
     m_pPortal = nullptr;
 }
 
-void CSignOn::SetPortal(CPortal* portal) { m_pPortal = portal; }
+void CSignOn::SetPortal(CPortal* portal) {
+    m_pPortal = portal;
+}
 
 HRESULT CSignOn::GetUseSSL(VARIANT_BOOL* useSSL) {
     if (useSSL == nullptr)
@@ -130,8 +131,7 @@ HRESULT CSignOn::GetURI(velkURLType kind, BSTR* url) {
 std::int32_t CSignOn::TokenTimeRemaining() {
     if (m_bsToken.empty() || m_lExpires == 0)
         return -1;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_lExpires) -
-                                     static_cast<std::uint32_t>(signOnNow()));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_lExpires) - static_cast<std::uint32_t>(signOnNow()));
 }
 
 HRESULT CSignOn::SignOut(velkTokenOption option) {

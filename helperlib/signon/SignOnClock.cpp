@@ -20,6 +20,8 @@ std::int64_t signOnNow() {
         .count();
 }
 
-void setSignOnClock(std::function<std::int64_t()> clock) { installedClock() = std::move(clock); }
+void setSignOnClock(std::function<std::int64_t()> clock) {
+    installedClock() = std::move(clock);
+}
 
 } // namespace helperlib

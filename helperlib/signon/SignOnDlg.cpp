@@ -26,7 +26,8 @@ namespace {
 constexpr const char* CONNECTION_TEST_VALUE = "Connection Test Program";
 
 std::string signInText(const char* name) {
-    return settingsstore::readString(settingsstore::Hive::CurrentUser, TervixFileHelperLibEx::SIGN_IN_KEY, name).value_or("");
+    return settingsstore::readString(settingsstore::Hive::CurrentUser, TervixFileHelperLibEx::SIGN_IN_KEY, name)
+        .value_or("");
 }
 
 } // namespace
@@ -135,7 +136,8 @@ bool CSignOnDlg::SignOn(bool webTier) {
     m_bsOrganization.clear();
     m_bUseSSL = false;
     m_lExpires = 0;
-    const std::u16string lifetime = helperlib::fromASCII(std::to_string(signInDword(TOKEN_TIME_VALUE, DEFAULT_TOKEN_MINUTES)));
+    const std::u16string lifetime =
+        helperlib::fromASCII(std::to_string(signInDword(TOKEN_TIME_VALUE, DEFAULT_TOKEN_MINUTES)));
 
     CURLTokenManager manager;
     manager.ResetInitializeFlag();
@@ -180,7 +182,9 @@ bool CSignOnDlg::SignOn(bool webTier) {
     return !m_bsToken.empty();
 }
 
-int CSignOnDlg::DoModal(HWND) { return ui::provider().runModal(signOnResource(), *this); }
+int CSignOnDlg::DoModal(HWND) {
+    return ui::provider().runModal(signOnResource(), *this);
+}
 
 // Centring, the foreground and the focus are the provider's.
 void CSignOnDlg::onInit(ui::DialogWindow& window) {
@@ -305,7 +309,7 @@ void CSignOnDlg::OnPasswordChange(ui::DialogWindow& window) {
 }
 
 void CSignOnDlg::OnSignOn(ui::DialogWindow& window) {
-    static constexpr int inputs[] = {IDC_NAME_LABEL, IDC_PASSWORD_LABEL, IDC_USER,        IDC_PASSWORD,
+    static constexpr int inputs[] = {IDC_NAME_LABEL, IDC_PASSWORD_LABEL, IDC_USER,      IDC_PASSWORD,
                                      IDC_SAVE_USER,  IDC_SAVE_PASSWORD,  IDC_AUTO_SIGN, IDC_FORGET};
     for (int id : inputs)
         window.setEnabled(id, false);

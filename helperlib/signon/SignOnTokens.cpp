@@ -11,10 +11,10 @@
 #include "helperlib/portal/PortalRecords.h"
 #include "helperlib/portal/TemporaryFile.h"
 #include "helperlib/portal/URLSet.h"
-#include "helperlib/signon/SignOnTokens.h"
 #include "helperlib/signon/OAuthSignOnDlg.h"
 #include "helperlib/signon/SignOnClock.h"
 #include "helperlib/signon/SignOnDlg.h"
+#include "helperlib/signon/SignOnTokens.h"
 #include "helperlib/util/StringTable.h"
 #include "helperlib/util/Text.h"
 #include "helperlib/web/WebUrl.h"
@@ -40,7 +40,9 @@ ImageryTokenProviderFactory& imageryFactory() {
 
 } // namespace
 
-void setImageryTokenProviderFactory(ImageryTokenProviderFactory factory) { imageryFactory() = std::move(factory); }
+void setImageryTokenProviderFactory(ImageryTokenProviderFactory factory) {
+    imageryFactory() = std::move(factory);
+}
 
 const char16_t* const OAUTH_CLIENT_ID = HELPERLIB_OAUTH_CLIENT_ID;
 
@@ -92,9 +94,13 @@ void putMessage(BSTR* message, std::u16string_view text) {
         replaceBSTR(message, text);
 }
 
-bool hasMessage(const BSTR* message) { return message != nullptr && *message != nullptr && SysStringLen(*message) != 0; }
+bool hasMessage(const BSTR* message) {
+    return message != nullptr && *message != nullptr && SysStringLen(*message) != 0;
+}
 
-HWND parentWindow(std::int32_t parent) { return reinterpret_cast<HWND>(static_cast<std::intptr_t>(parent)); }
+HWND parentWindow(std::int32_t parent) {
+    return reinterpret_cast<HWND>(static_cast<std::intptr_t>(parent));
+}
 
 bool webTierMode() {
     velkAuthenticationType type = velkAuthenticationTypeNone;
@@ -138,7 +144,9 @@ std::u16string secureSharingURL() {
     return startsWithIgnoreCase(url, u"https://") ? url : std::u16string();
 }
 
-std::u16string encoded(std::u16string_view text) { return urlEncodeValue(text); }
+std::u16string encoded(std::u16string_view text) {
+    return urlEncodeValue(text);
+}
 
 // "now" in the 32 bits of an expiry.
 std::int32_t expiryIn(std::int64_t seconds) {
@@ -203,8 +211,8 @@ std::u16string authorizeURL(std::u16string_view clientID, const OAuthRequest& re
 
 namespace TervixFileHelperLibEx {
 
-HRESULT CSignOn::GetToken(std::int32_t parent, velkTokenOption option, BSTR* token, BSTR* referer,
-                          std::int32_t* expiry, BSTR* message) {
+HRESULT CSignOn::GetToken(std::int32_t parent, velkTokenOption option, BSTR* token, BSTR* referer, std::int32_t* expiry,
+                          BSTR* message) {
     try {
         if (option == velkTokenOptionPortal)
             return GetTVOToken(parent, token, referer, expiry, message);
@@ -501,8 +509,8 @@ int CSignOn::RenewToken(BSTR* token) {
         const std::u16string file = answer.name();
         CWinInetHelper helper;
         const std::u16string url = sharing + u"sharing/oauth2/token";
-        const int sent = helper.MakePostRequestWithBody(SIGN_ON_AGENT, url.c_str(), referer.c_str(), body.c_str(),
-                                                        file.c_str());
+        const int sent =
+            helper.MakePostRequestWithBody(SIGN_ON_AGENT, url.c_str(), referer.c_str(), body.c_str(), file.c_str());
         ui::wipe(body);
         if (sent != 1 || !FileExists(file.c_str()))
             return 0;
@@ -584,8 +592,8 @@ bool CSignOn::TestRenewToken() {
     return result == 1;
 }
 
-HRESULT CSignOn::GetTVOTokenWithCredentials(std::int32_t, LPCWSTR user, LPCWSTR password, LPCWSTR referer,
-                                            BSTR* token, BSTR* referer2, std::int32_t* expiry, BSTR* message) {
+HRESULT CSignOn::GetTVOTokenWithCredentials(std::int32_t, LPCWSTR user, LPCWSTR password, LPCWSTR referer, BSTR* token,
+                                            BSTR* referer2, std::int32_t* expiry, BSTR* message) {
     if (IsOAuthPortal())
         return E_FAIL;
     if (connectionGateClosed(token, referer2, expiry, message))
@@ -672,8 +680,8 @@ HRESULT CSignOn::GetImageURI(std::int32_t, LPCWSTR style, BSTR* token, BSTR* ref
         const std::u16string adaptor = baseURL(velkURLTypeImageryAdaptor);
         if (adaptor.empty())
             return S_OK;
-        const std::u16string url = adaptor + u"/services/imagery/getmetadata?token=" + encoded(imageryToken) +
-                                   u"&style=" + encoded(name);
+        const std::u16string url =
+            adaptor + u"/services/imagery/getmetadata?token=" + encoded(imageryToken) + u"&style=" + encoded(name);
         TemporaryFile answer("uri");
         if (!answer.made())
             return S_OK;

@@ -1,5 +1,5 @@
-#include "helperlib/signon/OAuthSignOnDlg.h"
 #include "helperlib/signon/OAuthRedirect.h"
+#include "helperlib/signon/OAuthSignOnDlg.h"
 #include "helperlib/signon/Opener.h"
 
 #include "helperlib/util/Text.h"
@@ -61,7 +61,8 @@ bool readRequestLine(int fd, std::string& method, std::string& target) {
     while (data.find("\r\n\r\n") == std::string::npos) {
         if (data.size() > REQUEST_LIMIT)
             return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd p{fd, POLLIN, 0};
@@ -111,7 +112,8 @@ public:
         address.sin_port = 0;
         socklen_t size = sizeof address;
         if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            ::listen(listener_, 4) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
             stopListening();
             return;
         }
@@ -134,8 +136,8 @@ public:
     }
 
     void Run(BrowserEvents& events) override {
-        std::uint32_t seconds =
-            settingsstore::readDword(settingsstore::Hive::CurrentUser, SIGN_IN_KEY, WAIT_VALUE).value_or(DEFAULT_WAIT_SECONDS);
+        std::uint32_t seconds = settingsstore::readDword(settingsstore::Hive::CurrentUser, SIGN_IN_KEY, WAIT_VALUE)
+                                    .value_or(DEFAULT_WAIT_SECONDS);
         if (seconds == 0)
             seconds = DEFAULT_WAIT_SECONDS;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

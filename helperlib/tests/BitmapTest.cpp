@@ -31,14 +31,18 @@ const std::vector<helperlib::ResourceEntry>& seamResources();
 } // namespace
 
 namespace testseams {
-const std::vector<helperlib::ResourceEntry>& bitmapResources() { return seamResources(); }
+const std::vector<helperlib::ResourceEntry>& bitmapResources() {
+    return seamResources();
+}
 } // namespace testseams
 
 namespace {
 
 const unsigned char EMPTY_BYTES[1] = {0};
 // An address inside another loaded object (the C library).
-HMODULE otherModule() { return reinterpret_cast<HMODULE>(&::getpid); }
+HMODULE otherModule() {
+    return reinterpret_cast<HMODULE>(&::getpid);
+}
 
 const std::vector<helperlib::ResourceEntry>& seamResources() {
     static const std::vector<helperlib::ResourceEntry> entries = {
@@ -47,9 +51,13 @@ const std::vector<helperlib::ResourceEntry>& seamResources() {
     return entries;
 }
 
-HMODULE library() { return reinterpret_cast<HMODULE>(&GdiplusStartup); }
+HMODULE library() {
+    return reinterpret_cast<HMODULE>(&GdiplusStartup);
+}
 
-std::u16string wide(const fs::path& p) { return win32compat::toUTF16(p.string()); }
+std::u16string wide(const fs::path& p) {
+    return win32compat::toUTF16(p.string());
+}
 
 // 100 x 80, RGBA: a pattern with every channel varying.
 std::vector<std::uint8_t> sourceRGBA(std::uint32_t width, std::uint32_t height) {
@@ -76,8 +84,8 @@ void writePNG(const fs::path& path, std::uint32_t width, std::uint32_t height, c
 }
 
 // The top-left width x height part of an RGBA image, as BGRA.
-std::vector<std::uint8_t> expectedBGRA(const std::vector<std::uint8_t>& rgba, std::uint32_t stride,
-                                       std::uint32_t width, std::uint32_t height, int channels = 4) {
+std::vector<std::uint8_t> expectedBGRA(const std::vector<std::uint8_t>& rgba, std::uint32_t stride, std::uint32_t width,
+                                       std::uint32_t height, int channels = 4) {
     std::vector<std::uint8_t> out;
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
@@ -101,7 +109,8 @@ TEST(Bitmap, FilesOpenCroppedAtTheTopLeft) {
     struct Case {
         SIZE wanted;
         std::uint32_t width, height;
-    } cases[] = {{{120, 120}, 100, 80}, {{100, 80}, 100, 80}, {{50, 40}, 50, 40}, {{50, 200}, 50, 80}, {{300, 10}, 100, 10}};
+    } cases[] = {
+        {{120, 120}, 100, 80}, {{100, 80}, 100, 80}, {{50, 40}, 50, 40}, {{50, 200}, 50, 80}, {{300, 10}, 100, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.wanted.cx << "x" << c.wanted.cy);
         writePNG(dir / "a.png", 100, 80, rgba);
@@ -116,8 +125,11 @@ TEST(Bitmap, FilesOpenCroppedAtTheTopLeft) {
     for (std::size_t i = 0; i < rgba.size(); i += 4)
         ppm.write(reinterpret_cast<const char*>(&rgba[i]), 3);
     ppm.close();
-    ASSERT_EQ(std::system(("cjpeg -quality 90 -outfile " + (dir / "a.jpg").string() + " " + (dir / "a.ppm").string()).c_str()), 0);
-    ASSERT_EQ(std::system(("djpeg -ppm -outfile " + (dir / "ref.ppm").string() + " " + (dir / "a.jpg").string()).c_str()), 0);
+    ASSERT_EQ(std::system(
+                  ("cjpeg -quality 90 -outfile " + (dir / "a.jpg").string() + " " + (dir / "a.ppm").string()).c_str()),
+              0);
+    ASSERT_EQ(
+        std::system(("djpeg -ppm -outfile " + (dir / "ref.ppm").string() + " " + (dir / "a.jpg").string()).c_str()), 0);
     std::ifstream in(dir / "ref.ppm", std::ios::binary);
     const std::string ref{std::istreambuf_iterator<char>(in), {}};
     const std::string header = "P6\n100 80\n255\n";
@@ -202,7 +214,8 @@ std::string claimingPNG(std::uint32_t width, std::uint32_t height) {
             crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
         return be(static_cast<std::uint32_t>(data.size())) + body + be(crc);
     };
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", be(width) + be(height) + std::string("\x08\x06\0\0\0", 5)) +
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", be(width) + be(height) + std::string("\x08\x06\0\0\0", 5)) +
            chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
 }
 

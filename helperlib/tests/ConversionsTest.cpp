@@ -48,7 +48,11 @@ TEST(Conversions, AllocatingFormsAndMalformedInput) {
     const char16_t lone[] = {u'a', 0xD800, u'b', 0};
     EXPECT_EQ(W2UTF8(lone, 0xFFFFFFFFu, &array, &size), 0);
     EXPECT_EQ(size, 6u);
-    EXPECT_EQ(std::memcmp(array, "a\xEF\xBF\xBD" "b\0\0", 7), 0);
+    EXPECT_EQ(std::memcmp(array,
+                          "a\xEF\xBF\xBD"
+                          "b\0\0",
+                          7),
+              0);
     delete[] array;
 
     WCHAR* warray = nullptr;

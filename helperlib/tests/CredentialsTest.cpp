@@ -35,7 +35,8 @@ protected:
         BSTR user = nullptr;
         BSTR password = nullptr;
         const bool ok = credentials.GetCredentials(proxy, server, &user, &password);
-        Pair p{ok, user ? std::u16string(user, SysStringLen(user)) : u"", password ? std::u16string(password, SysStringLen(password)) : u""};
+        Pair p{ok, user ? std::u16string(user, SysStringLen(user)) : u"",
+               password ? std::u16string(password, SysStringLen(password)) : u""};
         EXPECT_EQ(ok, user != nullptr);
         SysFreeString(user);
         SysFreeString(password);

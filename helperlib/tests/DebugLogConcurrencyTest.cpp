@@ -1,8 +1,8 @@
 #include <TervixFileHelperLibEx/Utilities.h>
 
-#include "helperlib/util/DebugLog.h"
 #include "ChildProcess.h"
 #include "DebugLogReader.h"
+#include "helperlib/util/DebugLog.h"
 
 #include "gnrtest/TempDir.h"
 
@@ -19,7 +19,8 @@ TEST(DebugLogConcurrency, TwoThreadsWritingTheFirstEntriesMakeOneFileOfWholeEntr
     std::filesystem::create_directories(dir / "config" / "velk");
     std::ofstream(dir / "config" / "velk" / "settings.json")
         << R"({"keys": {"SOFTWARE\\VELK\\Tervix Online": {"DebugLog": {"type": "dword", "data": 1}}}})";
-    if (!helpertest::inChild({{"TMPDIR", dir.path().string()}, {"VELK_OS_DIR_DONOTUSE", ""},
+    if (!helpertest::inChild({{"TMPDIR", dir.path().string()},
+                              {"VELK_OS_DIR_DONOTUSE", ""},
                               {"XDG_CONFIG_HOME", (dir / "config").string()}}))
         return;
     constexpr int ENTRIES = 200;

@@ -1,17 +1,17 @@
 #include <TervixFileHelperLibEx/Utilities.h>
 
-#include "helperlib/util/DebugLog.h"
 #include "ChildProcess.h"
 #include "DebugLogReader.h"
+#include "helperlib/util/DebugLog.h"
 
 #include "gnrtest/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +28,9 @@ void writeStore(const std::filesystem::path& config, const std::string& debugLog
 }
 
 helpertest::Environment logEnv(const gnrtest::TempDir& dir) {
-    return {{"TMPDIR", dir.path().string()}, {"VELK_OS_DIR_DONOTUSE", ""}, {"XDG_CONFIG_HOME", (dir / "config").string()},
+    return {{"TMPDIR", dir.path().string()},
+            {"VELK_OS_DIR_DONOTUSE", ""},
+            {"XDG_CONFIG_HOME", (dir / "config").string()},
             {"T_DIR", dir.path().string()}};
 }
 
@@ -51,12 +53,20 @@ TEST(DebugLog, ExactBytesOfEntries) {
     if (!inChild(logEnv(dir)))
         return;
     const std::string path = helperlib::debugLogPath();
-    EXPECT_EQ(path, childValue("T_DIR") + "/DebugLog-" + std::to_string(::getpid()) + "-TervixFileHelperLibEx_tests.log");
+    EXPECT_EQ(path,
+              childValue("T_DIR") + "/DebugLog-" + std::to_string(::getpid()) + "-TervixFileHelperLibEx_tests.log");
     WriteToLog(u"x  ", true, false);
     EXPECT_EQ(helpertest::readLogBytes(path), std::string("x\0\r\0\n\0", 6));
     WriteToLog(u"100%d\u4E2D", false, false);
     WriteToLog(nullptr, false, false);
-    EXPECT_EQ(helpertest::readLogBytes(path), std::string("x\0\r\0\n\0" "1\0" "0\0" "0\0" "%\0" "d\0" "\x2D\x4E", 18));
+    EXPECT_EQ(helpertest::readLogBytes(path), std::string("x\0\r\0\n\0"
+                                                          "1\0"
+                                                          "0\0"
+                                                          "0\0"
+                                                          "%\0"
+                                                          "d\0"
+                                                          "\x2D\x4E",
+                                                          18));
 }
 
 TEST(DebugLog, TimeStampIsTheCLibraryDateForm) {
@@ -66,12 +76,13 @@ TEST(DebugLog, TimeStampIsTheCLibraryDateForm) {
         return;
     WriteToLog(u"y \t", true, true);
     // Python reads the UTF-16LE file and parses the stamp with the C locale's "%c".
-    const std::string script =
-        std::string(GNR_PYTHON3) + " -c 'import sys,time,locale; locale.setlocale(locale.LC_ALL, \"C\");"
-        " t=open(sys.argv[1],\"rb\").read().decode(\"utf-16-le\");"
-        " assert t.endswith(\" : y\\r\\n\"), repr(t);"
-        " s=time.mktime(time.strptime(t[:-6], \"%c\"));"
-        " assert abs(s-time.time()) < 60, (t, s)' '" + helperlib::debugLogPath() + "'";
+    const std::string script = std::string(GNR_PYTHON3) +
+                               " -c 'import sys,time,locale; locale.setlocale(locale.LC_ALL, \"C\");"
+                               " t=open(sys.argv[1],\"rb\").read().decode(\"utf-16-le\");"
+                               " assert t.endswith(\" : y\\r\\n\"), repr(t);"
+                               " s=time.mktime(time.strptime(t[:-6], \"%c\"));"
+                               " assert abs(s-time.time()) < 60, (t, s)' '" +
+                               helperlib::debugLogPath() + "'";
     EXPECT_EQ(std::system(script.c_str()), 0);
     const std::optional<std::string> text = helpertest::readLogText(helperlib::debugLogPath());
     ASSERT_TRUE(text);

@@ -11,9 +11,13 @@ using namespace TervixFileHelperLibEx;
 
 namespace {
 
-std::u16string wide(const std::filesystem::path& p) { return win32compat::toUTF16(p.string()); }
+std::u16string wide(const std::filesystem::path& p) {
+    return win32compat::toUTF16(p.string());
+}
 
-void touch(const std::filesystem::path& p, const std::string& text = "x") { std::ofstream(p) << text; }
+void touch(const std::filesystem::path& p, const std::string& text = "x") {
+    std::ofstream(p) << text;
+}
 
 TEST(FileHelpers, ExistenceSizeAndUniqueNames) {
     gnrtest::TempDir dir;

@@ -14,8 +14,11 @@ namespace {
 
 TEST(FoldersConcurrency, EightThreadsResolveOnce) {
     gnrtest::TempDir dir;
-    if (!helpertest::inChild({{"XDG_DATA_HOME", (dir / "data").string()}, {"VELK_OS_DATADIR_LOCAL_DONOTUSE", ""},
-                              {"VELK_OS_DIR_DONOTUSE", ""}, {"TMPDIR", dir.path().string()}, {"T_DIR", dir.path().string()}}))
+    if (!helpertest::inChild({{"XDG_DATA_HOME", (dir / "data").string()},
+                              {"VELK_OS_DATADIR_LOCAL_DONOTUSE", ""},
+                              {"VELK_OS_DIR_DONOTUSE", ""},
+                              {"TMPDIR", dir.path().string()},
+                              {"T_DIR", dir.path().string()}}))
         return;
     std::vector<std::u16string> answers(8);
     std::vector<std::u16string> temps(8);
@@ -25,7 +28,8 @@ TEST(FoldersConcurrency, EightThreadsResolveOnce) {
         threads.emplace_back([&, i] {
             // Half set a folder of their own, half ask: only the first resolution counts.
             if (i % 2 == 0)
-                setters[i] = VelkOSDir::SetAppDataLocalDir(win32compat::toUTF16(helpertest::childValue("T_DIR") + "/set" + std::to_string(i)).c_str());
+                setters[i] = VelkOSDir::SetAppDataLocalDir(
+                    win32compat::toUTF16(helpertest::childValue("T_DIR") + "/set" + std::to_string(i)).c_str());
             VelkOSDir::GetAppDataLocalDir(answers[i], u"x", true);
             temps[i] = VelkOSDir::GetTempPathW();
         });

@@ -14,9 +14,15 @@ using helpertest::inChild;
 
 namespace {
 
-std::string utf8(const char16_t* s) { return s == nullptr ? "<null>" : win32compat::toUTF8(s); }
-std::u16string wide(const std::string& s) { return win32compat::toUTF16(s); }
-std::string env(const char* name) { return childValue(name); }
+std::string utf8(const char16_t* s) {
+    return s == nullptr ? "<null>" : win32compat::toUTF8(s);
+}
+std::u16string wide(const std::string& s) {
+    return win32compat::toUTF16(s);
+}
+std::string env(const char* name) {
+    return childValue(name);
+}
 
 TEST(Folders, PathExamplesWithSlashes) {
     gnrtest::TempDir dir;
@@ -42,8 +48,9 @@ TEST(Folders, PathExamplesWithSlashes) {
 TEST(Folders, OverrideIsTakenVerbatimAndLeftAlone) {
     gnrtest::TempDir dir;
     if (!inChild({{"VELK_OS_DATADIR_LOCAL_DONOTUSE", dir.path().string()},
-                {"VELK_OS_DATADIR_MYDOCUMENTS_DONOTUSE", (dir / "missing").string()},
-                {"XDG_DOCUMENTS_DIR", (dir / "Docs").string()}, {"T_DIR", dir.path().string()}}))
+                  {"VELK_OS_DATADIR_MYDOCUMENTS_DONOTUSE", (dir / "missing").string()},
+                  {"XDG_DOCUMENTS_DIR", (dir / "Docs").string()},
+                  {"T_DIR", dir.path().string()}}))
         return;
     const std::string d = env("T_DIR");
     std::u16string path;
@@ -58,16 +65,22 @@ TEST(Folders, OverrideIsTakenVerbatimAndLeftAlone) {
 
 TEST(Folders, SystemFoldersComeFromTheXdgVariables) {
     gnrtest::TempDir dir;
-    if (!inChild({{"XDG_DATA_HOME", (dir / "data").string()}, {"XDG_CONFIG_HOME", (dir / "config").string()},
-                {"XDG_DATA_DIRS", (dir / "common").string() + ":/usr/share"}, {"XDG_DOCUMENTS_DIR", ""},
-                {"HOME", (dir / "home").string()}, {"T_DIR", dir.path().string()},
-                {"VELK_OS_DATADIR_LOCAL_DONOTUSE", ""}, {"VELK_OS_DATADIR_ROAMING_DONOTUSE", ""},
-                {"VELK_OS_DATADIR_COMMON_DONOTUSE", ""}, {"VELK_OS_DATADIR_MYDOCUMENTS_DONOTUSE", ""}})) {
+    if (!inChild({{"XDG_DATA_HOME", (dir / "data").string()},
+                  {"XDG_CONFIG_HOME", (dir / "config").string()},
+                  {"XDG_DATA_DIRS", (dir / "common").string() + ":/usr/share"},
+                  {"XDG_DOCUMENTS_DIR", ""},
+                  {"HOME", (dir / "home").string()},
+                  {"T_DIR", dir.path().string()},
+                  {"VELK_OS_DATADIR_LOCAL_DONOTUSE", ""},
+                  {"VELK_OS_DATADIR_ROAMING_DONOTUSE", ""},
+                  {"VELK_OS_DATADIR_COMMON_DONOTUSE", ""},
+                  {"VELK_OS_DATADIR_MYDOCUMENTS_DONOTUSE", ""}})) {
         return;
     }
     const std::string d = env("T_DIR");
     std::filesystem::create_directories(d + "/config");
-    std::ofstream(d + "/config/user-dirs.dirs") << "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    std::ofstream(d + "/config/user-dirs.dirs")
+        << "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
     std::u16string path;
     EXPECT_EQ(utf8(VelkOSDir::GetAppDataLocalDir(path, u"", false)), d + "/data/");
     EXPECT_EQ(utf8(VelkOSDir::GetAppDataRoamingDir(path, u"p", true)), d + "/config/Velk/p");

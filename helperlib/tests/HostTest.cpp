@@ -37,7 +37,9 @@ constexpr const char* OAUTH_TOKEN = "/portal/sharing/oauth2/token";
 constexpr int PROMPT_DIALOG = 232;
 constexpr int SIGN_ON_DIALOG = 207;
 
-std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string u16(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 std::u16string take(BSTR text) {
     std::u16string out = text == nullptr ? u"<null>" : std::u16string(text, SysStringLen(text));
@@ -246,8 +248,8 @@ TEST_F(Host, TheSignOnDialogRunsInTheHostsProvider) {
 // listener bring the code back, and it is exchanged.
 TEST_F(Host, OAuthSignsOnWithoutAProvider) {
     startProxy(false);
-    startPortal({{OAUTH_TOKEN,
-                  {{"body", R"({"access_token": "ACCESS", "refresh_token": "REFRESH", "username": "oauth.user",
+    startPortal(
+        {{OAUTH_TOKEN, {{"body", R"({"access_token": "ACCESS", "refresh_token": "REFRESH", "username": "oauth.user",
                                 "expires_in": 1800})"}}}});
     settingsstore::writeDword(CONNECTION, "Supports OAuth", 1);
     settingsstore::writeDword(SIGN_IN, "OAuth Wait", 60);

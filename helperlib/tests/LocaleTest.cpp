@@ -1,9 +1,9 @@
 #include <TervixFileHelperLibEx/Utilities.h>
 #include <TervixFileHelperLibEx/VELKLocale.h>
 
+#include "ChildProcess.h"
 #include "helperlib/util/Locale.h"
 #include "helperlib/util/StringTable.h"
-#include "ChildProcess.h"
 
 #include "gnrtest/TempDir.h"
 
@@ -21,7 +21,9 @@ namespace {
 // The table this executable's load looks for.
 constexpr const char* TABLE = "ResTervixFileHelperLibEx_tests.strings.json";
 
-std::string utf8(const char16_t* s) { return win32compat::toUTF8(s == nullptr ? u"<null>" : s); }
+std::string utf8(const char16_t* s) {
+    return win32compat::toUTF8(s == nullptr ? u"<null>" : s);
+}
 
 void write(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path());
@@ -34,8 +36,12 @@ void writeSettings(const std::filesystem::path& config, const std::string& value
 }
 
 helpertest::Environment localeEnv(const gnrtest::TempDir& dir, const char* lang) {
-    return {{"LANG", lang}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LC_NUMERIC", ""},
-            {"XDG_DATA_DIRS", dir.path().string()}, {"XDG_CONFIG_HOME", (dir / "config").string()},
+    return {{"LANG", lang},
+            {"LC_ALL", ""},
+            {"LC_MESSAGES", ""},
+            {"LC_NUMERIC", ""},
+            {"XDG_DATA_DIRS", dir.path().string()},
+            {"XDG_CONFIG_HOME", (dir / "config").string()},
             {"T_DIR", dir.path().string()}};
 }
 
@@ -130,7 +136,8 @@ TEST(Locale, EnglishHasNoNamesAndNoTable) {
     std::u16string result;
     const std::string guide = (std::filesystem::path(childValue("T_DIR")) / "Tervix" / "help" / "Guide.CHM").string();
     EXPECT_EQ(utf8(VELKLocale::GetLocaleHelpFile(u"Guide::/topics/a.htm", result, u".CHM")), guide + "::/topics/a.htm");
-    EXPECT_EQ(utf8(VELKLocale::GetLocaleHelpFile(win32compat::toUTF16(childValue("T_DIR")).c_str(), result, u".CHM")), "");
+    EXPECT_EQ(utf8(VELKLocale::GetLocaleHelpFile(win32compat::toUTF16(childValue("T_DIR")).c_str(), result, u".CHM")),
+              "");
 }
 
 TEST(Locale, UnknownUILanguageIsIgnoredAndOverrideComesTooLate) {
@@ -195,9 +202,9 @@ TEST(Locale, PosixNamesMapToLanguageIds) {
         const char* name;
         LANGID id;
     };
-    const Case cases[] = {{"C", 0x0409}, {"POSIX", 0x0409}, {"", 0x0409}, {"fr_FR.UTF-8", 0x040C},
-                          {"fr_CA", 0x0C0C}, {"fr_BE.UTF-8", 0x040C}, {"de_DE@euro", 0x0407},
-                          {"xx_YY", 0x0409}, {"zh_TW.UTF-8", 0x0404}};
+    const Case cases[] = {{"C", 0x0409},           {"POSIX", 0x0409}, {"", 0x0409},
+                          {"fr_FR.UTF-8", 0x040C}, {"fr_CA", 0x0C0C}, {"fr_BE.UTF-8", 0x040C},
+                          {"de_DE@euro", 0x0407},  {"xx_YY", 0x0409}, {"zh_TW.UTF-8", 0x0404}};
     for (const Case& c : cases)
         EXPECT_EQ(helperlib::langIdFromPosixName(c.name), c.id) << c.name;
     EXPECT_TRUE(helperlib::isInstalledLanguage(0x0407));

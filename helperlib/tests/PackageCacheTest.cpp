@@ -20,8 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string wide(const std::string& s) { return win32compat::toUTF16(s); }
-std::string utf8(const std::u16string& s) { return win32compat::toUTF8(s); }
+std::u16string wide(const std::string& s) {
+    return win32compat::toUTF16(s);
+}
+std::string utf8(const std::u16string& s) {
+    return win32compat::toUTF8(s);
+}
 
 std::string marker(const std::string& created, const std::string& location) {
     return "<?xml version=\"1.0\"?>\n<VELK_PackageCacheInformation>\n  <Created>" + created +
@@ -69,7 +73,8 @@ TEST(PackageCache, CachedInformationFolders) {
     EXPECT_EQ(utf8(GenerateCachedPackageFilePath(latin)),
               root + utf8(std::u16string(latinForm, SysStringLen(latinForm))) + "/");
     SysFreeString(latinForm);
-    EXPECT_NE(GenerateCachedPackageFilePath(u"C:/p/\u4E00.pkinfo"), GenerateCachedPackageFilePath(u"C:/p/\u4F00.pkinfo"));
+    EXPECT_NE(GenerateCachedPackageFilePath(u"C:/p/\u4E00.pkinfo"),
+              GenerateCachedPackageFilePath(u"C:/p/\u4F00.pkinfo"));
 }
 
 TEST(PackageCache, Markers) {

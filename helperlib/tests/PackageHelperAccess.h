@@ -21,8 +21,8 @@ public:
         std::int64_t size = 0;
         const int ok = helper.ReadInfoFile(file.c_str(), store, &texts[0], &texts[1], &texts[2], &texts[3], &created,
                                            &size, &texts[4], &texts[5]);
-        std::u16string* fields[6] = {&info.ID, &info.Name, &info.PackageLocation, &info.Type, &info.InfoLocation,
-                                     &info.Version};
+        std::u16string* fields[6] = {&info.ID,   &info.Name,         &info.PackageLocation,
+                                     &info.Type, &info.InfoLocation, &info.Version};
         for (int i = 0; i < 6; ++i) {
             *fields[i] = std::u16string(texts[i], SysStringLen(texts[i]));
             SysFreeString(texts[i]);
@@ -39,7 +39,8 @@ public:
         BSTR texts[5] = {};
         for (BSTR& t : texts)
             t = SysAllocString(u"");
-        const int ok = helper.ReadItemDescriptionFile(file.c_str(), &texts[0], &texts[1], &texts[2], &texts[3], &texts[4]);
+        const int ok =
+            helper.ReadItemDescriptionFile(file.c_str(), &texts[0], &texts[1], &texts[2], &texts[3], &texts[4]);
         for (int i = 0; i < 5; ++i) {
             out[static_cast<std::size_t>(i)] = std::u16string(texts[i], SysStringLen(texts[i]));
             SysFreeString(texts[i]);

@@ -32,15 +32,21 @@ namespace fs = std::filesystem;
 using gnrarchivetest::Item;
 using Access = PackageHelperAccess;
 
-std::u16string wide(const fs::path& p) { return win32compat::toUTF16(p.string()); }
-std::string utf8(const std::u16string& s) { return win32compat::toUTF8(s); }
+std::u16string wide(const fs::path& p) {
+    return win32compat::toUTF16(p.string());
+}
+std::string utf8(const std::u16string& s) {
+    return win32compat::toUTF8(s);
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 const std::string ROADS_INFO = "<?xml version=\"1.0\"?>\n<anyroot>\n  <ID>abc</ID>\n  <!-- a comment -->\n"
                                "  <NAME>Roads</NAME>\n  <created>1234567</created>\n  <size>42</size>\n</anyroot>\n";
@@ -74,19 +80,29 @@ std::set<std::string> listing(const fs::path& folder) {
     return names;
 }
 
-fs::path processTemp() { return fs::path(utf8(std::u16string(VelkOSDir::GetTempPathW()))); }
+fs::path processTemp() {
+    return fs::path(utf8(std::u16string(VelkOSDir::GetTempPathW())));
+}
 
 TEST(PackageHelper, KindsByExtension) {
     CInternalPackageHelper helper;
     const std::pair<const char16_t*, velkPackageKind> cases[] = {
-        {u"a.pkinfo", velkPackageKindInfoFile},       {u"C:\\p\\A.PKINFOBASEMAPCB", velkPackageKindInfoFile},
-        {u"a.pkinfoqs", velkPackageKindInfoFile},     {u"https://h/x.pkinfoBasemapvs", velkPackageKindInfoFile},
-        {u"a.lpk", velkPackageKindLayer},             {u"a.TPK", velkPackageKindTile},
-        {u"a.gpk", velkPackageKindGeoprocessing},     {u"a.gpkx", velkPackageKindGeoprocessing},
-        {u"a.mpk", velkPackageKindMap},               {u"a.mpkx", velkPackageKindMap},
-        {u"a.gcpk", velkPackageKindLocator},          {u"a.tpkx", velkPackageKindUnknown},
-        {u"a.zip", velkPackageKindUnknown},           {u"dir.mpk/file", velkPackageKindUnknown},
-        {u"dir.mpk\\file", velkPackageKindUnknown},   {u"", velkPackageKindUnknown},
+        {u"a.pkinfo", velkPackageKindInfoFile},
+        {u"C:\\p\\A.PKINFOBASEMAPCB", velkPackageKindInfoFile},
+        {u"a.pkinfoqs", velkPackageKindInfoFile},
+        {u"https://h/x.pkinfoBasemapvs", velkPackageKindInfoFile},
+        {u"a.lpk", velkPackageKindLayer},
+        {u"a.TPK", velkPackageKindTile},
+        {u"a.gpk", velkPackageKindGeoprocessing},
+        {u"a.gpkx", velkPackageKindGeoprocessing},
+        {u"a.mpk", velkPackageKindMap},
+        {u"a.mpkx", velkPackageKindMap},
+        {u"a.gcpk", velkPackageKindLocator},
+        {u"a.tpkx", velkPackageKindUnknown},
+        {u"a.zip", velkPackageKindUnknown},
+        {u"dir.mpk/file", velkPackageKindUnknown},
+        {u"dir.mpk\\file", velkPackageKindUnknown},
+        {u"", velkPackageKindUnknown},
     };
     for (const auto& [path, want] : cases) {
         velkPackageKind kind = velkPackageKindTile;
@@ -132,7 +148,8 @@ TEST(PackageHelper, InformationFiles) {
     } cases[] = {
         {"example", ROADS_INFO, true, "abc", "Roads", 1234, 42},
         {"negative created", "<r><id>a</id><name>n</name><created>-1999</created></r>", true, "a", "n", -1, 0},
-        {"created with text after it", "<r><id>a</id><created>  +25999xyz</created></r>", true, "a", "missing name", 25, 0},
+        {"created with text after it", "<r><id>a</id><created>  +25999xyz</created></r>", true, "a", "missing name", 25,
+         0},
         {"created without digits", "<r><id>a</id><created>soon</created></r>", true, "a", "missing name", 0, 0},
         {"size not a number", "<r><id>a</id><size>many</size></r>", true, "a", "missing name", -1, 0},
         {"size with blanks", "<r><id>a</id><size> 7 </size></r>", true, "a", "missing name", -1, 7},
@@ -167,10 +184,9 @@ TEST(PackageHelper, InformationFiles) {
     const std::u16string path = wide(dir / "roads.PKINFO");
     CInternalPackageHelper helper;
     const std::pair<velkPackageInfo, const char*> wanted[] = {
-        {velkPackageInfoID, "abc"},          {velkPackageInfoVersion, "9.3.1"},
-        {velkPackageInfoInfoLocation, ""},   {velkPackageInfoCreated, "1234"},
-        {velkPackageInfoName, "Roads"},      {velkPackageInfoType, "Layer Package"},
-        {velkPackageInfoSize, "42"},         {velkPackageInfoPackageLocation, ""},
+        {velkPackageInfoID, "abc"},       {velkPackageInfoVersion, "9.3.1"},    {velkPackageInfoInfoLocation, ""},
+        {velkPackageInfoCreated, "1234"}, {velkPackageInfoName, "Roads"},       {velkPackageInfoType, "Layer Package"},
+        {velkPackageInfoSize, "42"},      {velkPackageInfoPackageLocation, ""},
     };
     for (const auto& [which, text] : wanted) {
         const Property p = property(helper, path, which);
@@ -282,8 +298,12 @@ void writePackage(const fs::path& path, const std::vector<Item>& items, bool zip
 TEST(PackageHelper, InformationOutOfPackages) {
     gnrtest::TempDir dir;
     fs::create_directories(dir / "tmp");
-    if (!inChild({{"VELK_OS_DATADIR_LOCAL_DONOTUSE", ""}, {"T_DIR", dir.path().string()}, {"VELK_OS_DIR_DONOTUSE", ""},
-                  {"TMP", ""}, {"TEMP", ""}, {"TMPDIR", (dir / "tmp").string()}}))
+    if (!inChild({{"VELK_OS_DATADIR_LOCAL_DONOTUSE", ""},
+                  {"T_DIR", dir.path().string()},
+                  {"VELK_OS_DIR_DONOTUSE", ""},
+                  {"TMP", ""},
+                  {"TEMP", ""},
+                  {"TMPDIR", (dir / "tmp").string()}}))
         return;
     const fs::path root = childValue("T_DIR");
     const fs::path local = root / "Local";
@@ -408,7 +428,10 @@ Texts descriptionTexts(CInternalPackageHelper& helper, const fs::path& package) 
 TEST(PackageItemDescription, FormsFallbacksAndFiles) {
     gnrtest::TempDir dir;
     fs::create_directories(dir / "tmp");
-    if (!inChild({{"VELK_OS_DIR_DONOTUSE", ""}, {"TMP", ""}, {"TEMP", ""}, {"TMPDIR", (dir / "tmp").string()},
+    if (!inChild({{"VELK_OS_DIR_DONOTUSE", ""},
+                  {"TMP", ""},
+                  {"TEMP", ""},
+                  {"TMPDIR", (dir / "tmp").string()},
                   {"T_DIR", dir.path().string()}}))
         return;
     const fs::path root = fs::path(childValue("T_DIR")) / "packages";
@@ -492,7 +515,8 @@ TEST(PackageItemDescription, FormsFallbacksAndFiles) {
     VariantInit(&v);
     EXPECT_EQ(helper.GetPackageItemDescription(u"a.mpk", velkPackageInfoSnippet, nullptr), E_POINTER);
     writeFile(root / "i.pkinfo", ROADS_INFO);
-    EXPECT_EQ(helper.GetPackageItemDescription(wide(root / "i.pkinfo").c_str(), velkPackageInfoSnippet, &v), E_INVALIDARG);
+    EXPECT_EQ(helper.GetPackageItemDescription(wide(root / "i.pkinfo").c_str(), velkPackageInfoSnippet, &v),
+              E_INVALIDARG);
     EXPECT_EQ(helper.GetPackageItemDescription(u"https://host/p.mpk", velkPackageInfoSnippet, &v), E_INVALIDARG);
     EXPECT_EQ(helper.GetPackageItemDescription(u"p.zip", velkPackageInfoSnippet, &v), E_INVALIDARG);
     writeFile(root / "notzip.mpk", "MZ");
@@ -511,11 +535,17 @@ TEST(PackageItemDescription, DescriptionFilesRead) {
         bool ok;
         std::array<const char*, 5> want;
     } cases[] = {
-        {"every element, any case", "<r><Snippet>s</Snippet><DESCRIPTION>d</DESCRIPTION><accessInformation>a"
-                                    "</accessInformation><licenseinfo>l</licenseinfo><tags>t</tags></r>",
-         false, true, {"s", "d", "a", "l", "t"}},
-        {"later wins, elements without text skipped", "<r><snippet>1</snippet><snippet>2</snippet><tags/></r>",
-         false, true, {"2", "", "", "", ""}},
+        {"every element, any case",
+         "<r><Snippet>s</Snippet><DESCRIPTION>d</DESCRIPTION><accessInformation>a"
+         "</accessInformation><licenseinfo>l</licenseinfo><tags>t</tags></r>",
+         false,
+         true,
+         {"s", "d", "a", "l", "t"}},
+        {"later wins, elements without text skipped",
+         "<r><snippet>1</snippet><snippet>2</snippet><tags/></r>",
+         false,
+         true,
+         {"2", "", "", "", ""}},
         {"no element matched", "<r><title>x</title></r>", false, true, {"", "", "", "", ""}},
         {"CDATA", "<r><snippet><![CDATA[<b>]]></snippet></r>", false, true, {"<b>", "", "", "", ""}},
         {"not XML", "{}", false, false, {"", "", "", "", ""}},

@@ -33,13 +33,19 @@ std::set<std::u16string> gRunning;
 } // namespace
 
 namespace testseams {
-bool hostProgramRunning(const char16_t* name) { return gRunning.count(name) != 0; }
+bool hostProgramRunning(const char16_t* name) {
+    return gRunning.count(name) != 0;
+}
 } // namespace testseams
 
 namespace {
 
-std::u16string wide(const std::string& s) { return win32compat::toUTF16(s); }
-std::string utf8(const std::u16string& s) { return win32compat::toUTF8(s); }
+std::u16string wide(const std::string& s) {
+    return win32compat::toUTF16(s);
+}
+std::string utf8(const std::u16string& s) {
+    return win32compat::toUTF8(s);
+}
 
 class FakeProducts final : public installedproducts::Component {
 public:
@@ -76,9 +82,13 @@ void install(std::vector<installedproducts::Entry> entries) {
 // A child with its own settings, documents and temporary folders.
 bool inPrivateFolders(const gnrtest::TempDir& dir) {
     fs::create_directories(dir / "tmp");
-    return inChild({{"T_DIR", dir.path().string()}, {"XDG_CONFIG_HOME", (dir / "config").string()},
-                    {"VELK_OS_DATADIR_MYDOCUMENTS_DONOTUSE", ""}, {"VELK_OS_DIR_DONOTUSE", ""}, {"TMP", ""},
-                    {"TEMP", ""}, {"TMPDIR", (dir / "tmp").string()}});
+    return inChild({{"T_DIR", dir.path().string()},
+                    {"XDG_CONFIG_HOME", (dir / "config").string()},
+                    {"VELK_OS_DATADIR_MYDOCUMENTS_DONOTUSE", ""},
+                    {"VELK_OS_DIR_DONOTUSE", ""},
+                    {"TMP", ""},
+                    {"TEMP", ""},
+                    {"TMPDIR", (dir / "tmp").string()}});
 }
 
 TEST(PackageLocations, TargetsAndFolders) {
@@ -105,17 +115,65 @@ TEST(PackageLocations, TargetsAndFolders) {
         velkPackageTarget after;
         std::string folder;
     } cases[] = {
-        {"no component: folder target", false, {}, {}, velkPackageTargetFolder, true, velkPackageTargetFolder, documents},
+        {"no component: folder target",
+         false,
+         {},
+         {},
+         velkPackageTargetFolder,
+         true,
+         velkPackageTargetFolder,
+         documents},
         {"no component: automatic", false, {}, {}, velkPackageTargetAuto, false, velkPackageTargetAuto, ""},
         {"no component: desktop", false, {}, {}, velkPackageTargetDesktop, false, velkPackageTargetDesktop, ""},
         {"no component: viewer", false, {}, {}, velkPackageTargetOstreva, false, velkPackageTargetOstreva, ""},
-        {"viewer running alone", true, {desktop, ostreva}, {u"Qestrel"}, velkPackageTargetAuto, true, velkPackageTargetOstreva, viewer},
-        {"viewer and a desktop host", true, {desktop, ostreva}, {u"Qestrel", u"Vessmar"}, velkPackageTargetAuto, true,
-         velkPackageTargetDesktop, documents},
-        {"nothing runs: the desktop product", true, {ostreva, desktop}, {}, velkPackageTargetAuto, true, velkPackageTargetDesktop, documents},
-        {"nothing runs: the viewer", true, {ostreva, secondary}, {}, velkPackageTargetAuto, true, velkPackageTargetOstreva, viewer},
-        {"nothing runs: the secondary desktop", true, {secondary}, {}, velkPackageTargetAuto, true, velkPackageTargetDesktop, documents},
-        {"code 0 counts with its library file", true, {marked}, {}, velkPackageTargetDesktop, true, velkPackageTargetDesktop, documents},
+        {"viewer running alone",
+         true,
+         {desktop, ostreva},
+         {u"Qestrel"},
+         velkPackageTargetAuto,
+         true,
+         velkPackageTargetOstreva,
+         viewer},
+        {"viewer and a desktop host",
+         true,
+         {desktop, ostreva},
+         {u"Qestrel", u"Vessmar"},
+         velkPackageTargetAuto,
+         true,
+         velkPackageTargetDesktop,
+         documents},
+        {"nothing runs: the desktop product",
+         true,
+         {ostreva, desktop},
+         {},
+         velkPackageTargetAuto,
+         true,
+         velkPackageTargetDesktop,
+         documents},
+        {"nothing runs: the viewer",
+         true,
+         {ostreva, secondary},
+         {},
+         velkPackageTargetAuto,
+         true,
+         velkPackageTargetOstreva,
+         viewer},
+        {"nothing runs: the secondary desktop",
+         true,
+         {secondary},
+         {},
+         velkPackageTargetAuto,
+         true,
+         velkPackageTargetDesktop,
+         documents},
+        {"code 0 counts with its library file",
+         true,
+         {marked},
+         {},
+         velkPackageTargetDesktop,
+         true,
+         velkPackageTargetDesktop,
+         documents},
         {"code 0 without it", true, {unmarked}, {}, velkPackageTargetDesktop, false, velkPackageTargetDesktop, ""},
         {"viewer not installed", true, {desktop}, {}, velkPackageTargetOstreva, false, velkPackageTargetOstreva, ""},
         {"nothing installed", true, {}, {}, velkPackageTargetAuto, false, velkPackageTargetAuto, ""},
@@ -180,10 +238,27 @@ TEST(PackageLocations, VersionedFolders) {
         std::string version;
     } cases[] = {
         {"10.2 uses v101", {{1, u"10.2", u""}}, velkPackageTargetDesktop, {"v101", "v103"}, true, "/v101/", "10.2"},
-        {"10.5: the highest earlier row present", {{1, u"10.5", u""}}, velkPackageTargetDesktop, {"v10", "v103"}, true,
-         "/v103/", "10.5"},
-        {"10.5 with none present: the folder itself", {{1, u"10.5", u""}}, velkPackageTargetDesktop, {}, true, "/", "10.5"},
-        {"unknown version: one separator added", {{1, u"9.9", u""}}, velkPackageTargetDesktop, {"v10"}, true, "/", "9.9"},
+        {"10.5: the highest earlier row present",
+         {{1, u"10.5", u""}},
+         velkPackageTargetDesktop,
+         {"v10", "v103"},
+         true,
+         "/v103/",
+         "10.5"},
+        {"10.5 with none present: the folder itself",
+         {{1, u"10.5", u""}},
+         velkPackageTargetDesktop,
+         {},
+         true,
+         "/",
+         "10.5"},
+        {"unknown version: one separator added",
+         {{1, u"9.9", u""}},
+         velkPackageTargetDesktop,
+         {"v10"},
+         true,
+         "/",
+         "9.9"},
         {"viewer build 1750 is 10.0", {{4, u"1750", u""}}, velkPackageTargetOstreva, {"v10"}, true, "/v10/", "10.0"},
         {"viewer build 900 has none", {{4, u"900", u""}}, velkPackageTargetOstreva, {"v10"}, false, "", ""},
         {"secondary desktop", {{2, u"10.1", u""}}, velkPackageTargetDesktop, {"v101"}, true, "/v101/", "10.1"},

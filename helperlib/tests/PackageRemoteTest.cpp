@@ -6,7 +6,6 @@
 
 #include "PackageHelperAccess.h"
 #include "ScriptedUI.h"
-#include "webtest/WebServer.h"
 #include "gnrarchivetest/ArchiveWriters.h"
 #include "gnrtest/TempDir.h"
 #include "helperlib/package/PackageCache.h"
@@ -16,6 +15,7 @@
 #include "helperlib/util/Settings.h"
 #include "helperlib/web/SignOnSeam.h"
 #include "helperlib/web/WebEnvironment.h"
+#include "webtest/WebServer.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string u16(const std::string& s) { return win32compat::toUTF16(s); }
-std::string utf8(const std::u16string& s) { return win32compat::toUTF8(s); }
+std::u16string u16(const std::string& s) {
+    return win32compat::toUTF16(s);
+}
+std::string utf8(const std::u16string& s) {
+    return win32compat::toUTF8(s);
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -176,9 +180,9 @@ TEST_F(PackageRemote, InformationFileIsCachedAndReadAfterAFailedDownload) {
 // A newer information file cut short on its way keeps the cached one, whole and in use.
 TEST_F(PackageRemote, CachedInformationFileSurvivesACutDownload) {
     const std::string streets = "<?xml version=\"1.0\"?>\n<info><id>def</id><name>Streets</name></info>\n";
-    WebServer server(dir.path(), secure({{"/roads.pkinfo",
-                                          {{"answers", json::array({{{"body", ROADS_INFO}},
-                                                                    {{"body", streets}, {"cut", 30}}})}}}}));
+    WebServer server(
+        dir.path(), secure({{"/roads.pkinfo",
+                             {{"answers", json::array({{{"body", ROADS_INFO}}, {{"body", streets}, {"cut", 30}}})}}}}));
     ASSERT_TRUE(server.running());
     const std::u16string address = url(server, "/roads.pkinfo");
     EXPECT_EQ(property(address, velkPackageInfoName), "Roads");
@@ -205,8 +209,8 @@ TEST_F(PackageRemote, PlainHttpIsReadWithoutAToken) {
 TEST_F(PackageRemote, DownloadedPackagesAreReadAndRemoved) {
     const fs::path package = dir / "roads.mpk";
     gnrarchivetest::write7z(package, {{"velkinfo/item.pkinfo", ROADS_INFO}, {"data/a.txt", "a"}});
-    WebServer server(dir.path(), secure({{"/roads.mpk", {{"file", package.string()}}},
-                                         {"/gone.mpk", {{"status", 404}}}}));
+    WebServer server(dir.path(),
+                     secure({{"/roads.mpk", {{"file", package.string()}}}, {"/gone.mpk", {{"status", 404}}}}));
     ASSERT_TRUE(server.running());
     const fs::path temp = utf8(std::u16string(VelkOSDir::GetTempPathW()));
     auto downloads = [&] {
@@ -430,8 +434,8 @@ TEST_F(PackageRemote, RemotePackagesUnpackThroughTheirInformationFile) {
 TEST_F(PackageRemote, UnpackURLSignsInAndDownloads) {
     const fs::path package = dir / "roads.mpk";
     gnrarchivetest::write7z(package, {{"velkinfo/item.pkinfo", ROADS_INFO}, {"data/a.txt", "a"}});
-    WebServer server(dir.path(), secure({{"/roads.mpk", {{"file", package.string()}}},
-                                         {"/gone.mpk", {{"status", 404}}}}));
+    WebServer server(dir.path(),
+                     secure({{"/roads.mpk", {{"file", package.string()}}}, {"/gone.mpk", {{"status", 404}}}}));
     ASSERT_TRUE(server.running());
     const fs::path target = dir / "target";
     fs::create_directories(target);
@@ -446,7 +450,8 @@ TEST_F(PackageRemote, UnpackURLSignsInAndDownloads) {
     CInternalPackageHelper helper;
     BSTR name = nullptr, id = nullptr, type = nullptr;
     auto unpackURL = [&](const std::u16string& location) {
-        return helper.UnpackURL(location.c_str(), u16(target.string()).c_str(), u"user", u"pass word", &name, &id, &type);
+        return helper.UnpackURL(location.c_str(), u16(target.string()).c_str(), u"user", u"pass word", &name, &id,
+                                &type);
     };
     EXPECT_EQ(unpackURL(url(server, "/gone.mpk")), E_FAIL);
     EXPECT_EQ(readFile(target / "old.txt"), "old");

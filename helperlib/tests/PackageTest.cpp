@@ -14,7 +14,9 @@ using namespace TervixFileHelperLibEx;
 
 namespace {
 
-std::u16string wide(const std::filesystem::path& p) { return win32compat::toUTF16(p.string()); }
+std::u16string wide(const std::filesystem::path& p) {
+    return win32compat::toUTF16(p.string());
+}
 
 void touch(const std::filesystem::path& p) {
     std::filesystem::create_directories(p.parent_path());
@@ -45,7 +47,12 @@ public:
     HRESULT PackageType(LPCWSTR package, int* kind) override {
         const std::u16string path(helperlib::view(package));
         const std::u16string ext = path.substr(std::min(path.rfind(u'.'), path.size()));
-        *kind = ext == u".pkinfo" ? 1 : ext == u".mpk" ? 4 : ext == u".gpk" ? 6 : ext == u".gcpk" ? 8 : ext == u".tpk" ? 9 : 0;
+        *kind = ext == u".pkinfo" ? 1
+                : ext == u".mpk"  ? 4
+                : ext == u".gpk"  ? 6
+                : ext == u".gcpk" ? 8
+                : ext == u".tpk"  ? 9
+                                  : 0;
         return gUnpacking->typeResult;
     }
     HRESULT UnpackPackage(LPCWSTR, LPCWSTR expectedKind, LPCWSTR fallbackName, CCallback* callback, int* target,
@@ -125,22 +132,165 @@ TEST(ExtractPackage, KindsUnpackingAndTheFileHandedOut) {
         const char16_t* label;
     };
     const Case cases[] = {
-        {"map on tpk", ExtractMapPackage, u"a.tpk", {"a.msd"}, S_OK, S_OK, S_OK, 1, false, E_INVALIDARG, "<null>", nullptr},
-        {"geoprocessing on pkinfo", ExtractGeoprocessingPackage, u"a.pkinfo", {"t/a.tbx"}, S_OK, S_OK, S_OK, 1, false, S_OK, "t/a.tbx", u"Geoprocessing Package"},
-        {"locator on pkinfo", ExtractLocatorPackage, u"a.pkinfo", {"a.loc"}, S_OK, S_OK, S_OK, 1, false, S_OK, "a.loc", u"Locator Package"},
-        {"map on pkinfo", ExtractMapPackage, u"a.pkinfo", {"a.msd"}, S_OK, S_OK, S_OK, 1, false, S_OK, "a.msd", u"Map Package"},
+        {"map on tpk",
+         ExtractMapPackage,
+         u"a.tpk",
+         {"a.msd"},
+         S_OK,
+         S_OK,
+         S_OK,
+         1,
+         false,
+         E_INVALIDARG,
+         "<null>",
+         nullptr},
+        {"geoprocessing on pkinfo",
+         ExtractGeoprocessingPackage,
+         u"a.pkinfo",
+         {"t/a.tbx"},
+         S_OK,
+         S_OK,
+         S_OK,
+         1,
+         false,
+         S_OK,
+         "t/a.tbx",
+         u"Geoprocessing Package"},
+        {"locator on pkinfo",
+         ExtractLocatorPackage,
+         u"a.pkinfo",
+         {"a.loc"},
+         S_OK,
+         S_OK,
+         S_OK,
+         1,
+         false,
+         S_OK,
+         "a.loc",
+         u"Locator Package"},
+        {"map on pkinfo",
+         ExtractMapPackage,
+         u"a.pkinfo",
+         {"a.msd"},
+         S_OK,
+         S_OK,
+         S_OK,
+         1,
+         false,
+         S_OK,
+         "a.msd",
+         u"Map Package"},
         {"tile on pkinfo", ExtractTilePackage, u"a.pkinfo", {}, S_OK, S_OK, S_OK, 1, false, S_OK, "", u"Tile Package"},
-        {"refused pkinfo", ExtractMapPackage, u"a.pkinfo", {}, S_OK, REFUSED, S_OK, 1, false, REFUSED, "<null>", u"Map Package"},
+        {"refused pkinfo",
+         ExtractMapPackage,
+         u"a.pkinfo",
+         {},
+         S_OK,
+         REFUSED,
+         S_OK,
+         1,
+         false,
+         REFUSED,
+         "<null>",
+         u"Map Package"},
         {"kind fails", ExtractMapPackage, u"a.mpk", {}, REFUSED, S_OK, S_OK, 1, false, REFUSED, "<null>", nullptr},
-        {"resource fails", ExtractMapPackage, u"a.mpk", {}, S_OK, S_OK, REFUSED, 1, false, REFUSED, "<null>", u"Map Package"},
-        {"count 0", ExtractMapPackage, u"a.mpk", {"a.msd"}, S_OK, S_OK, S_OK, 0, false, E_UNEXPECTED, "<null>", u"Map Package"},
-        {"msd in a subfolder", ExtractMapPackage, u"a.mpk", {"0maps/v1/x.msd", "readme.txt"}, S_OK, S_OK, S_OK, 1, false, S_OK, "0maps/v1/x.msd", u"Map Package"},
-        {"upper-case MSD", ExtractMapPackage, u"a.mpk", {"X.MSD"}, S_OK, S_OK, S_OK, 1, false, S_OK, "X.MSD", u"Map Package"},
-        {"no toolbox", ExtractGeoprocessingPackage, u"a.gpk", {"a.msd", "b/c.txt"}, S_OK, S_OK, S_OK, 1, false, S_OK, nullptr, u"Geoprocessing Package"},
+        {"resource fails",
+         ExtractMapPackage,
+         u"a.mpk",
+         {},
+         S_OK,
+         S_OK,
+         REFUSED,
+         1,
+         false,
+         REFUSED,
+         "<null>",
+         u"Map Package"},
+        {"count 0",
+         ExtractMapPackage,
+         u"a.mpk",
+         {"a.msd"},
+         S_OK,
+         S_OK,
+         S_OK,
+         0,
+         false,
+         E_UNEXPECTED,
+         "<null>",
+         u"Map Package"},
+        {"msd in a subfolder",
+         ExtractMapPackage,
+         u"a.mpk",
+         {"0maps/v1/x.msd", "readme.txt"},
+         S_OK,
+         S_OK,
+         S_OK,
+         1,
+         false,
+         S_OK,
+         "0maps/v1/x.msd",
+         u"Map Package"},
+        {"upper-case MSD",
+         ExtractMapPackage,
+         u"a.mpk",
+         {"X.MSD"},
+         S_OK,
+         S_OK,
+         S_OK,
+         1,
+         false,
+         S_OK,
+         "X.MSD",
+         u"Map Package"},
+        {"no toolbox",
+         ExtractGeoprocessingPackage,
+         u"a.gpk",
+         {"a.msd", "b/c.txt"},
+         S_OK,
+         S_OK,
+         S_OK,
+         1,
+         false,
+         S_OK,
+         nullptr,
+         u"Geoprocessing Package"},
         {"tile folder", ExtractTilePackage, u"a.tpk", {"t.msd"}, S_OK, S_OK, S_OK, 1, false, S_OK, "", u"Tile Package"},
-        {"top beats earlier subfolder", ExtractMapPackage, u"a.mpk", {"0sub/inner.msd", "top.msd"}, S_OK, S_OK, S_OK, 1, false, S_OK, "top.msd", u"Map Package"},
-        {"last found wins", ExtractLocatorPackage, u"a.gcpk", {"0a/x.loc", "1b/y.loc"}, S_OK, S_OK, S_OK, 1, false, S_OK, "1b/y.loc", u"Locator Package"},
-        {"with a callback", ExtractLocatorPackage, u"a.gcpk", {"a.loc"}, S_OK, S_OK, S_OK, 1, true, S_OK, "a.loc", u"Locator Package"},
+        {"top beats earlier subfolder",
+         ExtractMapPackage,
+         u"a.mpk",
+         {"0sub/inner.msd", "top.msd"},
+         S_OK,
+         S_OK,
+         S_OK,
+         1,
+         false,
+         S_OK,
+         "top.msd",
+         u"Map Package"},
+        {"last found wins",
+         ExtractLocatorPackage,
+         u"a.gcpk",
+         {"0a/x.loc", "1b/y.loc"},
+         S_OK,
+         S_OK,
+         S_OK,
+         1,
+         false,
+         S_OK,
+         "1b/y.loc",
+         u"Locator Package"},
+        {"with a callback",
+         ExtractLocatorPackage,
+         u"a.gcpk",
+         {"a.loc"},
+         S_OK,
+         S_OK,
+         S_OK,
+         1,
+         true,
+         S_OK,
+         "a.loc",
+         u"Locator Package"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,10 +311,10 @@ TEST(ExtractPackage, KindsUnpackingAndTheFileHandedOut) {
         gUnpacking = nullptr;
 
         EXPECT_EQ(e.result, c.expected);
-        const std::u16string expected = c.found == nullptr                ? u""
+        const std::u16string expected = c.found == nullptr                      ? u""
                                         : std::string_view(c.found) == "<null>" ? u"<null>"
-                                        : *c.found == 0                   ? wide(unpacked)
-                                                                          : wide(unpacked / c.found);
+                                        : *c.found == 0                         ? wide(unpacked)
+                                                                                : wide(unpacked / c.found);
         EXPECT_EQ(win32compat::toUTF8(e.path), win32compat::toUTF8(expected));
         EXPECT_EQ(unpacking.unpackCalls, c.label != nullptr ? 1 : 0);
         if (c.label != nullptr) {
@@ -232,8 +382,12 @@ TEST(FileNameBase64, CasesAndTheStandardEncoding) {
         std::u16string text;
         std::u16string expected;
     } cases[] = {
-        {u"abc", u"YWJj"}, {u"ab", u"YWI)"}, {u"a", u"YQ))"}, {u"\u00FB\u00FF", u"_.8)"},
-        {u"\u20AC", encode(u"\u00AC", 1)}, {u"", u""},
+        {u"abc", u"YWJj"},
+        {u"ab", u"YWI)"},
+        {u"a", u"YQ))"},
+        {u"\u00FB\u00FF", u"_.8)"},
+        {u"\u20AC", encode(u"\u00AC", 1)},
+        {u"", u""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(encode(c.text, static_cast<long>(c.text.size())), c.expected) << win32compat::toUTF8(c.text);

@@ -26,7 +26,9 @@ int gExtractions = 0;
 } // namespace
 
 namespace testseams {
-void packageExtracting() { ++gExtractions; }
+void packageExtracting() {
+    ++gExtractions;
+}
 } // namespace testseams
 
 namespace {
@@ -34,8 +36,12 @@ namespace {
 namespace fs = std::filesystem;
 using gnrarchivetest::Item;
 
-std::u16string wide(const std::string& s) { return win32compat::toUTF16(s); }
-std::string utf8(std::u16string_view s) { return win32compat::toUTF8(s); }
+std::u16string wide(const std::string& s) {
+    return win32compat::toUTF16(s);
+}
+std::string utf8(std::u16string_view s) {
+    return win32compat::toUTF8(s);
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -148,8 +154,8 @@ bool isGuidFolder(const std::string& name) {
 
 TEST_F(PackageUnpack, LocalPackageUnpacksOnceWithItsMarker) {
     const fs::path package = dir / "roads.mpk";
-    gnrarchivetest::write7z(package, {{"velkinfo/item.pkinfo", info("abc", "Roads", "Map Package")},
-                                      {"data/a.txt", "a"}});
+    gnrarchivetest::write7z(package,
+                            {{"velkinfo/item.pkinfo", info("abc", "Roads", "Map Package")}, {"data/a.txt", "a"}});
     CInternalPackageHelper helper;
     const std::string base = (dir / "base").string();
     const Unpacked first = unpack(helper, package, base);
@@ -196,7 +202,7 @@ TEST_F(PackageUnpack, TargetRulesAndInformationFiles) {
     gnrarchivetest::write7z(local, {{"velkinfo/item.pkinfo", info("p1", "Local", "Map Package")}});
     struct Case {
         const char* what;
-        std::string file; // below the folder
+        std::string file;    // below the folder
         std::string content; // the information file's, or the package's item.pkinfo
         velkPackageTarget target;
         std::u16string expected, fallback;
@@ -220,8 +226,8 @@ TEST_F(PackageUnpack, TargetRulesAndInformationFiles) {
          velkPackageTargetFolder, u"", u"", E_FAIL, velkPackageTargetFolder, nullptr},
         {"information file: tile type, automatic", "tile.pkinfo", info("", "Tiles", "tile package", located),
          velkPackageTargetAuto, u"", u"x1", S_OK, velkPackageTargetDesktop, "Tiles_x1.cacheinfo"},
-        {"type compared exactly", "e.tpk", info("t9", "Case", "tile package"), velkPackageTargetFolder,
-         u"Tile Package", u"", E_FAIL, velkPackageTargetFolder, nullptr},
+        {"type compared exactly", "e.tpk", info("t9", "Case", "tile package"), velkPackageTargetFolder, u"Tile Package",
+         u"", E_FAIL, velkPackageTargetFolder, nullptr},
         {"not a package", "f.zip", info("z", "Zip", "Map Package"), velkPackageTargetFolder, u"", u"", E_INVALIDARG,
          velkPackageTargetFolder, nullptr},
     };
@@ -250,9 +256,10 @@ TEST_F(PackageUnpack, TargetRulesAndInformationFiles) {
 
 TEST_F(PackageUnpack, AFailedExtractionLeavesNoFolderAndNoMarker) {
     const fs::path package = dir / "roads.mpk";
-    gnrarchivetest::write7z(package, {{"velkinfo/item.pkinfo", info("abc", "Roads", "Map Package")},
-                                      {"data.txt", "MARKER-0123456789-payload"}},
-                            true);
+    gnrarchivetest::write7z(
+        package,
+        {{"velkinfo/item.pkinfo", info("abc", "Roads", "Map Package")}, {"data.txt", "MARKER-0123456789-payload"}},
+        true);
     flipByte(package, "MARKER-0123456789");
     const fs::path empty = dir / "empty.mpk";
     gnrarchivetest::write7z(empty, {{"velkinfo/item.pkinfo", info("e", "Empty", "Map Package")}});
@@ -299,8 +306,8 @@ TEST_F(PackageUnpack, AnOlderMarkerIsReplaced) {
 
 TEST_F(PackageUnpack, EntryPointsUnpackThroughThePackageHelper) {
     const fs::path package = dir / "city.mpk";
-    gnrarchivetest::write7z(package, {{"velkinfo/item.pkinfo", info("m1", "City", "Map Package")},
-                                      {"maps/city.msd", "map"}});
+    gnrarchivetest::write7z(package,
+                            {{"velkinfo/item.pkinfo", info("m1", "City", "Map Package")}, {"maps/city.msd", "map"}});
     BSTR out = nullptr;
     const std::u16string base = wide((dir / "base").string());
     ASSERT_EQ(ExtractMapPackage(wide(package.string()).c_str(), base.c_str(), nullptr, &out), S_OK);
@@ -348,9 +355,10 @@ TEST_F(PackageUnpack, UnpackURLReplacesTheFolderOnlyWithAReadablePackage) {
     const fs::path good = dir / "good.mpk";
     gnrarchivetest::write7z(good, {{"velkinfo/item.pkinfo", info("g1", "Good", "Map Package")}, {"new.txt", "new"}});
     const fs::path corrupt = dir / "corrupt.mpk";
-    gnrarchivetest::write7z(corrupt, {{"velkinfo/item.pkinfo", info("c1", "Corrupt", "Map Package")},
-                                      {"data.txt", "MARKER-0123456789-payload"}},
-                            true);
+    gnrarchivetest::write7z(
+        corrupt,
+        {{"velkinfo/item.pkinfo", info("c1", "Corrupt", "Map Package")}, {"data.txt", "MARKER-0123456789-payload"}},
+        true);
     flipByte(corrupt, "MARKER-0123456789");
     const fs::path bare = dir / "bare.mpk";
     gnrarchivetest::write7z(bare, {{"new.txt", "new"}});
@@ -384,8 +392,8 @@ TEST_F(PackageUnpack, UnpackURLReplacesTheFolderOnlyWithAReadablePackage) {
     // A folder that is not there yet.
     const fs::path fresh = dir / "parent" / "fresh";
     Outputs second;
-    ASSERT_EQ(helper.UnpackURL(wide(good.string()).c_str(), wide(fresh.string() + "/").c_str(), u"", u"",
-                               &second.name, &second.id, &second.type),
+    ASSERT_EQ(helper.UnpackURL(wide(good.string()).c_str(), wide(fresh.string() + "/").c_str(), u"", u"", &second.name,
+                               &second.id, &second.type),
               S_OK);
     EXPECT_EQ(readFile(fresh / "new.txt"), "new");
     // A link to a folder is replaced as a link (what it points to stays); a file is refused.
@@ -393,24 +401,24 @@ TEST_F(PackageUnpack, UnpackURLReplacesTheFolderOnlyWithAReadablePackage) {
     writeFile(dir / "linked" / "kept.txt", "kept");
     fs::create_directory_symlink(dir / "linked", dir / "parent" / "link");
     Outputs third;
-    ASSERT_EQ(helper.UnpackURL(wide(good.string()).c_str(), wide((dir / "parent" / "link").string()).c_str(), u"",
-                               u"", &third.name, &third.id, &third.type),
+    ASSERT_EQ(helper.UnpackURL(wide(good.string()).c_str(), wide((dir / "parent" / "link").string()).c_str(), u"", u"",
+                               &third.name, &third.id, &third.type),
               S_OK);
     EXPECT_FALSE(fs::is_symlink(dir / "parent" / "link"));
     EXPECT_EQ(readFile(dir / "parent" / "link" / "new.txt"), "new");
     EXPECT_EQ(names(dir / "linked"), std::vector<std::string>{"kept.txt"});
     writeFile(dir / "parent" / "file", "file");
     Outputs fourth;
-    EXPECT_EQ(helper.UnpackURL(wide(good.string()).c_str(), wide((dir / "parent" / "file").string()).c_str(), u"",
-                               u"", &fourth.name, &fourth.id, &fourth.type),
+    EXPECT_EQ(helper.UnpackURL(wide(good.string()).c_str(), wide((dir / "parent" / "file").string()).c_str(), u"", u"",
+                               &fourth.name, &fourth.id, &fourth.type),
               E_FAIL);
     EXPECT_EQ(readFile(dir / "parent" / "file"), "file");
     EXPECT_EQ(names(dir / "parent"), (std::vector<std::string>{"file", "fresh", "link", "target"}));
     // Local paths never sign in; a URL needs both credentials before anything is sent.
     EXPECT_EQ(signOn.calls, 0);
     Outputs none;
-    EXPECT_EQ(helper.UnpackURL(u"https://portal.test:1/p.mpk", wide(target.string()).c_str(), u"user", u"",
-                               &none.name, &none.id, &none.type),
+    EXPECT_EQ(helper.UnpackURL(u"https://portal.test:1/p.mpk", wide(target.string()).c_str(), u"user", u"", &none.name,
+                               &none.id, &none.type),
               E_INVALIDARG);
     EXPECT_EQ(helper.UnpackURL(u"https://portal.test:1/p.mpk", wide(target.string()).c_str(), u"", u"pw", &none.name,
                                &none.id, &none.type),

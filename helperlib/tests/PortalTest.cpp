@@ -4,6 +4,7 @@
 #include <TervixFileHelperLibEx/WinInet.h>
 
 #include "ScriptedUI.h"
+#include "TestTexts.h"
 #include "gnrtest/TempDir.h"
 #include "helperlib/portal/AddWebsiteDlg.h"
 #include "helperlib/portal/PortalRecords.h"
@@ -12,7 +13,6 @@
 #include "helperlib/web/SignOnSeam.h"
 #include "webtest/Environment.h"
 #include "webtest/WebServer.h"
-#include "TestTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +28,17 @@ std::vector<std::string> httpLoopbackHosts();
 std::string hostExecutablePath();
 } // namespace testseams
 
-std::vector<std::string> testseams::httpLoopbackHosts() { return {"portal.test"}; }
+std::vector<std::string> testseams::httpLoopbackHosts() {
+    return {"portal.test"};
+}
 
 namespace {
 std::string gHostPath;
 } // namespace
 
-std::string testseams::hostExecutablePath() { return gHostPath; }
+std::string testseams::hostExecutablePath() {
+    return gHostPath;
+}
 
 using namespace TervixFileHelperLibEx;
 using helpertest::readFile;
@@ -210,7 +214,8 @@ TEST_F(Portal, AddressesAreNormalisedAndTheProbeGoesToTheCompanion) {
          "https://org.hosted.test/portal/sharing/rest/portals/self?f=json"},
         {u"https://org.hosted.test/portal/", true, u"https://org.hosted.test/portal/",
          "https://org.hosted.test/portal/sharing/rest/portals/self?f=json"},
-        {u"hTTp://plain.test/gis/", true, u"hTTp://plain.test/gis/", "hTTp://plain.test/gis/sharing/rest/portals/self?f=json"},
+        {u"hTTp://plain.test/gis/", true, u"hTTp://plain.test/gis/",
+         "hTTp://plain.test/gis/sharing/rest/portals/self?f=json"},
         {u"\t\r\nhttps://p.test\v", true, u"https://p.test/", "https://p.test/sharing/rest/portals/self?f=json"},
         {u"host.test/portal", false, u"host.test/portal", ""},
         {u"", false, u"", ""},
@@ -338,19 +343,23 @@ TEST_F(Portal, TheTokenCacheIsProtectedPerHost) {
 
 TEST_F(Portal, TheAuthenticationSchemeIsRecorded) {
     trustTestCA();
-    WebServer server(dir.path(), routes({
-        {"/anonymous/sharing/rest/portals/self", {{"body", R"({"supportsOAuth": true, "supportsHostedServices": true})"}}},
-        {"/user/sharing/rest/portals/self",
-         {{"body", R"({"user": {"username": "amy", "fullName": "Amy Lee"}, "supportsOAuth": false})"}}},
-        {"/nego/sharing/rest/portals/self", {{"www", {"Negotiate"}}, {"www_times", 1}, {"body", R"({"supportsOAuth": true})"}}},
-        {"/missing/sharing/rest/portals/self", {{"status", 404}}},
-        {"/text/sharing/rest/portals/self", {{"body", "<html>not json</html>"}}},
-    }));
+    WebServer server(
+        dir.path(), routes({
+                        {"/anonymous/sharing/rest/portals/self",
+                         {{"body", R"({"supportsOAuth": true, "supportsHostedServices": true})"}}},
+                        {"/user/sharing/rest/portals/self",
+                         {{"body", R"({"user": {"username": "amy", "fullName": "Amy Lee"}, "supportsOAuth": false})"}}},
+                        {"/nego/sharing/rest/portals/self",
+                         {{"www", {"Negotiate"}}, {"www_times", 1}, {"body", R"({"supportsOAuth": true})"}}},
+                        {"/missing/sharing/rest/portals/self", {{"status", 404}}},
+                        {"/text/sharing/rest/portals/self", {{"body", "<html>not json</html>"}}},
+                    }));
     WebServer::Options untrusted;
     untrusted.cert = certs.serverCert;
     untrusted.key = certs.serverKey;
     const auto url = [&](const std::string& portal) {
-        return u16("http://portal.test:" + std::to_string(server.port()) + "/" + portal + "/sharing/rest/portals/self?f=json");
+        return u16("http://portal.test:" + std::to_string(server.port()) + "/" + portal +
+                   "/sharing/rest/portals/self?f=json");
     };
     struct Case {
         std::string portal;
@@ -478,10 +487,14 @@ TEST_F(Portal, KnownHostProgramsByTheEndOfTheirPath) {
         const char* path;
         bool known;
     } cases[] = {
-        {"/opt/maker/bin/Hollund", true},       {"/opt/maker/bin/hollund.exe", true},
-        {"/opt/other/MyVessmar", true},         {"/opt/maker/bin/Hollund2", false},
-        {"/usr/bin/TERVIXCONNECTIONBIN.EXE", true}, {"/usr/bin/qestrel.EXE", true},
-        {"/usr/bin/Pramble.exe.old", false},    {"", false},
+        {"/opt/maker/bin/Hollund", true},
+        {"/opt/maker/bin/hollund.exe", true},
+        {"/opt/other/MyVessmar", true},
+        {"/opt/maker/bin/Hollund2", false},
+        {"/usr/bin/TERVIXCONNECTIONBIN.EXE", true},
+        {"/usr/bin/qestrel.EXE", true},
+        {"/usr/bin/Pramble.exe.old", false},
+        {"", false},
     };
     for (const auto& c : cases) {
         gHostPath = c.path;
@@ -541,13 +554,16 @@ protected:
 
 TEST_F(PortalList, AnAddedPortalIsStoredWithTheList) {
     installCompanion(1);
-    store({{0, "https://old0.test/"}, {1, "https://old1.test/"}, {2, "https://old2.test/"},
-           {3, "https://old3.test/"}, {4, "https://old4.test/"}});
+    store({{0, "https://old0.test/"},
+           {1, "https://old1.test/"},
+           {2, "https://old2.test/"},
+           {3, "https://old3.test/"},
+           {4, "https://old4.test/"}});
     EXPECT_EQ(run({u"https://a.test/"}, u"https://x.test/portal/home"), IDOK);
     EXPECT_EQ(typedAfter, u"https://x.test/portal/");
-    EXPECT_EQ(stored(6), (std::vector<std::optional<std::string>>{"https://a.test/", "https://x.test/portal/",
-                                                                  std::nullopt, std::nullopt, std::nullopt,
-                                                                  std::nullopt}));
+    EXPECT_EQ(stored(6),
+              (std::vector<std::optional<std::string>>{"https://a.test/", "https://x.test/portal/", std::nullopt,
+                                                       std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(ui.dialogs, std::vector<int>{286});
 }
@@ -557,8 +573,8 @@ TEST_F(PortalList, AGapEndsTheStoredList) {
     store({{0, "https://old0.test/"}, {1, "https://old1.test/"}, {3, "https://old3.test/"}});
     EXPECT_EQ(helperlib::readPortalList().size(), 2u);
     EXPECT_EQ(run({}, u"www.new.test"), IDOK);
-    EXPECT_EQ(stored(4), (std::vector<std::optional<std::string>>{"https://www.new.test/", std::nullopt,
-                                                                  std::nullopt, "https://old3.test/"}));
+    EXPECT_EQ(stored(4), (std::vector<std::optional<std::string>>{"https://www.new.test/", std::nullopt, std::nullopt,
+                                                                  "https://old3.test/"}));
     EXPECT_EQ(helperlib::readPortalList(), std::vector<std::u16string>{u"https://www.new.test/"});
 }
 

@@ -1,9 +1,9 @@
 #include <TervixFileHelperLibEx/Encrypt.h>
 #include <TervixFileHelperLibEx/VelkOSDir.h>
 
+#include "TestTexts.h"
 #include "gnrtest/TempDir.h"
 #include "helperlib/util/ProtectionKey.h"
-#include "TestTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -116,8 +116,16 @@ TEST_F(Protection, AlteredRecordsAreRefused) {
         {"cipher text", flip(8 + 12 + 2)},
         {"tag", flip(good.size() - 1)},
         {"cut", [](std::vector<std::uint8_t>& b) { b.pop_back(); }},
-        {"cut, length fixed", [](std::vector<std::uint8_t>& b) { b.pop_back(); --b[4]; }},
-        {"too short", [](std::vector<std::uint8_t>& b) { b.resize(8 + 27); b[4] = 27; }},
+        {"cut, length fixed",
+         [](std::vector<std::uint8_t>& b) {
+             b.pop_back();
+             --b[4];
+         }},
+        {"too short",
+         [](std::vector<std::uint8_t>& b) {
+             b.resize(8 + 27);
+             b[4] = 27;
+         }},
         {"no payload", [](std::vector<std::uint8_t>& b) { b.resize(4); }},
         {"version 0", version(0)},
         {"version 2", version(2)},
@@ -215,19 +223,30 @@ TEST_F(Protection, UnsafeKeyFilesAreRefusedAndLeftAsTheyWere) {
     };
     const std::string key32(32, 'K');
     const Case cases[] = {
-        {"0644 file", [&](const std::filesystem::path& f) { std::ofstream(f / "protect.key") << key32; ::chmod((f / "protect.key").c_str(), 0644); }},
-        {"31 bytes", [&](const std::filesystem::path& f) { std::ofstream(f / "protect.key") << key32.substr(1); ::chmod((f / "protect.key").c_str(), 0600); }},
-        {"symlink", [&](const std::filesystem::path& f) {
+        {"0644 file",
+         [&](const std::filesystem::path& f) {
+             std::ofstream(f / "protect.key") << key32;
+             ::chmod((f / "protect.key").c_str(), 0644);
+         }},
+        {"31 bytes",
+         [&](const std::filesystem::path& f) {
+             std::ofstream(f / "protect.key") << key32.substr(1);
+             ::chmod((f / "protect.key").c_str(), 0600);
+         }},
+        {"symlink",
+         [&](const std::filesystem::path& f) {
              std::ofstream(f / "target") << key32;
              ::chmod((f / "target").c_str(), 0600);
              std::filesystem::create_symlink(f / "target", f / "protect.key");
          }},
-        {"group-writable folder", [&](const std::filesystem::path& f) {
+        {"group-writable folder",
+         [&](const std::filesystem::path& f) {
              std::ofstream(f / "protect.key") << key32;
              ::chmod((f / "protect.key").c_str(), 0600);
              ::chmod(f.c_str(), 0770);
          }},
-        {"folder is a link", [&](const std::filesystem::path& f) {
+        {"folder is a link",
+         [&](const std::filesystem::path& f) {
              std::filesystem::rename(f, f.string() + ".real");
              std::filesystem::create_directory_symlink(f.string() + ".real", f);
              std::ofstream(f / "protect.key") << key32;
@@ -307,7 +326,8 @@ TEST_F(Protection, TwoProcessesRacingTheFirstWriteShareOneKey) {
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
         std::size_t entries = 0;
-        for (auto it = std::filesystem::directory_iterator(source.folder()); it != std::filesystem::directory_iterator(); ++it)
+        for (auto it = std::filesystem::directory_iterator(source.folder());
+             it != std::filesystem::directory_iterator(); ++it)
             ++entries;
         EXPECT_EQ(entries, 1u); // the key, no temporary left
         Encrypt protection;

@@ -1,6 +1,6 @@
+#include "helperlib/web/ProxyDialog.h"
 #include "ScriptedUI.h"
 #include "helperlib/util/StringTable.h"
-#include "helperlib/web/ProxyDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -116,8 +116,10 @@ TEST(ProxyDialog, WithoutADisplayTheRunEndsWithCancel) {
 }
 
 TEST(DialogState, ControlsStartFromTheResourceAndKeepTheirStates) {
-    const ui::DialogTemplate resource{7, u"Title", {{10, ui::ControlKind::CheckBox, u"Box"},
-                                                    {ui::UNADDRESSED_CONTROL, ui::ControlKind::Static, u"Label"}}};
+    const ui::DialogTemplate resource{
+        7,
+        u"Title",
+        {{10, ui::ControlKind::CheckBox, u"Box"}, {ui::UNADDRESSED_CONTROL, ui::ControlKind::Static, u"Label"}}};
     ui::DialogState window(resource);
     EXPECT_EQ(window.title(), u"Title");
     EXPECT_EQ(window.text(10), u"Box");

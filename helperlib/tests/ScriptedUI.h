@@ -100,7 +100,8 @@ public:
         bool shownNow = false;
         ScriptedProvider& owner;
     };
-    std::unique_ptr<ui::ModelessWindow> createModeless(const ui::DialogTemplate& resource, ui::DialogLogic& logic) override {
+    std::unique_ptr<ui::ModelessWindow> createModeless(const ui::DialogTemplate& resource,
+                                                       ui::DialogLogic& logic) override {
         auto window = std::make_unique<Window>(*this, resource, logic);
         logic.onInit(window->state);
         lastWindow = window.get();
@@ -124,7 +125,6 @@ public:
     std::function<void(Window&)> onDispatch;
     int dispatched = 0;
     std::optional<ui::DialogState> closedWindow; // the last modeless window's states when it went
-
 };
 
 } // namespace helperlibtest

@@ -4,11 +4,11 @@
 #include "ChildProcess.h"
 #include "DebugLogReader.h"
 #include "ScriptedUI.h"
+#include "gnrtest/TempDir.h"
 #include "helperlib/util/ProtectionKey.h"
+#include "helperlib/util/Settings.h"
 #include "helperlib/web/Credentials.h"
 #include "helperlib/web/ProxyDialog.h"
-#include "gnrtest/TempDir.h"
-#include "helperlib/util/Settings.h"
 
 #include <companion/Companion.h>
 
@@ -18,8 +18,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 namespace testseams {
@@ -55,9 +55,10 @@ bool inSessionChild(const gnrtest::TempDir& dir, bool withCompanion = true, int 
         std::filesystem::copy_file(GNR_FAKE_COMPANION, dir / "share" / "Tervix" / "bin" / "TervixConnection");
     }
     std::ofstream(dir / "machine.json")
-        << (performCheck < 0 ? std::string(R"({"keys": {}})")
-                             : R"({"keys": {"Software\\VELK\\Tervix Connection\\Settings\\": {"Perform Check": {"type": "dword", "data": )" +
-                                   std::to_string(performCheck) + "}}}}");
+        << (performCheck < 0
+                ? std::string(R"({"keys": {}})")
+                : R"({"keys": {"Software\\VELK\\Tervix Connection\\Settings\\": {"Perform Check": {"type": "dword", "data": )" +
+                      std::to_string(performCheck) + "}}}}");
     return helpertest::inChild({{"TMPDIR", (dir / "tmp").string()},
                                 {"XDG_CONFIG_HOME", (dir / "config").string()},
                                 {"XDG_DATA_HOME", (dir / "data").string()},

@@ -19,22 +19,32 @@ using velkSevenZip::C7ZipReader;
 bool gLibraryMissing = false;
 std::uint64_t gExtractionBudget = 0;
 
-std::u16string wide(const fs::path& p) { return win32compat::toUTF16(p.string()); }
+std::u16string wide(const fs::path& p) {
+    return win32compat::toUTF16(p.string());
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
-fs::path fixture(const char* name) { return fs::path(GNR_ARCHIVE_FIXTURES) / name; }
+fs::path fixture(const char* name) {
+    return fs::path(GNR_ARCHIVE_FIXTURES) / name;
+}
 
 } // namespace
 
 namespace testseams {
-bool sevenZipLibraryMissing() { return gLibraryMissing; }
-std::uint64_t packageExtractionBudget() { return gExtractionBudget; }
+bool sevenZipLibraryMissing() {
+    return gLibraryMissing;
+}
+std::uint64_t packageExtractionBudget() {
+    return gExtractionBudget;
+}
 } // namespace testseams
 
 namespace {
@@ -87,9 +97,8 @@ TEST(SevenZipReader, OpenTakesTheFirstTwoBytes) {
 
 TEST(SevenZipReader, ItemsAreFoundIgnoringCaseAndSeparators) {
     gnrtest::TempDir dir;
-    gnrarchivetest::writeZip(dir / "a.zip", {{"readme.txt", "r"},
-                                             {"\\velkinfo\\item.pkinfo", "<pkinfo/>"},
-                                             {"assets/äb.txt", "umlaut"}});
+    gnrarchivetest::writeZip(
+        dir / "a.zip", {{"readme.txt", "r"}, {"\\velkinfo\\item.pkinfo", "<pkinfo/>"}, {"assets/äb.txt", "umlaut"}});
     C7ZipReader reader;
     ASSERT_EQ(reader.Initialize(), S_OK);
     EXPECT_EQ(reader.FindItem(u"readme.txt"), -1) << "no archive yet";
@@ -123,7 +132,8 @@ TEST(SevenZipReader, ArchivesExtractByteForByte) {
     EXPECT_EQ(fs::file_size(dir / "seven" / "assets" / "empty.txt"), 0u);
 
     const std::string big(200000, 'z');
-    gnrarchivetest::writeZip(dir / "a.zip", {{"docs", "", true}, {"docs/Ünïcode.txt", "text"}, {"big.bin", big}, {"", "unnamed"}});
+    gnrarchivetest::writeZip(dir / "a.zip",
+                             {{"docs", "", true}, {"docs/Ünïcode.txt", "text"}, {"big.bin", big}, {"", "unnamed"}});
     ASSERT_EQ(reader.Open(wide(dir / "a.zip").c_str()), S_OK);
     ASSERT_EQ(reader.ExtractAll(wide(dir / "zip").c_str()), S_OK);
     EXPECT_EQ(readFile(dir / "zip" / "docs" / "Ünïcode.txt"), "text");

@@ -7,6 +7,7 @@
 
 #include "ScriptedUI.h"
 #include "SignOnAccess.h"
+#include "TestTexts.h"
 #include "gnrtest/TempDir.h"
 #include "helperlib/signon/OAuthSignOnDlg.h"
 #include "helperlib/signon/SignOnClock.h"
@@ -14,7 +15,6 @@
 #include "helperlib/util/Settings.h"
 #include "webtest/Environment.h"
 #include "webtest/WebServer.h"
-#include "TestTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,12 @@ int gGeneration = 0;
 std::int64_t gNow = 1'800'000'000;
 } // namespace
 
-std::vector<std::string> testseams::httpLoopbackHosts() { return {"portal.test", "other.test"}; }
-int testseams::urlSetGeneration() { return gGeneration; }
+std::vector<std::string> testseams::httpLoopbackHosts() {
+    return {"portal.test", "other.test"};
+}
+int testseams::urlSetGeneration() {
+    return gGeneration;
+}
 
 using namespace TervixFileHelperLibEx;
 using helpertest::decode64;
@@ -241,9 +245,8 @@ using Session = SignOnTest;
 
 TEST_F(Session, AnExpiredCachedTokenStartsSignedOnUntilItsFirstTest) {
     listPortal();
-    ASSERT_TRUE(CURLTokenManager().WriteTokenToCache(u"ann", u16(SECRET_PASSWORD).c_str(), u"https://r.test/x",
-                                                     u"TOK", static_cast<std::int32_t>(gNow - 10), u"org", true,
-                                                     u"Ann"));
+    ASSERT_TRUE(CURLTokenManager().WriteTokenToCache(u"ann", u16(SECRET_PASSWORD).c_str(), u"https://r.test/x", u"TOK",
+                                                     static_cast<std::int32_t>(gNow - 10), u"org", true, u"Ann"));
     // A running companion hears of the soft sign-out.
     std::filesystem::create_directories(dir / "share" / "Tervix" / "bin");
     std::filesystem::copy_file(GNR_FAKE_COMPANION, dir / "share" / "Tervix" / "bin" / "TervixConnection");
@@ -456,15 +459,20 @@ TEST_F(SignInValues, StoredAndReadBack) {
         {"all", u"ann", VARIANT_TRUE, VARIANT_TRUE, VARIANT_TRUE, {u"ann", pw, true, true, true}, std::nullopt},
         {"empty user stored empty", u"", VARIANT_TRUE, VARIANT_TRUE, VARIANT_FALSE, {u"", pw, false, true, false}, 0},
         {"flag 1 is off", u"ann", 1, 1, 1, {u"", u"", false, false, false}, std::nullopt},
-        {"nothing saved", u"ann", VARIANT_FALSE, VARIANT_FALSE, VARIANT_TRUE, {u"", u"", false, false, true},
+        {"nothing saved",
+         u"ann",
+         VARIANT_FALSE,
+         VARIANT_FALSE,
+         VARIANT_TRUE,
+         {u"", u"", false, false, true},
          std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CSignOn s;
-        EXPECT_EQ(s.SetSignonProperties(velkTokenOptionPortal, c.user, pw.c_str(), c.saveUser, c.savePassword,
-                                        c.autoSign),
-                  S_OK);
+        EXPECT_EQ(
+            s.SetSignonProperties(velkTokenOptionPortal, c.user, pw.c_str(), c.saveUser, c.savePassword, c.autoSign),
+            S_OK);
         EXPECT_EQ(SignOnAccess::currentUser(s), c.user);
         const Loaded l = load(s);
         EXPECT_EQ(l.user, c.expected.user);
@@ -493,13 +501,14 @@ TEST_F(SignInValues, StoredAndReadBack) {
     EXPECT_FALSE(load(s).hasPassword);
 
     // The properties: the session's user, the stored password and flags.
-    EXPECT_EQ(s.SetSignonProperties(velkTokenOptionPortal, u"bob", pw.c_str(), VARIANT_TRUE, VARIANT_TRUE,
-                                    VARIANT_FALSE),
-              S_OK);
+    EXPECT_EQ(
+        s.SetSignonProperties(velkTokenOptionPortal, u"bob", pw.c_str(), VARIANT_TRUE, VARIANT_TRUE, VARIANT_FALSE),
+        S_OK);
     SignOnAccess::currentUser(s) = u"Bob B.";
     BSTR user = nullptr, password = nullptr;
     VARIANT_BOOL saveUser = 5, savePassword = 5, autoSign = 5;
-    EXPECT_EQ(s.GetSignonProperties(velkTokenOptionPortal, &user, &password, &saveUser, &savePassword, &autoSign), S_OK);
+    EXPECT_EQ(s.GetSignonProperties(velkTokenOptionPortal, &user, &password, &saveUser, &savePassword, &autoSign),
+              S_OK);
     EXPECT_EQ(take(user), u"Bob B.");
     EXPECT_EQ(take(password), pw);
     EXPECT_EQ(saveUser, VARIANT_TRUE);
@@ -507,7 +516,8 @@ TEST_F(SignInValues, StoredAndReadBack) {
     EXPECT_EQ(autoSign, VARIANT_FALSE);
     // The web tier signs on by itself.
     settingsstore::writeDword(CONNECTION, "Authentication", 1);
-    EXPECT_EQ(s.GetSignonProperties(velkTokenOptionPortal, &user, &password, &saveUser, &savePassword, &autoSign), S_OK);
+    EXPECT_EQ(s.GetSignonProperties(velkTokenOptionPortal, &user, &password, &saveUser, &savePassword, &autoSign),
+              S_OK);
     SysFreeString(user);
     SysFreeString(password);
     EXPECT_EQ(autoSign, VARIANT_TRUE);
@@ -658,7 +668,7 @@ protected:
         helperlib::setBrowserHostFactory([&, made, redirect] {
             std::vector<ScriptedBrowser::Step> played;
             for (auto& make : steps)
-                played.push_back([make, made](BrowserEvents& e) { make(*made)(e); });
+                played.push_back([make, made](BrowserEvents& e) { make (*made)(e); });
             return std::make_unique<ScriptedBrowser>(std::move(played), browser, redirect);
         });
         COAuthSignOnDlg dialog;
@@ -905,9 +915,8 @@ TEST_F(OAuthDialog, OneDialogAtATime) {
 TEST_F(OAuthDialog, OutOfBandOnlyWhenAllowedAndOnThePortal) {
     startPortal(GOOD_ANSWER);
     const std::u16string oob = u"urn:ietf:wg:oauth:2.0:oob";
-    helperlib::setBrowserHostFactory([&] {
-        return std::make_unique<ScriptedBrowser>(std::vector<ScriptedBrowser::Step>{}, browser, oob);
-    });
+    helperlib::setBrowserHostFactory(
+        [&] { return std::make_unique<ScriptedBrowser>(std::vector<ScriptedBrowser::Step>{}, browser, oob); });
     COAuthSignOnDlg refused;
     OAuthRequest req;
     EXPECT_FALSE(refused.CreateRequest(&req));
@@ -938,10 +947,11 @@ Fetched fetch(const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* out) {
-        static_cast<std::string*>(out)->append(data, size * n);
-        return size * n;
-    });
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* out) {
+            static_cast<std::string*>(out)->append(data, size * n);
+            return size * n;
+        });
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &f.body);
     f.code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &f.status);
@@ -1007,12 +1017,9 @@ TEST_F(LoopbackRedirect, CallbacksWithAnotherStateChangeNothing) {
     const std::string state = u8(req.state);
     // Each comes first and gets an error page; the listener waits on for the real redirect.
     const std::string planted[] = {
-        "?code=PLANTED&state=wrong",
-        "?code=PLANTED",
-        "?code=PLANTED&state=" + state + "x",
-        "?code=PLANTED&state=" + state.substr(1),
-        "?error=access_denied&state=other",
-        "?state=",
+        "?code=PLANTED&state=wrong",          "?code=PLANTED",
+        "?code=PLANTED&state=" + state + "x", "?code=PLANTED&state=" + state.substr(1),
+        "?error=access_denied&state=other",   "?state=",
     };
     std::vector<Fetched> answers;
     Fetched real;

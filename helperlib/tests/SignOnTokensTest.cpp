@@ -4,6 +4,7 @@
 #include <TervixFileHelperLibEx/URLTokenManager.h>
 
 #include "ScriptedUI.h"
+#include "TestTexts.h"
 #include "gnrtest/TempDir.h"
 #include "helperlib/signon/OAuthSignOnDlg.h"
 #include "helperlib/signon/Opener.h"
@@ -14,7 +15,6 @@
 #include "helperlib/util/Settings.h"
 #include "webtest/Environment.h"
 #include "webtest/WebServer.h"
-#include "TestTexts.h"
 
 #include <settingsstore/SettingsStore.h>
 
@@ -38,15 +38,17 @@ std::string gHostPath;
 std::vector<std::string> testseams::httpLoopbackHosts() {
     return {"portal.test", "a.test", "b.test", "www.default.test", "x.test"};
 }
-std::string testseams::hostExecutablePath() { return gHostPath; }
+std::string testseams::hostExecutablePath() {
+    return gHostPath;
+}
 
 using namespace TervixFileHelperLibEx;
+using helperlibtest::ScriptedDialog;
 using helpertest::decode64;
 using helpertest::readFile;
 using helpertest::take;
 using helpertest::u16;
 using helpertest::u8;
-using helperlibtest::ScriptedDialog;
 using helpertest::WebServer;
 using nlohmann::json;
 
@@ -103,7 +105,8 @@ private:
 
 class FixedImageryProvider final : public ImageryTokenProvider {
 public:
-    FixedImageryProvider(std::u16string token, std::vector<std::u16string>& asked) : token_(std::move(token)), asked_(asked) {}
+    FixedImageryProvider(std::u16string token, std::vector<std::u16string>& asked)
+        : token_(std::move(token)), asked_(asked) {}
     std::u16string GetToken(std::u16string_view callerKey) override {
         asked_.emplace_back(callerKey);
         return token_;
@@ -161,7 +164,8 @@ protected:
         json own = routes;
         own[listPath] = {{"body", list}};
         home = &serve(own);
-        const std::string base = portal(*home, listPath.substr(0, listPath.size() - std::string("tervixuris.xml").size()));
+        const std::string base =
+            portal(*home, listPath.substr(0, listPath.size() - std::string("tervixuris.xml").size()));
         settingsstore::writeString(SIGN_IN, "HomeServerURIFile", base + "tervixuris.xml");
     }
     WebServer& serve(json routes) {
@@ -272,7 +276,7 @@ TEST_F(SignOnDialog, CheckAndEditRules) {
         d.edit(CSignOnDlg::IDC_USER, u"ann");
         d.edit(CSignOnDlg::IDC_PASSWORD, u"pw");
         d.click(IDOK); // refused without a text: 206 and the dialog stays open
-        note(); // 5
+        note();        // 5
         EXPECT_FALSE(d.window().ended());
         d.click(IDCANCEL);
     };
@@ -429,7 +433,8 @@ TEST_F(SignOnDialog, TheManagePortalsLinkReloadsTheTextsAndStoredValues) {
     }
     EXPECT_EQ(ui.dialogs, (std::vector<int>{207, 287, 207, 287}));
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(settingsstore::readString(settingsstore::Hive::CurrentUser, SIGN_IN, "HomeServerURIFile"), chosen + "tervixuris.xml");
+    EXPECT_EQ(settingsstore::readString(settingsstore::Hive::CurrentUser, SIGN_IN, "HomeServerURIFile"),
+              chosen + "tervixuris.xml");
     BSTR base = nullptr;
     CURLTokenManager().GetPortalURL(&base);
     EXPECT_EQ(take(base), u16(chosen));
@@ -571,16 +576,16 @@ TEST_F(TokenAcquisition, GivenCredentials) {
     BSTR token = nullptr, referer = nullptr, message = nullptr;
     std::int32_t expiry = 0;
     // The same user and password: the cached token.
-    EXPECT_EQ(session.GetTokenWithCredentials(0, velkTokenOptionPortal, u"ann", u16(PASSWORD).c_str(), &token,
-                                              &referer, &expiry, &message),
+    EXPECT_EQ(session.GetTokenWithCredentials(0, velkTokenOptionPortal, u"ann", u16(PASSWORD).c_str(), &token, &referer,
+                                              &expiry, &message),
               S_OK);
     EXPECT_EQ(take(token), u"CACHED");
     SysFreeString(referer);
     EXPECT_TRUE(asked(TOKEN).empty());
     // Another user: signed out first, then a request for that user.
-    EXPECT_EQ(session.GetTokenWithCredentials(0, velkTokenOptionPortal, u"bob", u"pw", &token, &referer, &expiry,
-                                              &message),
-              S_OK);
+    EXPECT_EQ(
+        session.GetTokenWithCredentials(0, velkTokenOptionPortal, u"bob", u"pw", &token, &referer, &expiry, &message),
+        S_OK);
     EXPECT_EQ(take(token), u"NEW");
     SysFreeString(referer);
     ASSERT_EQ(asked(TOKEN).size(), 1u);
@@ -590,17 +595,18 @@ TEST_F(TokenAcquisition, GivenCredentials) {
     // An OAuth portal: E_FAIL without a request.
     settingsstore::writeDword(CONNECTION, "Supports OAuth", 1);
     CSignOn oauth;
-    EXPECT_EQ(oauth.GetTokenWithCredentials(0, velkTokenOptionPortal, u"bob", u"pw", &token, &referer, &expiry,
-                                            &message),
-              E_FAIL);
+    EXPECT_EQ(
+        oauth.GetTokenWithCredentials(0, velkTokenOptionPortal, u"bob", u"pw", &token, &referer, &expiry, &message),
+        E_FAIL);
     EXPECT_EQ(asked(TOKEN).size(), 1u);
 }
 
 TEST_F(TokenAcquisition, OAuthRenewsFirstElseRunsTheDialog) {
-    start({{OAUTH_TOKEN,
-            {{"body",
-              R"({"access_token": "ACCESS", "refresh_token": "NEWREFRESH", "username": "oauth.user", "expires_in": 1800})"}}}},
-          "/http/portal/tervixuris.xml");
+    start(
+        {{OAUTH_TOKEN,
+          {{"body",
+            R"({"access_token": "ACCESS", "refresh_token": "NEWREFRESH", "username": "oauth.user", "expires_in": 1800})"}}}},
+        "/http/portal/tervixuris.xml");
     settingsstore::writeDword(CONNECTION, "Supports OAuth", 1);
     std::vector<std::string> opened;
     helperlib::setBrowserHostFactory([&] { return std::make_unique<ScriptedBrowser>(opened); });
@@ -617,7 +623,12 @@ TEST_F(TokenAcquisition, OAuthRenewsFirstElseRunsTheDialog) {
     // Only the scheme of the portal URL is the sharing URL's: the path's "http" stays.
     const std::string url = opened[0];
     const std::string base = portal(*home, "/http/portal/");
-    EXPECT_EQ(url.rfind(base + "sharing/oauth2/authorize?client_id=TervixDesktop&redirect_uri=http%3A%2F%2F127.0.0.1%3A9%2Foauth2%2Fcallback&response_type=code&state=", 0), 0u) << url;
+    EXPECT_EQ(url.rfind(base + "sharing/oauth2/"
+                               "authorize?client_id=TervixDesktop&redirect_uri=http%3A%2F%2F127.0.0.1%3A9%2Foauth2%"
+                               "2Fcallback&response_type=code&state=",
+                        0),
+              0u)
+        << url;
     EXPECT_FALSE(parameter(url, "state").empty());
     EXPECT_FALSE(parameter(url, "code_challenge").empty());
     EXPECT_EQ(parameter(url, "code_challenge_method"), "S256");
@@ -628,9 +639,9 @@ TEST_F(TokenAcquisition, OAuthRenewsFirstElseRunsTheDialog) {
     {
         CSignOn session;
         BSTR user = nullptr;
-        ASSERT_EQ(session.SetSignonProperties(velkTokenOptionPortal, u"x", u"y", VARIANT_TRUE, VARIANT_TRUE,
-                                              VARIANT_TRUE),
-                  E_INVALIDARG); // stored values of an OAuth portal are not set by hand
+        ASSERT_EQ(
+            session.SetSignonProperties(velkTokenOptionPortal, u"x", u"y", VARIANT_TRUE, VARIANT_TRUE, VARIANT_TRUE),
+            E_INVALIDARG); // stored values of an OAuth portal are not set by hand
         SysFreeString(user);
     }
     CURLTokenManager().WriteTokenToCache(u"ACCESS", u16(REFRESH).c_str(), u"https://r.test/TVO/2", u"", 0, u"", false,
@@ -666,9 +677,10 @@ TEST_F(TokenAcquisition, AFailedOAuthExchange) {
 }
 
 TEST_F(TokenAcquisition, OAuthAutoSignInRenewsFromTheStoredTokens) {
-    start({{OAUTH_TOKEN,
-            {{"body",
-              R"({"access_token": "ACCESS2", "refresh_token": "unused", "username": "oauth.user", "expires_in": 600})"}}}});
+    start(
+        {{OAUTH_TOKEN,
+          {{"body",
+            R"({"access_token": "ACCESS2", "refresh_token": "unused", "username": "oauth.user", "expires_in": 600})"}}}});
     // Stored values with auto sign-in (stored before the portal signed on with OAuth), no
     // session state and no cached token.
     {
@@ -741,13 +753,13 @@ TEST_F(Imagery, TheTokenIsAskedOnceAndExpiresAfterEachCall) {
 }
 
 TEST_F(Imagery, ImageURIsAndTheirStyleRecords) {
-    start({{METADATA, {{"answers", json::array({json{{"body", R"({"imageUri": "https://tiles.test/a/{quadkey}"})"}},
-                                               json{{"body", R"({"imageUri": "https://tiles.test/r/{quadkey}"})"}},
-                                               json{{"body", R"({"imageUri": "https://tiles.test/r2/{quadkey}"})"}},
-                                               json{{"body", R"({"error": {"code": 401, "message": "x"}})"}}})}}}});
+    start({{METADATA,
+            {{"answers", json::array({json{{"body", R"({"imageUri": "https://tiles.test/a/{quadkey}"})"}},
+                                      json{{"body", R"({"imageUri": "https://tiles.test/r/{quadkey}"})"}},
+                                      json{{"body", R"({"imageUri": "https://tiles.test/r2/{quadkey}"})"}},
+                                      json{{"body", R"({"error": {"code": 401, "message": "x"}})"}}})}}}});
     std::vector<std::u16string> asked;
-    helperlib::setImageryTokenProviderFactory(
-        [&] { return std::make_unique<FixedImageryProvider>(u"t&k n", asked); });
+    helperlib::setImageryTokenProviderFactory([&] { return std::make_unique<FixedImageryProvider>(u"t&k n", asked); });
     struct Out {
         HRESULT hr;
         std::u16string token, referer, uri;
@@ -786,8 +798,8 @@ TEST_F(Imagery, ImageURIsAndTheirStyleRecords) {
         if (r["method"] != "HEAD") // the request layer's probes
             paths.push_back(r["path"].get<std::string>());
     const std::string metadata = std::string(METADATA) + "?token=t%26k%20n&style=";
-    EXPECT_EQ(paths, (std::vector<std::string>{metadata + "Aerial", metadata + "road", metadata + "road",
-                                               metadata + "Road"}));
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{metadata + "Aerial", metadata + "road", metadata + "road", metadata + "Road"}));
     for (const json& r : service->requests())
         EXPECT_EQ(r["headers"]["User-Agent"], "Tervix Bing URI");
 }
@@ -808,10 +820,11 @@ TEST_F(Imagery, FailuresOfTheMetadataRequest) {
 // ---- End to end ----
 
 TEST_F(TokenAcquisition, EndToEndTheSecretsGoOnlyToThePortal) {
-    start({{TOKEN, {{"body", R"({"token": "TOK", "expires": 1900000000000, "ssl": false})"}}},
-           {OAUTH_TOKEN,
-            {{"body",
-              R"({"access_token": "ACCESS", "refresh_token": "refresh&tok en", "username": "oauth.user", "expires_in": 1800})"}}}});
+    start(
+        {{TOKEN, {{"body", R"({"token": "TOK", "expires": 1900000000000, "ssl": false})"}}},
+         {OAUTH_TOKEN,
+          {{"body",
+            R"({"access_token": "ACCESS", "refresh_token": "refresh&tok en", "username": "oauth.user", "expires_in": 1800})"}}}});
     // Signed on through the dialog, saving the password.
     ui.scriptFor[CSignOnDlg::IDD] = [](ScriptedDialog& d) {
         d.edit(CSignOnDlg::IDC_USER, u"ann");
@@ -832,9 +845,9 @@ TEST_F(TokenAcquisition, EndToEndTheSecretsGoOnlyToThePortal) {
         EXPECT_EQ(r.token, u"TOK");
         BSTR user = nullptr, password = nullptr;
         VARIANT_BOOL saveUser = 0, savePassword = 0, autoSign = 0;
-        EXPECT_EQ(session.GetSignonProperties(velkTokenOptionPortal, &user, &password, &saveUser, &savePassword,
-                                              &autoSign),
-                  S_OK);
+        EXPECT_EQ(
+            session.GetSignonProperties(velkTokenOptionPortal, &user, &password, &saveUser, &savePassword, &autoSign),
+            S_OK);
         EXPECT_EQ(take(password), u16(PASSWORD)); // the renewal kept the stored values
         SysFreeString(user);
         EXPECT_EQ(autoSign, VARIANT_TRUE);
@@ -862,8 +875,8 @@ TEST_F(TokenAcquisition, EndToEndTheSecretsGoOnlyToThePortal) {
         for (const json& r : s->requests()) {
             const std::string path = r["path"].get<std::string>();
             const std::string body = decode64(r.value("body", std::string()));
-            for (const std::string& secret : {std::string(PASSWORD), encodedPassword, std::string(REFRESH),
-                                              encodedRefresh, std::string("pa ss")})
+            for (const std::string& secret :
+                 {std::string(PASSWORD), encodedPassword, std::string(REFRESH), encodedRefresh, std::string("pa ss")})
                 EXPECT_EQ(path.find(secret), std::string::npos) << path;
             if (body.find(encodedPassword) != std::string::npos) {
                 ++withPassword;

@@ -44,7 +44,8 @@ protected:
         helpertest::isolateEnvironment(dir.path(), dir / "record.txt");
         helperlib::setProtectionKeySource(&keys);
         settingsstore::createKey(helperlib::ONLINE_KEY);
-        settingsstore::writeString(helperlib::ONLINE_KEY, helperlib::DEFAULT_SITE_ADDRESS_VALUE, "https://www.default.test/");
+        settingsstore::writeString(helperlib::ONLINE_KEY, helperlib::DEFAULT_SITE_ADDRESS_VALUE,
+                                   "https://www.default.test/");
         settingsstore::createKey(CONNECTION);
         settingsstore::writeDword(CONNECTION, "Portal Check Wait", 10000);
         settingsstore::createKey(SIGN_IN);
@@ -65,7 +66,8 @@ protected:
     static Stored stored(int count) {
         Stored out;
         for (int n = 0; n < count; ++n)
-            out.push_back(settingsstore::readString(settingsstore::Hive::CurrentUser, PORTALS, "URL" + std::to_string(n)));
+            out.push_back(
+                settingsstore::readString(settingsstore::Hive::CurrentUser, PORTALS, "URL" + std::to_string(n)));
         return out;
     }
     static std::optional<std::string> home() {
@@ -174,7 +176,9 @@ TEST_F(SiteDialogs, AddPropertiesAndRemoveLeaveNoSelection) {
         d.click(IDOK);
     };
     std::vector<std::pair<Lines, int>> after;
-    const auto note = [&](const ScriptedDialog& d) { after.emplace_back(d.window().lines(SITES), d.window().selection(SITES)); };
+    const auto note = [&](const ScriptedDialog& d) {
+        after.emplace_back(d.window().lines(SITES), d.window().selection(SITES));
+    };
     runPortalDialog([&](ScriptedDialog& d) {
         d.select(SITES, 1);
         d.click(CManageSitesDlg::IDC_ADD);
@@ -198,9 +202,11 @@ TEST_F(SiteDialogs, AddPropertiesAndRemoveLeaveNoSelection) {
     ASSERT_EQ(after.size(), 4u);
     const Lines added{DEFAULT, u"https://a.test/", u"https://b.test/", u"https://a.test/", u"https://x.test/portal/"};
     EXPECT_EQ(after[0], std::make_pair(added, -1));
-    const Lines edited{DEFAULT, u"https://a.test/", u"https://b.test/", u"https://b.test/q/", u"https://x.test/portal/"};
+    const Lines edited{DEFAULT, u"https://a.test/", u"https://b.test/", u"https://b.test/q/",
+                       u"https://x.test/portal/"};
     EXPECT_EQ(after[1], std::make_pair(edited, -1));
-    EXPECT_EQ(after[2], std::make_pair(Lines{DEFAULT, u"https://a.test/", u"https://b.test/q/", u"https://x.test/portal/"}, -1));
+    EXPECT_EQ(after[2],
+              std::make_pair(Lines{DEFAULT, u"https://a.test/", u"https://b.test/q/", u"https://x.test/portal/"}, -1));
     EXPECT_EQ(after[3], std::make_pair(Lines{DEFAULT, u"https://b.test/q/", u"https://x.test/portal/"}, -1));
     EXPECT_EQ(stored(3), (Stored{"https://b.test/q/", "https://x.test/portal/", std::nullopt}));
     EXPECT_EQ(ui.dialogs, (std::vector<int>{287, 286, 292}));

@@ -1,7 +1,7 @@
 #include <TervixFileHelperLibEx/VelkOSDir.h>
 
-#include "helperlib/util/FileTree.h"
 #include "ChildProcess.h"
+#include "helperlib/util/FileTree.h"
 
 #include "gnrtest/TempDir.h"
 
@@ -17,11 +17,17 @@ using helpertest::inChild;
 
 namespace {
 
-std::string utf8(const char16_t* s) { return s == nullptr ? "<null>" : win32compat::toUTF8(s); }
+std::string utf8(const char16_t* s) {
+    return s == nullptr ? "<null>" : win32compat::toUTF8(s);
+}
 
 helpertest::Environment tempEnv(const std::filesystem::path& system, const std::filesystem::path& config) {
-    return {{"TMPDIR", system.string()}, {"TMP", ""}, {"TEMP", ""}, {"VELK_OS_DIR_DONOTUSE", ""},
-            {"XDG_CONFIG_HOME", config.string()}, {"T_DIR", system.string()}};
+    return {{"TMPDIR", system.string()},
+            {"TMP", ""},
+            {"TEMP", ""},
+            {"VELK_OS_DIR_DONOTUSE", ""},
+            {"XDG_CONFIG_HOME", config.string()},
+            {"T_DIR", system.string()}};
 }
 
 bool hasMarker(const std::filesystem::path& folder) {
@@ -86,7 +92,8 @@ TEST(TempPath, DontDeleteTempKeyKeepsTheFolderUnregistered) {
     gnrtest::TempDir dir;
     if (!std::getenv("HELPERLIB_TEST_CHILD")) {
         std::filesystem::create_directories(dir / "config" / "velk");
-        std::ofstream(dir / "config" / "velk" / "settings.json") << R"({"keys": {"SOFTWARE\\VELK\\DONTDELETETEMP": {}}})";
+        std::ofstream(dir / "config" / "velk" / "settings.json")
+            << R"({"keys": {"SOFTWARE\\VELK\\DONTDELETETEMP": {}}})";
         inChild(tempEnv(dir.path(), dir / "config"));
         int kept = 0;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))

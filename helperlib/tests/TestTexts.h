@@ -11,8 +11,12 @@
 // Text helpers the helper library's tests share.
 namespace helpertest {
 
-inline std::u16string u16(const std::string& s) { return win32compat::toUTF16(s); }
-inline std::string u8(std::u16string_view s) { return win32compat::toUTF8(s); }
+inline std::u16string u16(const std::string& s) {
+    return win32compat::toUTF16(s);
+}
+inline std::string u8(std::u16string_view s) {
+    return win32compat::toUTF8(s);
+}
 
 inline std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -5,6 +5,7 @@
 #include <TervixFileHelperLibEx/WinInet.h>
 
 #include "ScriptedUI.h"
+#include "TestTexts.h"
 #include "gnrtest/TempDir.h"
 #include "helperlib/portal/TokenRecord.h"
 #include "helperlib/portal/URLSet.h"
@@ -12,7 +13,6 @@
 #include "helperlib/util/Settings.h"
 #include "webtest/Environment.h"
 #include "webtest/WebServer.h"
-#include "TestTexts.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -35,9 +35,15 @@ std::filesystem::path gMachineStore;
 int gGeneration = 0;
 } // namespace
 
-std::vector<std::string> testseams::httpLoopbackHosts() { return {"portal.test", "other.test"}; }
-std::filesystem::path testseams::settingsMachineStorePath() { return gMachineStore; }
-int testseams::urlSetGeneration() { return gGeneration; }
+std::vector<std::string> testseams::httpLoopbackHosts() {
+    return {"portal.test", "other.test"};
+}
+std::filesystem::path testseams::settingsMachineStorePath() {
+    return gMachineStore;
+}
+int testseams::urlSetGeneration() {
+    return gGeneration;
+}
 
 using namespace TervixFileHelperLibEx;
 using helpertest::decode64;
@@ -156,7 +162,7 @@ TEST_F(TokenManager, TheCurrentPortalAndItsList) {
     EXPECT_EQ(baseURL(velkURLTypeSiteName), u"Loopback");
     // The HEAD request, then the download (whose request layer probes with a HEAD of its own).
     EXPECT_EQ(seen(s), (std::vector<std::string>{"HEAD /portal/tervixuris.xml", "HEAD /portal/tervixuris.xml",
-                                                  "GET /portal/tervixuris.xml"}));
+                                                 "GET /portal/tervixuris.xml"}));
     EXPECT_FALSE(CURLTokenManager().PortalServerSetByAdmin());
 
     struct Case {
@@ -190,8 +196,8 @@ TEST_F(TokenManager, TheCurrentPortalAndItsList) {
 TEST_F(TokenManager, TheAdministratorsPortalWins) {
     installCompanion(1);
     WebServer& admin = serve({{LIST, {{"body", uriList({{"Name", "Admin"}})}}}});
-    WebServer& user = serve({{LIST, {{"body", uriList({{"Name", "User"}})}}},
-                             {"/portal/sharing/rest/portals/self", {{"body", "{}"}}}});
+    WebServer& user = serve(
+        {{LIST, {{"body", uriList({{"Name", "User"}})}}}, {"/portal/sharing/rest/portals/self", {{"body", "{}"}}}});
     home(portal(user));
     machineHome(portal(admin) + "tervixuris.xml");
     CURLTokenManager manager;
@@ -304,18 +310,24 @@ TEST_F(TokenManager, AFailedListIsNotAskedForAgainUntilThePortalChanges) {
     home(portal(fresh));
     EXPECT_EQ(baseURL(velkURLTypeSiteName), u"Fresh");
     EXPECT_EQ(seen(fresh), (std::vector<std::string>{"HEAD /portal/sharing/rest/portals/self?f=json",
-                                                      "HEAD /portal/sharing/rest/portals/self?f=json",
-                                                      "GET /portal/sharing/rest/portals/self?f=json",
-                                                      "HEAD /portal/tervixuris.xml", "GET /portal/tervixuris.xml"}));
+                                                     "HEAD /portal/sharing/rest/portals/self?f=json",
+                                                     "GET /portal/sharing/rest/portals/self?f=json",
+                                                     "HEAD /portal/tervixuris.xml", "GET /portal/tervixuris.xml"}));
     EXPECT_EQ(settingsstore::readDword(settingsstore::Hive::CurrentUser, CONNECTION, "Supports OAuth"), 1u);
     EXPECT_TRUE(leftFiles("url").empty());
 }
 
 TEST_F(TokenManager, FormValuesAreEncoded) {
-    const std::pair<std::u16string, std::u16string> cases[] = {
-        {u" ", u"%20"}, {u"/", u"%2f"}, {u"ü", u"%c3%bc"}, {u"&", u"%26"}, {u"=", u"%3d"}, {u"+", u"%2b"},
-        {std::u16string(1, char16_t(0xD800)), u"%ed%a0%80"}, {u"aZ09!'()*-._~", u"aZ09!'()*-._~"},
-        {u"€", u"%e2%82%ac"}, {u"", u""}};
+    const std::pair<std::u16string, std::u16string> cases[] = {{u" ", u"%20"},
+                                                               {u"/", u"%2f"},
+                                                               {u"ü", u"%c3%bc"},
+                                                               {u"&", u"%26"},
+                                                               {u"=", u"%3d"},
+                                                               {u"+", u"%2b"},
+                                                               {std::u16string(1, char16_t(0xD800)), u"%ed%a0%80"},
+                                                               {u"aZ09!'()*-._~", u"aZ09!'()*-._~"},
+                                                               {u"€", u"%e2%82%ac"},
+                                                               {u"", u""}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(helperlib::urlEncodeValue(in), out);
 }
@@ -333,8 +345,8 @@ protected:
         }
         servers.push_back(std::make_unique<WebServer>(dir.path(), o));
         tokens = servers.back().get();
-        const std::string secure = std::string(http ? "http://" : "https://") + secureHost + ":" +
-                                   std::to_string(tokens->port()) + "/portal/";
+        const std::string secure =
+            std::string(http ? "http://" : "https://") + secureHost + ":" + std::to_string(tokens->port()) + "/portal/";
         WebServer& list = serve({{LIST, {{"body", uriList({{"Secure", secure.c_str()}, {"Name", "Loopback"}})}}}});
         home(portal(list));
     }
@@ -448,7 +460,8 @@ TEST_F(TokenRequests, CredentialsGoOnlyToThePortal) {
     servers.clear();
     ++gGeneration;
     WebServer& target = serve({{"*", {{"body", R"({"token": "T", "ssl": true})"}}}});
-    WebServer& redirecting = serve({{TOKEN, {{"status", 307}, {"headers", {{"Location", portal(target, "other.test") + "x"}}}}}});
+    WebServer& redirecting =
+        serve({{TOKEN, {{"status", 307}, {"headers", {{"Location", portal(target, "other.test") + "x"}}}}}});
     const std::string secure = portal(redirecting);
     WebServer& list = serve({{LIST, {{"body", uriList({{"Secure", secure.c_str()}})}}}});
     home(portal(list));
@@ -465,7 +478,8 @@ TEST_F(TokenRequests, CredentialsGoOnlyToThePortal) {
     for (const auto& server : servers)
         for (const json& r : server->requests()) {
             const std::string body = decode64(r["body"].get<std::string>());
-            const bool carries = body.find(encoded) != std::string::npos || r.dump().find(PASSWORD) != std::string::npos;
+            const bool carries =
+                body.find(encoded) != std::string::npos || r.dump().find(PASSWORD) != std::string::npos;
             if (carries) {
                 EXPECT_EQ(r["method"], "POST");
                 EXPECT_EQ(server.get(), tokens);
@@ -516,7 +530,7 @@ TEST_F(TokenManager, TheTokenCacheReadsWhatItsWriterWrote) {
     EXPECT_EQ(r.org, u"Org");
     EXPECT_TRUE(r.ssl);
     EXPECT_EQ(r.f6, u"名前");
-    EXPECT_EQ(baseURL(velkURLTypeSharing), u"");  // UseSSL with an empty Secure
+    EXPECT_EQ(baseURL(velkURLTypeSharing), u""); // UseSSL with an empty Secure
     ASSERT_TRUE(manager.WriteTokenToCache(u"n", u"p", u"r", u"t", 0, nullptr, false, u"u"));
     EXPECT_EQ(baseURL(velkURLTypeSharing), u16(portal(a)));
 
@@ -624,7 +638,8 @@ TEST_F(PortalObject, TheListAndItsResults) {
     installCompanion(1);
     WebServer& s = serve({{LIST, {{"body", uriList({{"Name", "Loop"}, {"MultiTenant", "true"}})}}},
                           {"/portal/sharing/rest/portals/self", {{"body", "{}"}}}});
-    settingsstore::writeString(helperlib::ONLINE_KEY, helperlib::DEFAULT_SITE_ADDRESS_VALUE, "https://www.default.test/");
+    settingsstore::writeString(helperlib::ONLINE_KEY, helperlib::DEFAULT_SITE_ADDRESS_VALUE,
+                               "https://www.default.test/");
     const std::u16string def = u"https://www.default.test/";
     const std::u16string added = u16(portal(s));
 
@@ -762,7 +777,8 @@ TEST_F(TokenManager, BannersFromThePortalsList) {
     const std::string at = "https://portal.test:" + std::to_string(images.port());
     const std::string large = at + "/large.png", small = at + "/small.png", text = at + "/text.png";
     WebServer& plain = serve({{LIST, {{"body", uriList({})}}}});
-    WebServer& named = serve({{LIST, {{"body", uriList({{"SignOnBanner", large.c_str()}, {"OnlineBanner", small.c_str()}})}}}});
+    WebServer& named =
+        serve({{LIST, {{"body", uriList({{"SignOnBanner", large.c_str()}, {"OnlineBanner", small.c_str()}})}}}});
     WebServer& broken = serve({{LIST, {{"body", uriList({{"SignOnBanner", text.c_str()}})}}}});
 
     // The built-in images' own sizes.

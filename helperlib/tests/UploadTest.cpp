@@ -49,10 +49,13 @@ std::string run(const std::string& command) {
     return out;
 }
 
-std::string q(const std::string& s) { return "'" + s + "'"; }
+std::string q(const std::string& s) {
+    return "'" + s + "'";
+}
 
 // What Python's own parsers read in request `index` of the server's log.
-json python(const WebServer& server, std::size_t index, const std::string& mode, const std::filesystem::path& out = {}) {
+json python(const WebServer& server, std::size_t index, const std::string& mode,
+            const std::filesystem::path& out = {}) {
     std::string command = std::string(GNR_PYTHON3) + " " + q(GNR_MULTIPART_FORM) + " " + mode + " " +
                           q(server.logPath().string()) + " " + std::to_string(index);
     if (!out.empty())
@@ -134,12 +137,13 @@ protected:
         SysFreeString(id);
         return r;
     }
-    Result inParts(const std::u16string& file, const std::u16string& folder = u"", CWinInetInternetFileCallback* callback = nullptr,
-                   velkUploadType type = velkUploadTypeLayerPackage) {
+    Result inParts(const std::u16string& file, const std::u16string& folder = u"",
+                   CWinInetInternetFileCallback* callback = nullptr, velkUploadType type = velkUploadTypeLayerPackage) {
         CWinInetHelper helper;
         BSTR error = nullptr, id = nullptr;
-        const int code = helper.UploadInParts(callback, u"agent", u"t k", u"", file.c_str(), folder.c_str(), u"", 0, 0, 0, 0,
-                                              false, false, type, u"tags", u"snip", u"desc", u"acc", nullptr, &error, &id);
+        const int code =
+            helper.UploadInParts(callback, u"agent", u"t k", u"", file.c_str(), folder.c_str(), u"", 0, 0, 0, 0, false,
+                                 false, type, u"tags", u"snip", u"desc", u"acc", nullptr, &error, &id);
         Result r{code, id ? id : u"", error ? error : u""};
         SysFreeString(error);
         SysFreeString(id);
@@ -177,7 +181,8 @@ TEST_F(Uploads, GoldenItemFormWithThumbnail) {
         "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"pkg.mpk\"\r\nContent-Type: "
         "application/x-zip-compressed\r\n\r\n" +
         content + "\r\n" + d +
-        "\r\nContent-Disposition: form-data; name=\"thumbnail\"; filename=\"thumb.PNG\"\r\nContent-Type: image/PNG\r\n\r\n" +
+        "\r\nContent-Disposition: form-data; name=\"thumbnail\"; filename=\"thumb.PNG\"\r\nContent-Type: "
+        "image/PNG\r\n\r\n" +
         "\x89PNG-bytes" + "\r\n" + field("title", "pkg") + field("tags", "t1,t2") + d + "--\r\n";
     EXPECT_EQ(body(server, 1), expected);
 
@@ -206,20 +211,44 @@ TEST_F(Uploads, FormFieldsOfNamesServicesAndTexts) {
         std::vector<std::pair<std::string, std::string>> values;
         std::vector<std::string> order;
     } cases[] = {
-        {"spaces and no thumbnail", path("My Map.mpk"), u"", velkUploadTypeLayerPackage, u"desc", u"t",
+        {"spaces and no thumbnail",
+         path("My Map.mpk"),
+         u"",
+         velkUploadTypeLayerPackage,
+         u"desc",
+         u"t",
          {{"name", "My_Map"}, {"title", "My Map"}},
          {"name", "type", "typeKeywords", "description", "snippet", "extent", "accessInformation", "spatialReference",
           "overwrite", "loadFrom", "MAX_FILE_SIZE", "file", "title", "tags"}},
-        {"a thumbnail that is missing", path("My Map.mpk"), path("none.png"), velkUploadTypeLayerPackage, u"d", u"t",
-         {}, {"name", "type", "typeKeywords", "description", "snippet", "extent", "accessInformation", "spatialReference",
-              "overwrite", "loadFrom", "MAX_FILE_SIZE", "file", "title", "tags"}},
-        {"a service", u"https://maps.test/arcgis/rest/services/Roads/MapServer", u"", velkUploadTypeMapService, u"d",
-         u"t", {{"title", "Roads"}, {"url", "https://maps.test/arcgis/rest/services/Roads/MapServer"},
-                {"type", "Map Service"}, {"MAX_FILE_SIZE", "500000\r\n"}},
+        {"a thumbnail that is missing",
+         path("My Map.mpk"),
+         path("none.png"),
+         velkUploadTypeLayerPackage,
+         u"d",
+         u"t",
+         {},
+         {"name", "type", "typeKeywords", "description", "snippet", "extent", "accessInformation", "spatialReference",
+          "overwrite", "loadFrom", "MAX_FILE_SIZE", "file", "title", "tags"}},
+        {"a service",
+         u"https://maps.test/arcgis/rest/services/Roads/MapServer",
+         u"",
+         velkUploadTypeMapService,
+         u"d",
+         u"t",
+         {{"title", "Roads"},
+          {"url", "https://maps.test/arcgis/rest/services/Roads/MapServer"},
+          {"type", "Map Service"},
+          {"MAX_FILE_SIZE", "500000\r\n"}},
          {"type", "typeKeywords", "description", "snippet", "extent", "accessInformation", "spatialReference",
           "overwrite", "loadFrom", "MAX_FILE_SIZE", "url", "title", "tags"}},
-        {"line breaks", path("My Map.mpk"), u"", velkUploadTypeLayerPackage, u"a\r\nb", u"x\r\ny",
-         {{"description", "a<br>b"}, {"tags", "x\r\ny"}}, {}},
+        {"line breaks",
+         path("My Map.mpk"),
+         u"",
+         velkUploadTypeLayerPackage,
+         u"a\r\nb",
+         u"x\r\ny",
+         {{"description", "a<br>b"}, {"tags", "x\r\ny"}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,8 +289,9 @@ TEST_F(Uploads, ExtentIgnoresACommaLocale) {
 }
 
 TEST_F(Uploads, FileChecksSizeLimitAndRefusals) {
-    WebServer server(dir.path(), routes({{"/bad", {{"body", R"({"error":{"code":400,"message":"Bad item","details":["d1"]}})"}}},
-                                         {"*", {{"body", ITEM_OK}}}}));
+    WebServer server(dir.path(),
+                     routes({{"/bad", {{"body", R"({"error":{"code":400,"message":"Bad item","details":["d1"]}})"}}},
+                             {"*", {{"body", ITEM_OK}}}}));
     EXPECT_EQ(upload(server, path("missing.lpk"), u"").code, 9);
     EXPECT_TRUE(server.requests().empty());
     // The scene package is checked in parts only, the map package by none.
@@ -278,16 +308,17 @@ TEST_F(Uploads, FileChecksSizeLimitAndRefusals) {
         ::close(fd);
         CWinInetHelper helper;
         BSTR error = nullptr, id = nullptr;
-        EXPECT_EQ(helper.Upload(nullptr, u"a", u"ftp://portal.test/x", u"", path("big.lpk").c_str(), u"", 0, 0, 0, 0, false,
-                                false, velkUploadTypeLayerPackage, u"", u"", u"", u"", nullptr, &error, &id),
+        EXPECT_EQ(helper.Upload(nullptr, u"a", u"ftp://portal.test/x", u"", path("big.lpk").c_str(), u"", 0, 0, 0, 0,
+                                false, false, velkUploadTypeLayerPackage, u"", u"", u"", u"", nullptr, &error, &id),
                   size > 2147483648 ? 11 : 10);
     }
 
     make("p.lpk", "x");
     CWinInetHelper helper;
     BSTR error = nullptr, id = nullptr;
-    EXPECT_EQ(helper.Upload(nullptr, u"a", url(server, "portal.test", "/bad").c_str(), u"", path("p.lpk").c_str(), u"", 0, 0,
-                            0, 0, false, false, velkUploadTypeLayerPackage, u"", u"", u"", u"", nullptr, &error, &id),
+    EXPECT_EQ(helper.Upload(nullptr, u"a", url(server, "portal.test", "/bad").c_str(), u"", path("p.lpk").c_str(), u"",
+                            0, 0, 0, 0, false, false, velkUploadTypeLayerPackage, u"", u"", u"", u"", nullptr, &error,
+                            &id),
               30);
     EXPECT_EQ(std::u16string(helperlib::view(error)), u"Bad item");
     EXPECT_EQ(id, nullptr);
@@ -322,7 +353,8 @@ TEST_F(Uploads, ProgressOfALargerUploadAndAStop) {
     WebServer server(dir.path(), routes({{"*", {{"body", ITEM_OK}}}}));
     make("big.lpk", pattern(2 * MiB));
     Recorder recorder;
-    EXPECT_EQ(upload(server, path("big.lpk"), u"", velkUploadTypeLayerPackage, 0, 0, 0, 0, u"d", u"t", &recorder).code, 1);
+    EXPECT_EQ(upload(server, path("big.lpk"), u"", velkUploadTypeLayerPackage, 0, 0, 0, 0, u"d", u"t", &recorder).code,
+              1);
     const json post = server.requests().back();
     const std::int64_t total = std::stoll(post["headers"]["Content-Length"].get<std::string>());
     EXPECT_EQ(recorder.starts, std::vector<std::int64_t>{total});
@@ -336,7 +368,8 @@ TEST_F(Uploads, ProgressOfALargerUploadAndAStop) {
 
     Recorder stopper;
     stopper.cancelAfter = 1;
-    EXPECT_EQ(upload(server, path("big.lpk"), u"", velkUploadTypeLayerPackage, 0, 0, 0, 0, u"d", u"t", &stopper).code, 2);
+    EXPECT_EQ(upload(server, path("big.lpk"), u"", velkUploadTypeLayerPackage, 0, 0, 0, 0, u"d", u"t", &stopper).code,
+              2);
     EXPECT_EQ(stopper.finishes, std::vector<bool>{false});
     EXPECT_EQ(stopper.updates.size(), 2u);
 }
@@ -349,8 +382,9 @@ TEST_F(Uploads, UpdateSendsTheFieldsWithoutTheFile) {
     auto update = [&](const std::u16string& item, const std::u16string& file, BSTR* error) {
         CWinInetHelper helper;
         BSTR id = SysAllocString(item.c_str());
-        const int code = helper.Update(nullptr, u"a", u"t k", u"", id, file.c_str(), u"", path("t.png").c_str(), 0, 0, 0, 0,
-                                       false, false, velkUploadTypeLayerPackage, u"tags", u"s", u"d", u"a", nullptr, error);
+        const int code =
+            helper.Update(nullptr, u"a", u"t k", u"", id, file.c_str(), u"", path("t.png").c_str(), 0, 0, 0, 0, false,
+                          false, velkUploadTypeLayerPackage, u"tags", u"s", u"d", u"a", nullptr, error);
         SysFreeString(id);
         return code;
     };
@@ -433,8 +467,11 @@ TEST_F(Uploads, PartsFromTheirOffsets) {
     const std::vector<std::size_t> addItem = requestsTo(*server, USER_PATH + "/addItem");
     ASSERT_EQ(addItem.size(), 1u);
     const json query = python(*server, addItem[0], "query");
-    EXPECT_EQ(query, json::parse(R"([["token","t k"],["f","json"],["async","true"],["multipart","true"],["filename","My Map.lpk"]])"));
-    EXPECT_NE(server->requests()[addItem[0]]["path"].get<std::string>().find("&filename=My%20Map.lpk"), std::string::npos);
+    EXPECT_EQ(query,
+              json::parse(
+                  R"([["token","t k"],["f","json"],["async","true"],["multipart","true"],["filename","My Map.lpk"]])"));
+    EXPECT_NE(server->requests()[addItem[0]]["path"].get<std::string>().find("&filename=My%20Map.lpk"),
+              std::string::npos);
     const json itemForm = python(*server, addItem[0], "form");
     EXPECT_EQ(part(itemForm, "file")["size"], 0);
     EXPECT_EQ(part(itemForm, "name")["value"], "My_Map");
@@ -457,8 +494,9 @@ TEST_F(Uploads, PartsFromTheirOffsets) {
               ITEM_PATH + "/commit?token=fresh%20tok&f=json");
 
     const std::string log = logText();
-    for (const char* line : {"Uploading file in Multiple Parts", "Multipart post started", "File Size 2", "Part 1 uploading ...",
-                             "Part 3 uploading ...", " SUCCESS 1048576", " SUCCESS 2621440", "Committing File Upload ... "})
+    for (const char* line :
+         {"Uploading file in Multiple Parts", "Multipart post started", "File Size 2", "Part 1 uploading ...",
+          "Part 3 uploading ...", " SUCCESS 1048576", " SUCCESS 2621440", "Committing File Upload ... "})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     for (const char* secret : {"t%20k", "t k", "fresh"})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
@@ -467,10 +505,11 @@ TEST_F(Uploads, PartsFromTheirOffsets) {
 TEST_F(Uploads, RefusedPartsAndARenewedToken) {
     const std::string busy = R"({"error":{"code":500,"message":"Busy","details":["try","again"]}})";
     const std::string invalid = R"({"error":{"code":498,"message":"Invalid token."}})";
-    auto server = portal({{USER_PATH + "/addItem", {{"body", ITEM_OK}}},
-                          {ITEM_PATH + "/addPart", {{"answers", {{{"body", busy}}, {{"body", ITEM_OK}}, {{"body", invalid}},
-                                                                 {{"body", ITEM_OK}}}}}},
-                          {ITEM_PATH + "/commit", {{"body", ITEM_OK}}}});
+    auto server =
+        portal({{USER_PATH + "/addItem", {{"body", ITEM_OK}}},
+                {ITEM_PATH + "/addPart",
+                 {{"answers", {{{"body", busy}}, {{"body", ITEM_OK}}, {{"body", invalid}}, {{"body", ITEM_OK}}}}}},
+                {ITEM_PATH + "/commit", {{"body", ITEM_OK}}}});
     settingsstore::writeDword(helperlib::ONLINE_KEY, "Upload File Part Size", 1);
     const std::string content = pattern(3 * MiB / 2);
     make("p.lpk", content);
@@ -574,8 +613,10 @@ TEST_F(Uploads, AwkwardFileNameStaysOneParameterAndOnePart) {
     make(name, "bytes");
     EXPECT_EQ(inParts(path(name), u"", nullptr, velkUploadTypeMapPackage).code, 1);
     const std::size_t addItem = requestsTo(*server, USER_PATH + "/addItem").at(0);
-    EXPECT_EQ(python(*server, addItem, "query"),
-              json::parse(R"([["token","t k"],["f","json"],["async","true"],["multipart","true"],["filename","a\"b&x=1#?.mpk"]])"));
+    EXPECT_EQ(
+        python(*server, addItem, "query"),
+        json::parse(
+            R"([["token","t k"],["f","json"],["async","true"],["multipart","true"],["filename","a\"b&x=1#?.mpk"]])"));
     for (std::size_t index : {addItem, requestsTo(*server, ITEM_PATH + "/addPart").at(0)}) {
         const json form = python(*server, index, "form");
         int files = 0;

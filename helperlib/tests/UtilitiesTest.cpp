@@ -1,8 +1,8 @@
 #include <TervixFileHelperLibEx/Utilities.h>
 
+#include "helperlib/util/DebugLog.h"
 #include "helperlib/util/FormatMask.h"
 #include "helperlib/util/StringTable.h"
-#include "helperlib/util/DebugLog.h"
 
 #include "ChildProcess.h"
 #include "DebugLogReader.h"
@@ -25,10 +25,14 @@ struct BSTRHolder {
     BSTR s = nullptr;
     explicit BSTRHolder(const char16_t* text) : s(SysAllocString(text)) {}
     ~BSTRHolder() { SysFreeString(s); }
-    std::u16string text() const { return s == nullptr ? std::u16string(u"<null>") : std::u16string(s, SysStringLen(s)); }
+    std::u16string text() const {
+        return s == nullptr ? std::u16string(u"<null>") : std::u16string(s, SysStringLen(s));
+    }
 };
 
-std::string utf8(const std::u16string& s) { return win32compat::toUTF8(s); }
+std::string utf8(const std::u16string& s) {
+    return win32compat::toUTF8(s);
+}
 
 TEST(FormatMask, CasesOfTheMaskLanguage) {
     struct Case {
@@ -50,7 +54,8 @@ TEST(FormatMask, CasesOfTheMaskLanguage) {
         {u"AbC", u"<???", 0x0409, u"abc"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(utf8(helperlib::applyFormatMask(c.value, c.mask, helperlib::separatorsFor(c.locale))), utf8(c.expected))
+        EXPECT_EQ(utf8(helperlib::applyFormatMask(c.value, c.mask, helperlib::separatorsFor(c.locale))),
+                  utf8(c.expected))
             << utf8(c.value) << " with " << utf8(c.mask) << " under " << c.locale;
     }
     // The exported form takes the user locale's separators (English without a locale here) and
@@ -139,13 +144,16 @@ TEST(SettingsProblems, ADamagedSettingsFileIsLoggedOnceAndKept) {
     gnrtest::TempDir dir;
     const std::filesystem::path file = dir / "config" / "velk" / "settings.json";
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << R"({"keys": {"SOFTWARE\\VELK\\Tervix Online\\": {"DebugLog": {"type": "dword", "data": 1}}}})";
-    if (!helpertest::inChild({{"TMPDIR", dir.path().string()}, {"VELK_OS_DIR_DONOTUSE", ""},
-                              {"XDG_CONFIG_HOME", (dir / "config").string()}, {"T_DIR", dir.path().string()}}))
+    std::ofstream(file)
+        << R"({"keys": {"SOFTWARE\\VELK\\Tervix Online\\": {"DebugLog": {"type": "dword", "data": 1}}}})";
+    if (!helpertest::inChild({{"TMPDIR", dir.path().string()},
+                              {"VELK_OS_DIR_DONOTUSE", ""},
+                              {"XDG_CONFIG_HOME", (dir / "config").string()},
+                              {"T_DIR", dir.path().string()}}))
         return;
     TervixFileHelperLibEx::WriteToLog(u"started", true, false);
-    const std::filesystem::path store = std::filesystem::path(helpertest::childValue("T_DIR")) / "config" / "velk" /
-                                        "settings.json";
+    const std::filesystem::path store =
+        std::filesystem::path(helpertest::childValue("T_DIR")) / "config" / "velk" / "settings.json";
     std::ofstream(store, std::ios::trunc) << "{damaged";
     EXPECT_FALSE(settingsstore::writeDword("Software\\VELK", "A", 1));
     EXPECT_FALSE(settingsstore::writeString("Software\\VELK", "B", "x"));

@@ -28,7 +28,9 @@ namespace testseams {
 std::vector<std::string> httpLoopbackHosts();
 } // namespace testseams
 
-std::vector<std::string> testseams::httpLoopbackHosts() { return {"portal.test", "other.test"}; }
+std::vector<std::string> testseams::httpLoopbackHosts() {
+    return {"portal.test", "other.test"};
+}
 
 using namespace TervixFileHelperLibEx;
 using namespace helpertest;
@@ -74,9 +76,11 @@ TEST_F(WebRequest, FirstOpenProbesSecondDoesNot) {
     ASSERT_TRUE(server.running());
     CWinInetRequest request;
     ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/a").c_str(), u"agent", u"https://ref/",
-                                  velkRequestTypeGet, nullptr), 1);
+                                  velkRequestTypeGet, nullptr),
+              1);
     ASSERT_TRUE(request.GetRequest()->send());
-    EXPECT_EQ(request.OpenRequest(url(server, "portal.test", "/a").c_str(), u"agent", u"", velkRequestTypeGet, nullptr), 1);
+    EXPECT_EQ(request.OpenRequest(url(server, "portal.test", "/a").c_str(), u"agent", u"", velkRequestTypeGet, nullptr),
+              1);
     ASSERT_TRUE(request.GetRequest()->send());
     EXPECT_EQ(methods(server), (std::vector<std::string>{"HEAD", "GET", "GET"}));
     const json first = server.requests()[1];
@@ -87,8 +91,9 @@ TEST_F(WebRequest, FirstOpenProbesSecondDoesNot) {
 TEST_F(WebRequest, ProbeAnswering404StillOpens) {
     WebServer server(dir.path(), routes({{"*", {{"status", 404}}}}));
     CWinInetRequest request;
-    ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/missing").c_str(), u"a", u"", velkRequestTypePost,
-                                  nullptr), 1);
+    ASSERT_EQ(
+        request.OpenRequest(url(server, "portal.test", "/missing").c_str(), u"a", u"", velkRequestTypePost, nullptr),
+        1);
     EXPECT_EQ(request.GetHttpStatusCode(), 404u);
     ASSERT_TRUE(request.GetRequest()->send("x=1"));
     const auto got = server.requests();
@@ -148,7 +153,8 @@ TEST_F(WebRequest, RefusedBeforeAnythingIsSent) {
 TEST_F(WebRequest, TheLoggedURLKeepsNoUserInformation) {
     WebServer server(dir.path(), routes({}));
     CWinInetRequest request;
-    const std::u16string address = u"http://ann:Pw-in-url-4711@portal.test:" + u16(std::to_string(server.port())) + u"/x";
+    const std::u16string address =
+        u"http://ann:Pw-in-url-4711@portal.test:" + u16(std::to_string(server.port())) + u"/x";
     request.OpenRequest(address.c_str(), u"a", u"", velkRequestTypeGet, nullptr);
     const std::string log = logText();
     EXPECT_NE(log.find("portal.test:" + std::to_string(server.port()) + "/x"), std::string::npos);
@@ -159,9 +165,13 @@ TEST_F(WebRequest, TheLoggedURLKeepsNoUserInformation) {
 TEST_F(WebRequest, MultipartBoundaryIsFreshEachOpen) {
     WebServer server(dir.path(), routes({}));
     CWinInetRequest request;
-    ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/u").c_str(), u"a", u"", velkRequestTypeMultipartPost, nullptr), 1);
+    ASSERT_EQ(
+        request.OpenRequest(url(server, "portal.test", "/u").c_str(), u"a", u"", velkRequestTypeMultipartPost, nullptr),
+        1);
     const std::u16string first = request.GetBoundary();
-    ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/u").c_str(), u"a", u"", velkRequestTypeMultipartPost, nullptr), 1);
+    ASSERT_EQ(
+        request.OpenRequest(url(server, "portal.test", "/u").c_str(), u"a", u"", velkRequestTypeMultipartPost, nullptr),
+        1);
     const std::u16string second = request.GetBoundary();
     EXPECT_EQ(first.size(), 38u);
     EXPECT_EQ(second[0], u'{');
@@ -231,8 +241,9 @@ TEST_F(WebRequest, BasicProxyPlainAndTunnelWithoutADialog) {
     ::setenv("http_proxy", proxyAddress.c_str(), 1);
     {
         CWinInetRequest request;
-        ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/t", true).c_str(), u"a", u"", velkRequestTypeGet,
-                                      nullptr), 1);
+        ASSERT_EQ(
+            request.OpenRequest(url(server, "portal.test", "/t", true).c_str(), u"a", u"", velkRequestTypeGet, nullptr),
+            1);
         EXPECT_EQ(request.GetProxyStatus(), velkProxyTypeCredentialsSupplied);
         ASSERT_TRUE(request.GetRequest()->send());
         char answer[16] = {};
@@ -267,16 +278,21 @@ TEST_F(WebRequest, BasicProxyPlainAndTunnelWithoutADialog) {
 }
 
 TEST_F(WebRequest, ServerChallenges) {
-    WebServer server(dir.path(), routes({{"/nego", {{"www", {"Negotiate"}}}}, {"/basic", {{"www", {"Basic realm=\"s\""}}}}}));
+    WebServer server(dir.path(),
+                     routes({{"/nego", {{"www", {"Negotiate"}}}}, {"/basic", {{"www", {"Basic realm=\"s\""}}}}}));
     {
         CWinInetRequest request;
-        EXPECT_EQ(request.OpenRequest(url(server, "portal.test", "/nego").c_str(), u"a", u"", velkRequestTypeHead, nullptr), 1);
+        EXPECT_EQ(
+            request.OpenRequest(url(server, "portal.test", "/nego").c_str(), u"a", u"", velkRequestTypeHead, nullptr),
+            1);
         EXPECT_EQ(request.GetAuthenticationType(), velkAuthenticationTypeIWA);
     }
     EXPECT_EQ(server.requests().size(), 2u);
     {
         CWinInetRequest request;
-        EXPECT_EQ(request.OpenRequest(url(server, "portal.test", "/basic").c_str(), u"a", u"", velkRequestTypeHead, nullptr), 0);
+        EXPECT_EQ(
+            request.OpenRequest(url(server, "portal.test", "/basic").c_str(), u"a", u"", velkRequestTypeHead, nullptr),
+            0);
     }
     const auto got = server.requests();
     ASSERT_EQ(got.size(), 3u);
@@ -319,9 +335,11 @@ TEST_F(WebRequest, TlsFailuresAndTheTrustedCA) {
             settingsstore::writeString(helperlib::ONLINE_KEY, "Client Key", certs.clientKey.string());
         }
         CWinInetRequest request;
-        EXPECT_EQ(request.OpenRequest(url(server, "portal.test", "/t", true).c_str(), u"a", u"", velkRequestTypeHead, nullptr),
+        EXPECT_EQ(request.OpenRequest(url(server, "portal.test", "/t", true).c_str(), u"a", u"", velkRequestTypeHead,
+                                      nullptr),
                   c.result);
-        EXPECT_EQ(request.GetAuthenticationType(), c.result == 1 ? velkAuthenticationTypeNone : velkAuthenticationTypeCertificate);
+        EXPECT_EQ(request.GetAuthenticationType(),
+                  c.result == 1 ? velkAuthenticationTypeNone : velkAuthenticationTypeCertificate);
         EXPECT_EQ(server.requests().size(), c.result == 1 ? 1u : 0u);
     }
     const std::string log = logText();
@@ -333,14 +351,16 @@ TEST_F(WebRequest, TimeoutSettingsAndConnectionErrors) {
     {
         settingsstore::writeDword(helperlib::ONLINE_KEY, "HTTP Timeout", 30);
         CWinInetRequest request;
-        ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/").c_str(), u"a", u"", velkRequestTypeGet, nullptr), 1);
+        ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/").c_str(), u"a", u"", velkRequestTypeGet, nullptr),
+                  1);
         EXPECT_EQ(request.GetRequest()->timeouts().receive, 30000u);
         EXPECT_EQ(request.GetRequest()->timeouts().connect, 30000u);
     }
     {
         settingsstore::writeString(helperlib::ONLINE_KEY, "HTTP Timeout", "30");
         CWinInetRequest request;
-        ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/").c_str(), u"a", u"", velkRequestTypeGet, nullptr), 1);
+        ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/").c_str(), u"a", u"", velkRequestTypeGet, nullptr),
+                  1);
         EXPECT_EQ(request.GetRequest()->timeouts().send, 120000u);
     }
     WebServer::Options stall;
@@ -349,7 +369,8 @@ TEST_F(WebRequest, TimeoutSettingsAndConnectionErrors) {
     settingsstore::writeDword(helperlib::ONLINE_KEY, "Authentication Timeout", 1);
     {
         CWinInetRequest request;
-        EXPECT_EQ(request.OpenRequest(url(stalled, "portal.test", "/").c_str(), u"a", u"", velkRequestTypeGet, nullptr), 20);
+        EXPECT_EQ(request.OpenRequest(url(stalled, "portal.test", "/").c_str(), u"a", u"", velkRequestTypeGet, nullptr),
+                  20);
     }
     // A port nobody listens on.
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -364,7 +385,8 @@ TEST_F(WebRequest, TimeoutSettingsAndConnectionErrors) {
     {
         CWinInetRequest request;
         EXPECT_EQ(request.OpenRequest(u16("http://127.0.0.1:" + std::to_string(closedPort) + "/").c_str(), u"a", u"",
-                                      velkRequestTypeGet, nullptr), 20);
+                                      velkRequestTypeGet, nullptr),
+                  20);
     }
     const std::string log = logText();
     EXPECT_NE(log.find("Send Error : Unhandled connection error (timeout) - FAIL"), std::string::npos);
@@ -392,7 +414,8 @@ TEST_F(WebRequest, StalledServerTellsTheCompanion) {
     stall.stall = true;
     WebServer stalled(dir.path(), stall);
     CWinInetRequest request;
-    EXPECT_EQ(request.OpenRequest(url(stalled, "portal.test", "/").c_str(), u"a", u"", velkRequestTypeGet, nullptr), 20);
+    EXPECT_EQ(request.OpenRequest(url(stalled, "portal.test", "/").c_str(), u"a", u"", velkRequestTypeGet, nullptr),
+              20);
     EXPECT_NE(logText().find("Send Error : Unhandled connection error (timeout) - FAIL"), std::string::npos);
     std::ifstream in(std::filesystem::path(childValue("T_DIR")) / "record.txt");
     const std::string record{std::istreambuf_iterator<char>(in), {}};
@@ -447,7 +470,8 @@ TEST_F(Download, UnknownSizeInBytesOnTheWindow) {
     EXPECT_EQ(written(), 300000u);
     ASSERT_EQ(ui.modeless, std::vector<int>{CWinInetDlg::IDD});
     ASSERT_TRUE(ui.closedWindow);
-    EXPECT_NE(ui.closedWindow->text(CWinInetDlg::IDC_UNKNOWN_TEXT).find(u"个字节，但资源大小未知"), std::u16string::npos);
+    EXPECT_NE(ui.closedWindow->text(CWinInetDlg::IDC_UNKNOWN_TEXT).find(u"个字节，但资源大小未知"),
+              std::u16string::npos);
     EXPECT_FALSE(ui.closedWindow->visible(CWinInetDlg::IDC_KNOWN_TEXT));
     EXPECT_GT(elapsed, 0);
 }
@@ -543,7 +567,8 @@ TEST_F(Download, TokenOnlyForThePortalsHttpsOrigin) {
     helperlib::setClock(&clock);
     CWinInetHelper helper;
     EXPECT_EQ(helper.Download(nullptr, u"a", url(server, "other.test", "/item", true).c_str(), u"", 0,
-                              (dir / "o.bin").u16string().c_str(), nullptr, false), 3);
+                              (dir / "o.bin").u16string().c_str(), nullptr, false),
+              3);
     EXPECT_EQ(signOn.tokenCalls, 1);
     for (const json& r : server.requests()) {
         if (r["headers"]["Host"].get<std::string>().rfind("other.test", 0) == 0) {
@@ -562,7 +587,9 @@ TEST_F(WebRequest, ConnectionTestAgentsAndTimeouts) {
     const http::Timeouts before = http::processTimeouts();
     CWinInetHelper helper;
     EXPECT_TRUE(helper.IsConnectedToURL(url(server, "portal.test", "/").c_str(), 0));
-    EXPECT_EQ(server.requests()[0]["headers"]["User-Agent"].get<std::string>().rfind("Tervix Connection HEAD : 10.9.2.29629 (", 0), 0u);
+    EXPECT_EQ(server.requests()[0]["headers"]["User-Agent"].get<std::string>().rfind(
+                  "Tervix Connection HEAD : 10.9.2.29629 (", 0),
+              0u);
     helper.SetAfCoreStatus(u"status-x");
     EXPECT_TRUE(helper.IsConnectedToURL(url(server, "portal.test", "/").c_str(), 0));
     EXPECT_EQ(server.requests().back()["headers"]["User-Agent"], "Tervix Connection HEAD : (Build 29629) (status-x)");
@@ -578,14 +605,18 @@ TEST_F(WebRequest, PostWithBody) {
     WebServer server(dir.path(), routes({{"/p", {{"body", "answer"}}}, {"/empty", json::object()}}));
     CWinInetHelper helper;
     const std::u16string file = (dir / "answer.txt").u16string();
-    EXPECT_EQ(helper.MakePostRequestWithBody(u"a", url(server, "portal.test", "/p").c_str(), u"", u"f=json&q=ü", file.c_str()), 1);
+    EXPECT_EQ(helper.MakePostRequestWithBody(u"a", url(server, "portal.test", "/p").c_str(), u"", u"f=json&q=ü",
+                                             file.c_str()),
+              1);
     const json post = server.requests().back();
     EXPECT_EQ(post["headers"]["Content-Type"], "application/x-www-form-urlencoded");
     EXPECT_EQ(post["body"], "Zj1qc29uJnE9w7w=");
     std::ifstream in(dir / "answer.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "answer");
-    EXPECT_EQ(helper.MakePostRequestWithBody(u"a", url(server, "portal.test", "/empty").c_str(), u"", u"x", file.c_str()), 0);
-    EXPECT_EQ(helper.MakePostRequest(u"a", url(server, "portal.test", "/empty").c_str(), u"", u"?x=1", file.c_str()), 0);
+    EXPECT_EQ(
+        helper.MakePostRequestWithBody(u"a", url(server, "portal.test", "/empty").c_str(), u"", u"x", file.c_str()), 0);
+    EXPECT_EQ(helper.MakePostRequest(u"a", url(server, "portal.test", "/empty").c_str(), u"", u"?x=1", file.c_str()),
+              0);
     EXPECT_EQ(std::u16string(helper.GetLastErrorText()), u"Error making Post request");
     EXPECT_TRUE(ui.boxes.empty());
 }

@@ -5,12 +5,12 @@
 #include "DebugLogReader.h"
 #include "ScriptedUI.h"
 #include "TestTexts.h"
-#include "webtest/WebServer.h"
 #include "gnrtest/TempDir.h"
 #include "helperlib/util/ProtectionKey.h"
 #include "helperlib/util/Settings.h"
 #include "helperlib/web/SignOnSeam.h"
 #include "helperlib/web/WebEnvironment.h"
+#include "webtest/WebServer.h"
 
 #include <gtest/gtest.h>
 
@@ -146,8 +146,9 @@ protected:
         settingsstore::writeString(helperlib::ONLINE_KEY, "CA Bundle", certs.ca.string());
     }
     std::string logText() {
-        return helpertest::readLogText(std::filesystem::temp_directory_path() /
-                                       ("DebugLog-" + std::to_string(::getpid()) + "-TervixFileHelperLibEx_web_tests.log"))
+        return helpertest::readLogText(
+                   std::filesystem::temp_directory_path() /
+                   ("DebugLog-" + std::to_string(::getpid()) + "-TervixFileHelperLibEx_web_tests.log"))
             .value_or("");
     }
 

@@ -15,7 +15,8 @@ namespace helpertest {
 WebServer::WebServer(const std::filesystem::path& dir, const Options& options) {
     static int serial = 0;
     log_ = dir / ("server" + std::to_string(++serial) + ".log");
-    std::vector<std::string> args = {GNR_PYTHON3, GNR_WEB_SERVER, "--log", log_.string(), "--routes", options.routes.dump()};
+    std::vector<std::string> args = {GNR_PYTHON3,   GNR_WEB_SERVER, "--log",
+                                     log_.string(), "--routes",     options.routes.dump()};
     if (!options.cert.empty())
         args.insert(args.end(), {"--cert", options.cert.string(), "--key", options.key.string()});
     if (!options.clientCA.empty())
@@ -73,9 +74,13 @@ std::vector<nlohmann::json> WebServer::requests() const {
 
 namespace {
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
-std::string q(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+std::string q(const std::filesystem::path& p) {
+    return "'" + p.string() + "'";
+}
 
 } // namespace
 
@@ -95,14 +100,17 @@ bool TestCertificates::make(const std::filesystem::path& dir) {
     std::ofstream(ext) << "subjectAltName=DNS:portal.test,DNS:other.test\n";
     std::ofstream(wrongExt) << "subjectAltName=DNS:elsewhere.test\n";
     const std::string req = "openssl req -new -newkey rsa:2048 -nodes -subj ";
-    auto sign = [&](const std::filesystem::path& csr, const std::filesystem::path& out, const std::filesystem::path& signer,
-                    const std::filesystem::path& signerKey, const std::filesystem::path& extFile, int days) {
+    auto sign = [&](const std::filesystem::path& csr, const std::filesystem::path& out,
+                    const std::filesystem::path& signer, const std::filesystem::path& signerKey,
+                    const std::filesystem::path& extFile, int days) {
         return run("openssl x509 -req -in " + q(csr) + " -CA " + q(signer) + " -CAkey " + q(signerKey) +
-                   " -CAcreateserial -days " + std::to_string(days) + (extFile.empty() ? "" : " -extfile " + q(extFile)) +
-                   " -out " + q(out));
+                   " -CAcreateserial -days " + std::to_string(days) +
+                   (extFile.empty() ? "" : " -extfile " + q(extFile)) + " -out " + q(out));
     };
-    return run("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=TestCA -days 2 -keyout " + q(caKey) + " -out " + q(ca)) &&
-           run("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=OtherCA -days 2 -keyout " + q(otherKey) + " -out " + q(otherCA)) &&
+    return run("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=TestCA -days 2 -keyout " + q(caKey) + " -out " +
+               q(ca)) &&
+           run("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=OtherCA -days 2 -keyout " + q(otherKey) + " -out " +
+               q(otherCA)) &&
            run(req + "/CN=portal.test -keyout " + q(serverKey) + " -out " + q(dir / "server.csr")) &&
            sign(dir / "server.csr", serverCert, ca, caKey, ext, 2) &&
            sign(dir / "server.csr", wrongNameCert, ca, caKey, wrongExt, 2) &&

@@ -76,8 +76,12 @@ long convertAllocating(const In* text, unsigned count, Out** array, unsigned* si
     return 0;
 }
 
-std::string utf8Of(std::u16string_view text) { return win32compat::toUTF8(text); }
-std::u16string utf16Of(std::string_view text) { return win32compat::toUTF16(text); }
+std::string utf8Of(std::u16string_view text) {
+    return win32compat::toUTF8(text);
+}
+std::u16string utf16Of(std::string_view text) {
+    return win32compat::toUTF16(text);
+}
 
 } // namespace
 

@@ -95,7 +95,7 @@ void WriteToLog(LPCWSTR text, bool lineEnd, bool timeStamp) {
         std::u16string entry;
         if (timeStamp) {
             const std::time_t now = std::time(nullptr);
-            std::tm local {};
+            std::tm local{};
             char stamp[64] = {};
             if (::localtime_r(&now, &local) != nullptr && ::asctime_r(&local, stamp) != nullptr) {
                 std::string s = stamp;

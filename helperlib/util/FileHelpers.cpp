@@ -209,7 +209,9 @@ int IsAppRunning(LPCWSTR executableName) {
     }
 }
 
-bool IsDesktopApplication() { return true; }
+bool IsDesktopApplication() {
+    return true;
+}
 
 bool IsOstrevaApplication() {
     try {

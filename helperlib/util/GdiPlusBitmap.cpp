@@ -31,9 +31,13 @@ constexpr ResourceEntry LIBRARY_RESOURCES[] = {
     {u"PNG", 0, nullptr, 297, BANNER_297, sizeof BANNER_297},
 };
 
-bool isIntegerResource(LPCWSTR name) { return reinterpret_cast<std::uintptr_t>(name) <= 0xFFFF; }
+bool isIntegerResource(LPCWSTR name) {
+    return reinterpret_cast<std::uintptr_t>(name) <= 0xFFFF;
+}
 
-unsigned integerOf(LPCWSTR name) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name)); }
+unsigned integerOf(LPCWSTR name) {
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name));
+}
 
 // A name or id of the entry against one of a call (ids in the integer form of a name).
 bool matches(const char16_t* entryName, unsigned entryId, LPCWSTR wanted) {
@@ -164,7 +168,8 @@ const ResourceEntry* findResource(HMODULE module, LPCWSTR type, LPCWSTR name) {
         return nullptr;
     if (&testseams::bitmapResources != nullptr) {
         for (const ResourceEntry& entry : testseams::bitmapResources()) {
-            if (entry.module == module && matches(entry.type, entry.typeId, type) && matches(entry.name, entry.id, name))
+            if (entry.module == module && matches(entry.type, entry.typeId, type) &&
+                matches(entry.name, entry.id, name))
                 return &entry;
         }
     }
@@ -255,9 +260,13 @@ bool CGdiPlusBitmap::Open(LPCWSTR file, SIZE wanted) {
 
 CGdiPlusBitmapResource::CGdiPlusBitmapResource() = default;
 
-CGdiPlusBitmapResource::CGdiPlusBitmapResource(unsigned id, unsigned type, HMODULE module) { Load(id, type, module); }
+CGdiPlusBitmapResource::CGdiPlusBitmapResource(unsigned id, unsigned type, HMODULE module) {
+    Load(id, type, module);
+}
 
-CGdiPlusBitmapResource::CGdiPlusBitmapResource(unsigned id, LPCWSTR type, HMODULE module) { Load(id, type, module); }
+CGdiPlusBitmapResource::CGdiPlusBitmapResource(unsigned id, LPCWSTR type, HMODULE module) {
+    Load(id, type, module);
+}
 
 CGdiPlusBitmapResource::CGdiPlusBitmapResource(LPCWSTR name, LPCWSTR type, HMODULE module) {
     Load(name, type, module);

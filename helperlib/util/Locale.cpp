@@ -10,13 +10,15 @@ namespace helperlib {
 namespace {
 
 constexpr LocaleRow LOCALES[] = {
-#define HELPERLIB_LOCALE(id, language, country, rtl, decimal, thousands, time, date) \
+#define HELPERLIB_LOCALE(id, language, country, rtl, decimal, thousands, time, date)                                   \
     {id, language, country, rtl, decimal, thousands, time, date},
 #include "LocaleTable.def"
 #undef HELPERLIB_LOCALE
 };
 
-constexpr LANGID primary(LANGID id) { return id & 0x3FF; }
+constexpr LANGID primary(LANGID id) {
+    return id & 0x3FF;
+}
 
 thread_local LANGID tThreadUILanguage = 0;
 thread_local LANGID tThreadLocale = 0;
@@ -93,14 +95,26 @@ std::filesystem::path baseFolder() {
     return firstDataDir() / "Tervix";
 }
 
-std::filesystem::path sharedHelpFolder() { return firstDataDir() / "Tervix" / "help"; }
+std::filesystem::path sharedHelpFolder() {
+    return firstDataDir() / "Tervix" / "help";
+}
 
-std::filesystem::path sharedProgramFolder() { return firstDataDir() / "Tervix" / "bin"; }
+std::filesystem::path sharedProgramFolder() {
+    return firstDataDir() / "Tervix" / "bin";
+}
 
-LANGID threadUILanguage() { return tThreadUILanguage; }
-LANGID threadLocale() { return tThreadLocale; }
-void setThreadUILanguage(LANGID id) { tThreadUILanguage = id; }
+LANGID threadUILanguage() {
+    return tThreadUILanguage;
+}
+LANGID threadLocale() {
+    return tThreadLocale;
+}
+void setThreadUILanguage(LANGID id) {
+    tThreadUILanguage = id;
+}
 
-void setThreadLocaleId(LANGID id) { tThreadLocale = id; }
+void setThreadLocaleId(LANGID id) {
+    tThreadLocale = id;
+}
 
 } // namespace helperlib

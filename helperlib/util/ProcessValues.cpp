@@ -29,7 +29,8 @@ const std::u16string& defaultSiteName() {
 
 const std::u16string& defaultSiteAddress() {
     static const std::u16string address = win32compat::toUTF16(
-        settingsstore::readString(settingsstore::Hive::CurrentUser, ONLINE_KEY, DEFAULT_SITE_ADDRESS_VALUE).value_or(""));
+        settingsstore::readString(settingsstore::Hive::CurrentUser, ONLINE_KEY, DEFAULT_SITE_ADDRESS_VALUE)
+            .value_or(""));
     return address;
 }
 

@@ -129,15 +129,16 @@ HRESULT encrypt(LPCWSTR text, VARIANT* record) {
     CipherContext c;
     int n = 0;
     int finalLength = 0;
-    const bool ok = c.ctx != nullptr && RAND_bytes(nonce, static_cast<int>(NONCE_SIZE)) == 1 &&
-                    EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NONCE_SIZE), nullptr) == 1 &&
-                    EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key.key.data(), nonce) == 1 &&
-                    EVP_EncryptUpdate(c.ctx, nullptr, &n, out.data(), static_cast<int>(HEADER_SIZE)) == 1 &&
-                    (plain.bytes.empty() ||
-                     EVP_EncryptUpdate(c.ctx, cipherText, &n, plain.bytes.data(), static_cast<int>(plain.bytes.size())) == 1) &&
-                    EVP_EncryptFinal_ex(c.ctx, cipherText + plain.bytes.size(), &finalLength) == 1 && finalLength == 0 &&
-                    EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(TAG_SIZE), tag) == 1;
+    const bool ok =
+        c.ctx != nullptr && RAND_bytes(nonce, static_cast<int>(NONCE_SIZE)) == 1 &&
+        EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NONCE_SIZE), nullptr) == 1 &&
+        EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key.key.data(), nonce) == 1 &&
+        EVP_EncryptUpdate(c.ctx, nullptr, &n, out.data(), static_cast<int>(HEADER_SIZE)) == 1 &&
+        (plain.bytes.empty() ||
+         EVP_EncryptUpdate(c.ctx, cipherText, &n, plain.bytes.data(), static_cast<int>(plain.bytes.size())) == 1) &&
+        EVP_EncryptFinal_ex(c.ctx, cipherText + plain.bytes.size(), &finalLength) == 1 && finalLength == 0 &&
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(TAG_SIZE), tag) == 1;
     if (!ok)
         return E_FAIL;
     return storeRecord(out, record);
@@ -174,14 +175,14 @@ HRESULT decrypt(const VARIANT& record, BSTR* text) {
                     EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NONCE_SIZE), nullptr) == 1 &&
                     EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.key.data(), nonce) == 1 &&
                     EVP_DecryptUpdate(c.ctx, nullptr, &n, data, static_cast<int>(HEADER_SIZE)) == 1 &&
-                    (cipherLength == 0 ||
-                     EVP_DecryptUpdate(c.ctx, plain.bytes.data(), &n, cipherText, static_cast<int>(cipherLength)) == 1) &&
+                    (cipherLength == 0 || EVP_DecryptUpdate(c.ctx, plain.bytes.data(), &n, cipherText,
+                                                            static_cast<int>(cipherLength)) == 1) &&
                     EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(TAG_SIZE), tag) == 1 &&
                     EVP_DecryptFinal_ex(c.ctx, plain.bytes.data() + cipherLength, &finalLength) == 1;
     if (!ok)
         return E_FAIL;
-    std::u16string wide = win32compat::toUTF16(
-        std::string_view(reinterpret_cast<const char*>(plain.bytes.data()), cipherLength));
+    std::u16string wide =
+        win32compat::toUTF16(std::string_view(reinterpret_cast<const char*>(plain.bytes.data()), cipherLength));
     *text = newBSTR(wide);
     ::explicit_bzero(wide.data(), wide.size() * sizeof(char16_t));
     return *text != nullptr ? S_OK : E_OUTOFMEMORY;
@@ -204,7 +205,9 @@ int hexDigit(char16_t c) {
 Encrypt::Encrypt() = default;
 Encrypt::~Encrypt() = default;
 
-HRESULT Encrypt::EncryptString(LPCWSTR text, VARIANT* record) { return EncryptString(text, record, false); }
+HRESULT Encrypt::EncryptString(LPCWSTR text, VARIANT* record) {
+    return EncryptString(text, record, false);
+}
 
 HRESULT Encrypt::EncryptString(LPCWSTR text, VARIANT* record, bool /*levelZero*/) {
     try {

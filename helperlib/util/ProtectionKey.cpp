@@ -35,7 +35,8 @@ int openSafeFolder(const std::filesystem::path& folder) {
     if (fd < 0)
         return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         ::close(fd);
         return -1;
     }
@@ -145,6 +146,8 @@ ProtectionKeySource& protectionKeySource() {
     return file;
 }
 
-void setProtectionKeySource(ProtectionKeySource* source) { gInstalled.store(source); }
+void setProtectionKeySource(ProtectionKeySource* source) {
+    gInstalled.store(source);
+}
 
 } // namespace helperlib

@@ -67,9 +67,13 @@ std::u16string resourceText(UINT id) {
     return builtinText(id);
 }
 
-void setResourceInstance(LocalizedTable* table) { gResourceInstance.store(table); }
+void setResourceInstance(LocalizedTable* table) {
+    gResourceInstance.store(table);
+}
 
-LocalizedTable* resourceInstance() { return gResourceInstance.load(); }
+LocalizedTable* resourceInstance() {
+    return gResourceInstance.load();
+}
 
 std::u16string formatText(std::u16string_view text, std::initializer_list<long> numbers) {
     std::u16string out;

@@ -15,11 +15,17 @@ inline std::u16string_view view(const char16_t* text) {
     return text == nullptr ? std::u16string_view() : std::u16string_view(text, win32compat::length(text));
 }
 
-inline std::filesystem::path toPath(std::u16string_view text) { return std::filesystem::path(win32compat::toUTF8(text)); }
+inline std::filesystem::path toPath(std::u16string_view text) {
+    return std::filesystem::path(win32compat::toUTF8(text));
+}
 
-inline std::u16string fromPath(const std::filesystem::path& path) { return win32compat::toUTF16(path.string()); }
+inline std::u16string fromPath(const std::filesystem::path& path) {
+    return win32compat::toUTF16(path.string());
+}
 
-inline std::u16string fromASCII(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+inline std::u16string fromASCII(std::string_view text) {
+    return std::u16string(text.begin(), text.end());
+}
 
 inline bool startsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) {
     if (text.size() < prefix.size())
@@ -35,7 +41,9 @@ inline bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && startsWithIgnoreCase(a, b);
 }
 
-inline bool isSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+inline bool isSpace(char16_t c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
 
 // A new system string of the text; null when memory runs out.
 inline BSTR newBSTR(std::u16string_view text) {

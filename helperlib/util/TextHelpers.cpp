@@ -16,7 +16,9 @@ namespace {
 
 enum class CaseMode { Off, Upper, Lower };
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 bool isLetter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || upperPartner(c) != c || lowerPartner(c) != c;
@@ -193,7 +195,9 @@ WCHAR S_ValueChar(WCHAR c, int upper, int lower) {
     return c;
 }
 
-long Bytes2Mbs(std::int64_t bytes) { return static_cast<long>(bytes / 1048576); }
+long Bytes2Mbs(std::int64_t bytes) {
+    return static_cast<long>(bytes / 1048576);
+}
 
 void GetFormattedTimeString(long seconds, long bytesPerSecond, BSTR* text) {
     if (text == nullptr)
@@ -250,7 +254,9 @@ bool IsURL(LPCWSTR text) {
     return startsWithIgnoreCase(t, u"www.") || hasScheme(t);
 }
 
-bool IsMissingProtocolInURL(LPCWSTR text) { return !hasScheme(skipSpace(text)); }
+bool IsMissingProtocolInURL(LPCWSTR text) {
+    return !hasScheme(skipSpace(text));
+}
 
 bool StripHTTP(BSTR* text) {
     if (text == nullptr || *text == nullptr)

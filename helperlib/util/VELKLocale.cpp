@@ -35,7 +35,9 @@ struct LocaleState {
 std::optional<LANGID> gOverride;
 std::atomic<bool> gResolved{false};
 
-bool isEnglish(LANGID id) { return id == ENGLISH_US || id == ENGLISH; }
+bool isEnglish(LANGID id) {
+    return id == ENGLISH_US || id == ENGLISH;
+}
 
 void lookUpNames(LANGID id, std::u16string& language, std::u16string& country) {
     if (const LocaleRow* row = findLocale(id)) {
@@ -125,7 +127,9 @@ bool uiIsRightToLeft() {
     return rtl;
 }
 
-bool rtlSwitch(const char* name, bool missing) { return uiIsRightToLeft() && readSwitch(name, missing); }
+bool rtlSwitch(const char* name, bool missing) {
+    return uiIsRightToLeft() && readSwitch(name, missing);
+}
 
 // The file of the loaded object that holds `address`: the main program's through /proc/self/exe.
 std::string moduleFileName(const void* address) {
@@ -191,19 +195,43 @@ bool openHelp(LPCWSTR helpPath, LPCWSTR defaultExtension) {
 
 namespace VELKLocale {
 
-LANGID GetUILangID() { return state().uiLocale & 0x3FF; }
-LANGID GetUICountryID() { return state().uiLocale >> 10; }
-LANGID GetUILocale() { return state().uiLocale; }
-LPCWSTR GetUILangIDString() { return state().uiLanguageName.c_str(); }
-LPCWSTR GetUICountryIDString() { return state().uiCountryName.c_str(); }
-LANGID GetLangID() { return state().userLocale & 0x3FF; }
-LANGID GetCountryID() { return state().userLocale >> 10; }
-LANGID GetLocale() { return state().userLocale; }
-LPCWSTR GetLangIDString() { return state().userLanguageName.c_str(); }
-LPCWSTR GetCountryIDString() { return state().userCountryName.c_str(); }
-WCHAR GetLeftToRightMark() { return u'\u200E'; }
+LANGID GetUILangID() {
+    return state().uiLocale & 0x3FF;
+}
+LANGID GetUICountryID() {
+    return state().uiLocale >> 10;
+}
+LANGID GetUILocale() {
+    return state().uiLocale;
+}
+LPCWSTR GetUILangIDString() {
+    return state().uiLanguageName.c_str();
+}
+LPCWSTR GetUICountryIDString() {
+    return state().uiCountryName.c_str();
+}
+LANGID GetLangID() {
+    return state().userLocale & 0x3FF;
+}
+LANGID GetCountryID() {
+    return state().userLocale >> 10;
+}
+LANGID GetLocale() {
+    return state().userLocale;
+}
+LPCWSTR GetLangIDString() {
+    return state().userLanguageName.c_str();
+}
+LPCWSTR GetCountryIDString() {
+    return state().userCountryName.c_str();
+}
+WCHAR GetLeftToRightMark() {
+    return u'\u200E';
+}
 
-bool IsRightToLeftLanguage() { return uiIsRightToLeft(); }
+bool IsRightToLeftLanguage() {
+    return uiIsRightToLeft();
+}
 
 bool IsRightToLeft() {
     static const bool on = rtlSwitch("RTL", true);
@@ -235,9 +263,13 @@ void SetLocale(int category) {
     std::setlocale(category, (name + ".UTF-8").c_str());
 }
 
-void SetThreadLocale() { setThreadLocaleId(state().userLocale); }
+void SetThreadLocale() {
+    setThreadLocaleId(state().userLocale);
+}
 
-void SetThreadUILocale() { setThreadUILanguage(state().uiLocale); }
+void SetThreadUILocale() {
+    setThreadUILanguage(state().uiLocale);
+}
 
 HMODULE LoadLocalizedRes(HMODULE module) {
     try {
@@ -283,7 +315,9 @@ HMODULE LoadLocalizedResFromFile(LPCWSTR fileName) {
     }
 }
 
-void FreeLocalizedRes(HMODULE table) { delete static_cast<LocalizedTable*>(table); }
+void FreeLocalizedRes(HMODULE table) {
+    delete static_cast<LocalizedTable*>(table);
+}
 
 LPCWSTR GetLocaleHelpFile(LPCWSTR helpPath, std::u16string& result, LPCWSTR defaultExtension) {
     try {

@@ -159,7 +159,8 @@ bool resolve(Kind kind, Kind systemKind, const char16_t* given, bool setter) {
 }
 
 // The getters' path: the folder, the sub-path with "/" between its parts, the maker folder.
-std::u16string buildPath(const std::u16string& folder, const char16_t* subPath, bool addMakerFolder, const char16_t* maker) {
+std::u16string buildPath(const std::u16string& folder, const char16_t* subPath, bool addMakerFolder,
+                         const char16_t* maker) {
     std::u16string sub(view(subPath));
     bool trimEnd = subPath == nullptr;
     for (char16_t& c : sub) {
@@ -351,7 +352,9 @@ namespace VelkOSDir {
 
 TemporaryFolderCleanup::~TemporaryFolderCleanup() = default;
 
-void SetTemporaryFolderCleanup(TemporaryFolderCleanup* service) { gCleanup.store(service); }
+void SetTemporaryFolderCleanup(TemporaryFolderCleanup* service) {
+    gCleanup.store(service);
+}
 
 LPCWSTR GetAppDataLocalDir(std::u16string& path, LPCWSTR subPath, bool addMakerFolder) {
     return getFolder(Kind::Local, path, subPath, addMakerFolder);
@@ -366,10 +369,18 @@ LPCWSTR GetMyDocumentsDir(std::u16string& path, LPCWSTR subPath, bool addMakerFo
     return getFolder(Kind::Documents, path, subPath, addMakerFolder);
 }
 
-bool SetAppDataLocalDir(LPCWSTR folder) { return setFolder(Kind::Local, folder); }
-bool SetAppDataRoamingDir(LPCWSTR folder) { return setFolder(Kind::Roaming, folder); }
-bool SetAppDataCommonDir(LPCWSTR folder) { return setFolder(Kind::Common, folder); }
-bool SetMyDocumentsDir(LPCWSTR folder) { return setFolder(Kind::Documents, folder); }
+bool SetAppDataLocalDir(LPCWSTR folder) {
+    return setFolder(Kind::Local, folder);
+}
+bool SetAppDataRoamingDir(LPCWSTR folder) {
+    return setFolder(Kind::Roaming, folder);
+}
+bool SetAppDataCommonDir(LPCWSTR folder) {
+    return setFolder(Kind::Common, folder);
+}
+bool SetMyDocumentsDir(LPCWSTR folder) {
+    return setFolder(Kind::Documents, folder);
+}
 
 bool SetTempPath(LPCWSTR folder, bool keep, bool useSystemTemp) {
     try {

@@ -23,7 +23,9 @@ constexpr UINT SERVER_TITLE = 122;
 constexpr UINT PROXY_PROMPT = 123;
 constexpr UINT SERVER_PROMPT = 124;
 
-const char* valueName(bool proxy) { return proxy ? PROXY_CACHE_VALUE : SERVER_CACHE_VALUE; }
+const char* valueName(bool proxy) {
+    return proxy ? PROXY_CACHE_VALUE : SERVER_CACHE_VALUE;
+}
 
 struct OwnedRecord {
     VARIANT v;

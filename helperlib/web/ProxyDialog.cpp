@@ -7,19 +7,18 @@ namespace TervixFileHelperLibEx {
 namespace {
 
 const ui::DialogTemplate& proxyDialogResource() {
-    static const ui::DialogTemplate resource{
-        CProxyDialog::IDD,
-        u"代理服务器凭据",
-        {
-            {CProxyDialog::IDC_PROMPT, ui::ControlKind::Static, u""},
-            {CProxyDialog::IDC_SERVER, ui::ControlKind::Static, u""},
-            {ui::UNADDRESSED_CONTROL, ui::ControlKind::Static, u"用户名:"},
-            {CProxyDialog::IDC_USER_NAME, ui::ControlKind::Edit, u""},
-            {ui::UNADDRESSED_CONTROL, ui::ControlKind::Static, u"密码:"},
-            {CProxyDialog::IDC_PASSWORD, ui::ControlKind::PasswordEdit, u""},
-            {IDOK, ui::ControlKind::DefaultButton, u"确定"},
-            {IDCANCEL, ui::ControlKind::Button, u"取消"},
-        }};
+    static const ui::DialogTemplate resource{CProxyDialog::IDD,
+                                             u"代理服务器凭据",
+                                             {
+                                                 {CProxyDialog::IDC_PROMPT, ui::ControlKind::Static, u""},
+                                                 {CProxyDialog::IDC_SERVER, ui::ControlKind::Static, u""},
+                                                 {ui::UNADDRESSED_CONTROL, ui::ControlKind::Static, u"用户名:"},
+                                                 {CProxyDialog::IDC_USER_NAME, ui::ControlKind::Edit, u""},
+                                                 {ui::UNADDRESSED_CONTROL, ui::ControlKind::Static, u"密码:"},
+                                                 {CProxyDialog::IDC_PASSWORD, ui::ControlKind::PasswordEdit, u""},
+                                                 {IDOK, ui::ControlKind::DefaultButton, u"确定"},
+                                                 {IDCANCEL, ui::ControlKind::Button, u"取消"},
+                                             }};
     return resource;
 }
 
@@ -42,7 +41,9 @@ void CProxyDialog::SetTexts(LPCWSTR caption, LPCWSTR prompt) {
     prompt_ = helperlib::view(prompt);
 }
 
-void CProxyDialog::SetServer(LPCWSTR server) { server_ = helperlib::view(server); }
+void CProxyDialog::SetServer(LPCWSTR server) {
+    server_ = helperlib::view(server);
+}
 
 void CProxyDialog::GetCredentials(BSTR* userName, BSTR* password) const {
     if (userName != nullptr)

@@ -118,7 +118,8 @@ bool SaveSessionState(LPCWSTR first, LPCWSTR second, LPCWSTR third) {
         const auto* data = static_cast<const std::uint8_t*>(record.parray->pvData);
         const std::vector<std::uint8_t> bytes(data, data + record.parray->rgsabound[0].cElements);
         VariantClear(&record);
-        if (bytes.size() > SESSION_STATE_LIMIT || !settingsstore::writeBinary(CONNECTION_KEY, SESSION_STATE_VALUE, bytes))
+        if (bytes.size() > SESSION_STATE_LIMIT ||
+            !settingsstore::writeBinary(CONNECTION_KEY, SESSION_STATE_VALUE, bytes))
             return false;
         if (!gSignInStored.exchange(true))
             StartTervixOnlineSessionMonitor(CODE_FIRST_SIGN_IN);

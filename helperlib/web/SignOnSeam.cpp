@@ -21,15 +21,17 @@ bool SignOnService::GetBaseURL(int type, BSTR* url) {
     return manager.GetBaseURL(static_cast<TervixFileHelperLibEx::velkURLType>(type), url);
 }
 
-void SignOnService::LoadURIList() { TervixFileHelperLibEx::CURLTokenManager manager; }
+void SignOnService::LoadURIList() {
+    TervixFileHelperLibEx::CURLTokenManager manager;
+}
 
 // A session of its own for each call: it starts from the token cache.
 HRESULT SignOnService::GetToken(long parent, int option, BSTR* token, BSTR* referer, long* expiry, BSTR* message) {
     TervixFileHelperLibEx::CSignOn session;
     std::int32_t expires = 0;
-    const HRESULT hr = session.GetToken(static_cast<std::int32_t>(parent),
-                                        static_cast<TervixFileHelperLibEx::velkTokenOption>(option), token, referer,
-                                        &expires, message);
+    const HRESULT hr =
+        session.GetToken(static_cast<std::int32_t>(parent), static_cast<TervixFileHelperLibEx::velkTokenOption>(option),
+                         token, referer, &expires, message);
     if (expiry != nullptr)
         *expiry = expires;
     return hr;
@@ -63,6 +65,8 @@ SignOnService& signOn() {
     return installed != nullptr ? *installed : fallback;
 }
 
-void setSignOn(SignOnService* service) { gInstalled.store(service); }
+void setSignOn(SignOnService* service) {
+    gInstalled.store(service);
+}
 
 } // namespace helperlib

@@ -42,7 +42,9 @@ Clock& clock() {
     return installed != nullptr ? *installed : steady;
 }
 
-void setClock(Clock* clock) { gClock.store(clock); }
+void setClock(Clock* clock) {
+    gClock.store(clock);
+}
 
 bool internetConnected() {
     std::function<bool()> check;

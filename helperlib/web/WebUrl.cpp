@@ -9,7 +9,9 @@ namespace helperlib {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string range(const UriTextRangeA& r) {
     return r.first != nullptr && r.afterLast != nullptr ? std::string(r.first, r.afterLast) : std::string();
@@ -95,7 +97,8 @@ bool canonicalizeUrl(std::string_view url, WebUrl* out) {
     }
     // The path and query follow the authority.
     const std::size_t authority = canonical.find("//");
-    const std::size_t start = authority == std::string::npos ? std::string::npos : canonical.find_first_of("/?#", authority + 2);
+    const std::size_t start =
+        authority == std::string::npos ? std::string::npos : canonical.find_first_of("/?#", authority + 2);
     std::string path = start == std::string::npos ? std::string() : canonical.substr(start);
     if (const std::size_t hash = path.find('#'); hash != std::string::npos)
         path.erase(hash);
@@ -125,7 +128,9 @@ void replaceLegacyHost(std::string& url, std::string_view legacy, std::string_vi
     url = std::move(result);
 }
 
-bool hasTokenParameter(std::string_view pathAndQuery) { return !valueRanges(pathAndQuery, "token").empty(); }
+bool hasTokenParameter(std::string_view pathAndQuery) {
+    return !valueRanges(pathAndQuery, "token").empty();
+}
 
 std::string urlForLog(std::string_view url) {
     std::string out(url);
@@ -171,9 +176,13 @@ std::string percentEncode(std::string_view text, std::string_view keep) {
 
 } // namespace
 
-std::string encodeQueryValue(std::string_view text) { return percentEncode(text, {}); }
+std::string encodeQueryValue(std::string_view text) {
+    return percentEncode(text, {});
+}
 
-std::string encodePathSegment(std::string_view text) { return percentEncode(text, "!$&'()*+,;=:@"); }
+std::string encodePathSegment(std::string_view text) {
+    return percentEncode(text, "!$&'()*+,;=:@");
+}
 
 std::string originOf(std::string_view url) {
     WebUrl parts;

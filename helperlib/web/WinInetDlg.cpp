@@ -18,7 +18,8 @@ constexpr UINT TEXT_MEGABYTES_OF = 279;
 constexpr UINT TEXT_TITLE = 112;
 
 const ui::DialogTemplate& resource() {
-    static const ui::DialogTemplate t{CWinInetDlg::IDD, u"在线传输",
+    static const ui::DialogTemplate t{CWinInetDlg::IDD,
+                                      u"在线传输",
                                       {{CWinInetDlg::IDC_CAPTION, ui::ControlKind::Static, u"正在传输 Web 资源"},
                                        {CWinInetDlg::IDC_ANIMATION, ui::ControlKind::Static, u""},
                                        {CWinInetDlg::IDC_KNOWN_TEXT, ui::ControlKind::Static, u""},
@@ -130,9 +131,11 @@ long CWinInetDlg::Update(std::int64_t done, long secondsLeft, long bytesPerSecon
     const std::u16string amount = groupedDigits(inUnit(done));
     if (!known) {
         const std::u16string rate = helperlib::fromASCII(std::to_string(bytesPerSecond / 1024));
-        w.setText(textControl, formatResource(m_bByteUnits ? TEXT_BYTES_UNKNOWN : TEXT_MEGABYTES_UNKNOWN, {amount, rate}));
+        w.setText(textControl,
+                  formatResource(m_bByteUnits ? TEXT_BYTES_UNKNOWN : TEXT_MEGABYTES_UNKNOWN, {amount, rate}));
     } else {
-        w.setText(textControl, formatResource(m_bByteUnits ? TEXT_BYTES_OF : TEXT_MEGABYTES_OF, {amount, m_bstrTotalText}));
+        w.setText(textControl,
+                  formatResource(m_bByteUnits ? TEXT_BYTES_OF : TEXT_MEGABYTES_OF, {amount, m_bstrTotalText}));
         BSTR left = nullptr;
         GetFormattedTimeString(secondsLeft, bytesPerSecond, &left);
         w.setText(IDC_TIME_LEFT, takeBSTR(left));

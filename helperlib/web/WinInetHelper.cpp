@@ -114,14 +114,17 @@ struct Progress {
 
 CWinInetHelper::CWinInetHelper() : m_szCallerKey(helperlib::CALLER_KEY), m_strAfCoreStatus(DEFAULT_STATUS) {}
 
-CWinInetHelper::~CWinInetHelper() { SysFreeString(m_bstrPartError); }
+CWinInetHelper::~CWinInetHelper() {
+    SysFreeString(m_bstrPartError);
+}
 
 CWinInetHelper::CWinInetHelper(const CWinInetHelper& other)
     : m_szCallerKey(other.m_szCallerKey), m_liUploadStart(other.m_liUploadStart),
       m_liCounterFrequency(other.m_liCounterFrequency), m_lSecondsLeft(other.m_lSecondsLeft),
       m_llBytesSent(other.m_llBytesSent),
       m_bstrPartError(other.m_bstrPartError ? helperlib::newBSTR(helperlib::view(other.m_bstrPartError)) : nullptr),
-      m_llPartSize(other.m_llPartSize), m_iBufferSize(other.m_iBufferSize), m_strAfCoreStatus(other.m_strAfCoreStatus), m_lastTransferError(other.m_lastTransferError) {}
+      m_llPartSize(other.m_llPartSize), m_iBufferSize(other.m_iBufferSize), m_strAfCoreStatus(other.m_strAfCoreStatus),
+      m_lastTransferError(other.m_lastTransferError) {}
 
 CWinInetHelper& CWinInetHelper::operator=(const CWinInetHelper& other) {
     if (this != &other) {
@@ -150,9 +153,13 @@ std::int64_t CWinInetHelper::GetUploadPartSize() {
     return static_cast<std::int64_t>(onlineDword("Upload File Part Size").value_or(50)) * 1048576;
 }
 
-void CWinInetHelper::SetAfCoreStatus(std::u16string status) { m_strAfCoreStatus = std::move(status); }
+void CWinInetHelper::SetAfCoreStatus(std::u16string status) {
+    m_strAfCoreStatus = std::move(status);
+}
 
-void CWinInetHelper::ResetProxySessionTestFlag() { CWinInetRequest::m_bSessionProxyRequest = false; }
+void CWinInetHelper::ResetProxySessionTestFlag() {
+    CWinInetRequest::m_bSessionProxyRequest = false;
+}
 
 void CWinInetHelper::ResetToken() {
     if (!settingsstore::createKey(SIGN_IN_KEY))
@@ -253,8 +260,8 @@ bool CWinInetHelper::IsConnectedToURL(LPCWSTR url, long timeoutSeconds) {
     try {
         const std::optional<std::uint32_t> setting = onlineDword("Connection Timeout");
         const std::uint32_t ms = setting && *setting != 0 ? *setting
-                                 : timeoutSeconds != 0   ? static_cast<std::uint32_t>(timeoutSeconds) * 1000u
-                                                         : 4000u;
+                                 : timeoutSeconds != 0    ? static_cast<std::uint32_t>(timeoutSeconds) * 1000u
+                                                          : 4000u;
         ProcessTimeoutsGuard guard;
         http::setProcessTimeouts({ms, ms, ms});
         settingsstore::createKey(CONNECTION_SETTINGS_KEY);
@@ -324,12 +331,13 @@ int CWinInetHelper::Download(CWinInetInternetFileCallback* callback, LPCWSTR age
             withToken += withToken.find('?') == std::string::npos ? "?token=" : "&token=";
             withToken += helperlib::encodeQueryValue(tokenText);
             request = std::make_unique<CWinInetRequest>();
-            request->OpenRequest(win32compat::toUTF16(withToken).c_str(), agent, refererText.c_str(), velkRequestTypeGet,
-                                 nullptr);
+            request->OpenRequest(win32compat::toUTF16(withToken).c_str(), agent, refererText.c_str(),
+                                 velkRequestTypeGet, nullptr);
             if (request->GetHttpStatusCode() == 403) {
                 ResetToken();
                 ui::provider().messageBox(helperlib::resourceText(TEXT_INVALID_TOKEN),
-                                          helperlib::resourceText(TEXT_INVALID_TOKEN_CAPTION), MB_ICONWARNING | MB_TOPMOST);
+                                          helperlib::resourceText(TEXT_INVALID_TOKEN_CAPTION),
+                                          MB_ICONWARNING | MB_TOPMOST);
             }
         }
         http::Request* r = request->GetRequest();

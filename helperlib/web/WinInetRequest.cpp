@@ -11,7 +11,6 @@
 
 #include <http/Http.h>
 
-
 #include <cstdio>
 #include <cstring>
 
@@ -26,7 +25,9 @@ constexpr std::uint32_t DEFAULT_AUTHENTICATION_TIMEOUT_MS = 10000;
 constexpr std::uint32_t DEFAULT_HTTP_TIMEOUT_MS = 120000;
 constexpr int MAX_PROBE_SENDS = 4;
 
-void log(const char16_t* text) { WriteToLog(text, true, true); }
+void log(const char16_t* text) {
+    WriteToLog(text, true, true);
+}
 
 std::uint32_t secondsSetting(const char* name, std::uint32_t fallbackMs) {
     const std::optional<std::uint32_t> v =
@@ -52,7 +53,9 @@ bool hasChallenge(const http::Request& request, std::string_view scheme, bool ca
     return false;
 }
 
-bool hasNegotiateChallenge(const http::Request& request) { return hasChallenge(request, "Negotiate", true); }
+bool hasNegotiateChallenge(const http::Request& request) {
+    return hasChallenge(request, "Negotiate", true);
+}
 
 // Over plain http only schemes that do not carry the password are answered.
 bool offersSchemeWithoutPassword(const http::Request& request) {
@@ -125,7 +128,9 @@ void CInternetTimeouts::Restore() {
 
 CWinInetRequest::CWinInetRequest() : m_szCallerKey(helperlib::CALLER_KEY) {}
 
-CWinInetRequest::~CWinInetRequest() { CloseRequest(); }
+CWinInetRequest::~CWinInetRequest() {
+    CloseRequest();
+}
 
 void CWinInetRequest::closeRequestHandle() {
     m_requestTimeouts.Drop();
@@ -273,8 +278,8 @@ int CWinInetRequest::OpenRequest(LPCWSTR url, LPCWSTR agent, LPCWSTR referer, ve
     try {
         WriteToLog(u"Opening Request to URI : ", false, true);
         const char* verb = kind == velkRequestTypePost || kind == velkRequestTypeMultipartPost ? "POST"
-                           : kind == velkRequestTypeGet                                         ? "GET"
-                                                                                                : "HEAD";
+                           : kind == velkRequestTypeGet                                        ? "GET"
+                                                                                               : "HEAD";
         m_eProxyStatus = velkProxyTypeNoChallenge;
         std::u16string headers;
         if (url == nullptr)

@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,7 +54,8 @@ constexpr UploadTypeInfo UPLOAD_TYPES[] = {
     {"Ostreva Add In", "Tervix Ostreva", true, true},
     {"Tile Package", "Data,Tile Package,Hollund,Vessmar, tpk", true, true},
     {"Geoprocessing Package",
-     "Tool, Tervix Desktop, Hollund, Vessmar, Corbient, Toolbox, Geoprocessing Package, Model, Script, Sharing, Result, gpk",
+     "Tool, Tervix Desktop, Hollund, Vessmar, Corbient, Toolbox, Geoprocessing Package, Model, Script, Sharing, "
+     "Result, gpk",
      true, true},
     {"Runtime Package", "Runtime, Package, rpk", true, true},
     {"Map Service", "Data, Service, Map Service, Tervix Server", false, false},
@@ -78,11 +79,17 @@ const UploadTypeInfo& uploadType(velkUploadType type) {
     return index >= 0 && index < static_cast<std::int32_t>(std::size(UPLOAD_TYPES)) ? UPLOAD_TYPES[index] : NONE;
 }
 
-bool isServiceType(velkUploadType type) { return type >= velkUploadTypeMapService && type <= velkUploadTypeFeatureService; }
+bool isServiceType(velkUploadType type) {
+    return type >= velkUploadTypeMapService && type <= velkUploadTypeFeatureService;
+}
 
-std::u16string text(LPCWSTR value) { return std::u16string(helperlib::view(value)); }
+std::u16string text(LPCWSTR value) {
+    return std::u16string(helperlib::view(value));
+}
 
-std::string utf8(std::u16string_view value) { return win32compat::toUTF8(value); }
+std::string utf8(std::u16string_view value) {
+    return win32compat::toUTF8(value);
+}
 
 // The name after the last folder separator.
 std::u16string fileNameOf(std::u16string_view path) {
@@ -256,7 +263,9 @@ std::u16string queryValue(std::u16string_view value) {
     return win32compat::toUTF16(helperlib::encodeQueryValue(utf8(value)));
 }
 
-void log(const std::u16string& line, bool ended, bool stamped) { WriteToLog(line.c_str(), ended, stamped); }
+void log(const std::u16string& line, bool ended, bool stamped) {
+    WriteToLog(line.c_str(), ended, stamped);
+}
 
 } // namespace
 
@@ -354,8 +363,8 @@ void CWinInetHelper::BuildItemForm(LPCWSTR file, LPCWSTR thumbnail, double exten
     field(head, "loadFrom", "on");
     field(head, "MAX_FILE_SIZE", "500000");
     if (filePart && FileExists(path.c_str()))
-        *head += delimiter + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + dispositionFileName(name) +
-                 "\"\r\nContent-Type: application/x-zip-compressed\r\n\r\n";
+        *head += delimiter + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+                 dispositionFileName(name) + "\"\r\nContent-Type: application/x-zip-compressed\r\n\r\n";
 
     const std::u16string picture = text(thumbnail);
     *thumbnailSection = "\r\n";
@@ -425,8 +434,9 @@ int CWinInetHelper::AddItemInMultipartPost(CWinInetRequest& request, LPCWSTR fil
     BuildItemForm(file, thumbnail, extent1, extent2, extent3, extent4, boundary, overwrite, type, tags, snippet,
                   description, accessInformation, !noFilePart, &head, &thumbnailSection, &tail);
     const OpenFile picture(helperlib::view(thumbnail));
-    const std::uint64_t length = head.size() + tail.size() +
-                                 (picture.open() ? thumbnailSection.size() + static_cast<std::uint64_t>(picture.size) : 0);
+    const std::uint64_t length =
+        head.size() + tail.size() +
+        (picture.open() ? thumbnailSection.size() + static_cast<std::uint64_t>(picture.size) : 0);
     m_lastTransferError.clear();
     if (!r->beginSend(length)) {
         m_lastTransferError = r->errorText();
@@ -468,7 +478,8 @@ int CWinInetHelper::UploadFileInMultipartPost(CWinInetInternetFileCallback* call
                   description, accessInformation, true, &head, &thumbnailSection, &tail);
     const OpenFile content(helperlib::view(file));
     const OpenFile picture(helperlib::view(thumbnail));
-    const std::int64_t total = static_cast<std::int64_t>(head.size() + tail.size()) + (content.open() ? content.size : 0) +
+    const std::int64_t total = static_cast<std::int64_t>(head.size() + tail.size()) +
+                               (content.open() ? content.size : 0) +
                                (picture.open() ? static_cast<std::int64_t>(thumbnailSection.size()) + picture.size : 0);
     helperlib::Clock& clock = helperlib::clock();
     const double startTime = clock.seconds();
@@ -576,9 +587,9 @@ int CWinInetHelper::Upload(CWinInetInternetFileCallback* callback, LPCWSTR agent
         if (result != 1)
             return result;
         const std::u16string boundary(helperlib::view(request.GetBoundary()));
-        result = UploadFileInMultipartPost(callback, request, file, thumbnail, extent1, extent2, extent3, extent4,
-                                           boundary.c_str(), overwrite, type, tags, snippet, description,
-                                           accessInformation);
+        result =
+            UploadFileInMultipartPost(callback, request, file, thumbnail, extent1, extent2, extent3, extent4,
+                                      boundary.c_str(), overwrite, type, tags, snippet, description, accessInformation);
         if (result != 1)
             return result;
         const std::u16string answer = win32compat::toUTF16(readAnswer(*request.GetRequest()));
@@ -599,8 +610,8 @@ int CWinInetHelper::Upload(CWinInetInternetFileCallback* callback, LPCWSTR agent
 
 int CWinInetHelper::Update(CWinInetInternetFileCallback*, LPCWSTR agent, LPCWSTR token, LPCWSTR referer, BSTR itemId,
                            LPCWSTR file, LPCWSTR, LPCWSTR thumbnail, double extent1, double extent2, double extent3,
-                           double extent4, bool overwrite, bool, velkUploadType type, LPCWSTR tags,
-                           LPCWSTR snippet, LPCWSTR description, LPCWSTR accessInformation, long*, BSTR* errorMessage) {
+                           double extent4, bool overwrite, bool, velkUploadType type, LPCWSTR tags, LPCWSTR snippet,
+                           LPCWSTR description, LPCWSTR accessInformation, long*, BSTR* errorMessage) {
     try {
         const std::u16string name = fileNameOf(helperlib::view(file));
         unsigned size = 0;
@@ -777,7 +788,8 @@ int CWinInetHelper::UploadInParts(CWinInetInternetFileCallback* callback, LPCWST
                     mask += u',';
                 mask += u'#';
             }
-            const std::u16string grouped = takeBSTR(ApplyFormatMask(helperlib::fromASCII(digits).c_str(), mask.c_str()));
+            const std::u16string grouped =
+                takeBSTR(ApplyFormatMask(helperlib::fromASCII(digits).c_str(), mask.c_str()));
             log(u"File Size " + grouped, true, true);
         }
         UploadProgress progress;
@@ -793,7 +805,8 @@ int CWinInetHelper::UploadInParts(CWinInetInternetFileCallback* callback, LPCWST
             const std::int64_t sentBefore = m_llBytesSent;
             helperlib::replaceBSTR(&m_bstrPartError, u"");
             log(u"Part " + helperlib::fromASCII(std::to_string(partNumber)) + u" uploading ...", false, true);
-            const int opened = request.OpenRequest(addPart.c_str(), agent, referer, velkRequestTypeMultipartPost, nullptr);
+            const int opened =
+                request.OpenRequest(addPart.c_str(), agent, referer, velkRequestTypeMultipartPost, nullptr);
             if (opened != 1) {
                 // The item waits on the portal: end the display and cancel it.
                 progress.abandon();

@@ -50,8 +50,8 @@ int notifyTrampoline(int code, std::uint32_t a, std::uint32_t b, const char16_t*
     return OnUnpackNotify(code, a, b, c);
 }
 
-int itemTrampoline(int ignored, const char16_t* name, std::uint32_t sizeLow, std::uint32_t sizeHigh, std::uint32_t timeLow,
-                   std::uint32_t timeHigh) {
+int itemTrampoline(int ignored, const char16_t* name, std::uint32_t sizeLow, std::uint32_t sizeHigh,
+                   std::uint32_t timeLow, std::uint32_t timeHigh) {
     return OnUnpackFile(ignored, name, sizeLow, sizeHigh, timeLow, timeHigh);
 }
 
@@ -83,7 +83,8 @@ int UnpackPayload(const std::u16string& archive, const std::u16string& destinati
     if (!FolderExists(destination))
         CreateDirectoryPath(destination);
     state.destination = destination;
-    const int result = unpacker().GUnpackArchive(nullptr, archive.c_str(), destination.c_str(), 0, notifyTrampoline, itemTrampoline);
+    const int result =
+        unpacker().GUnpackArchive(nullptr, archive.c_str(), destination.c_str(), 0, notifyTrampoline, itemTrampoline);
     if (windowed && state.progress != nullptr)
         core().PBPostMessage(state.progress, PB_WM_CLOSEPROGRESS, 0, 0);
     unpacker() = Unpacker{};
@@ -113,7 +114,8 @@ int OnUnpackNotify(int code, std::uint32_t a, std::uint32_t b, const char16_t* c
         return 0;
     }
     case 4: {
-        const std::u16string text = (evalVarBuf(u"#errorcreatefile", 1564) + (c != nullptr ? c : u"")).substr(0, NAME_UNITS - 1);
+        const std::u16string text =
+            (evalVarBuf(u"#errorcreatefile", 1564) + (c != nullptr ? c : u"")).substr(0, NAME_UNITS - 1);
         return messageBox(nullptr, text, TITLE, PB_MB_CANCELTRYCONTINUE | PB_MB_ICONERROR | PB_MB_DEFBUTTON2);
     }
     default:
@@ -164,11 +166,18 @@ int CheckTargetFile(char16_t* name, std::uint32_t sizeLow, std::uint32_t sizeHig
             setVar(u"PBDLGOVERFILE2", u"#Location %CURFILE%");
             switch (core().ShowDialogBox(u"dlgoverwrite", OverwriteDialogProc)) {
             case 2:
-            case 4: return 2;
-            case 6: return 1;
-            case 7: state.overwriteMode = 0; break;
-            case 8: state.overwriteMode = 1; return 1;
-            default: break;
+            case 4:
+                return 2;
+            case 6:
+                return 1;
+            case 7:
+                state.overwriteMode = 0;
+                break;
+            case 8:
+                state.overwriteMode = 1;
+                return 1;
+            default:
+                break;
             }
         }
         // A read-only target needs no change: the unpacker removes the old entry, which needs a
@@ -251,10 +260,14 @@ int OverwriteDialogProc(int event, PBWindow dialog, int control) {
     if (event != 1)
         return 0;
     switch (control) {
-    case 0: return AskCancelExtraction(dialog) ? 2 : 0;
-    case 10: return core().PBIsChecked(item(dialog, 12)) ? 7 : 5;
-    case 11: return core().PBIsChecked(item(dialog, 12)) ? 8 : 6;
-    default: return 0;
+    case 0:
+        return AskCancelExtraction(dialog) ? 2 : 0;
+    case 10:
+        return core().PBIsChecked(item(dialog, 12)) ? 7 : 5;
+    case 11:
+        return core().PBIsChecked(item(dialog, 12)) ? 8 : 6;
+    default:
+        return 0;
     }
 }
 

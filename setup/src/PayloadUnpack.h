@@ -38,8 +38,8 @@ int UnpackPayload(const std::u16string& archive, const std::u16string& destinati
                   bool silent, PBDialogCallback progressCallback, ItemCheck check);
 
 int OnUnpackNotify(int code, std::uint32_t a, std::uint32_t b, const char16_t* c);
-int OnUnpackFile(int ignored, const char16_t* item, std::uint32_t sizeLow, std::uint32_t sizeHigh, std::uint32_t timeLow,
-                 std::uint32_t timeHigh);
+int OnUnpackFile(int ignored, const char16_t* item, std::uint32_t sizeLow, std::uint32_t sizeHigh,
+                 std::uint32_t timeLow, std::uint32_t timeHigh);
 int CheckTargetFile(char16_t* name, std::uint32_t sizeLow, std::uint32_t sizeHigh, std::uint32_t& timeHigh,
                     std::uint32_t& timeLow);
 void SetProgressText(const std::u16string& item);

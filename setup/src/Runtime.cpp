@@ -21,8 +21,7 @@ Unpacker& unpacker() {
 
 namespace {
 
-template <typename Function>
-bool bind(void* handle, const char* name, Function& out) {
+template <typename Function> bool bind(void* handle, const char* name, Function& out) {
     out = reinterpret_cast<Function>(::dlsym(handle, name));
     return out != nullptr;
 }
@@ -49,7 +48,8 @@ bool bindCore(void* handle, Core& out) {
 
 bool bindUnpacker(void* handle, Unpacker& out) {
     Unpacker bound;
-    const bool complete = bind(handle, "SetRequest", bound.SetRequest) && bind(handle, "GUnpackArchive", bound.GUnpackArchive);
+    const bool complete =
+        bind(handle, "SetRequest", bound.SetRequest) && bind(handle, "GUnpackArchive", bound.GUnpackArchive);
     if (complete)
         out = bound;
     return complete;

@@ -18,10 +18,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -186,7 +186,8 @@ bool FindRuntimeArchive(int fd, const OverlayHeader& header, std::uint64_t& posi
     std::size_t filled = 0;
     for (;;) {
         do {
-            const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(WINDOW - filled, end > readAt ? end - readAt : 0));
+            const std::size_t wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(WINDOW - filled, end > readAt ? end - readAt : 0));
             if (wanted == 0)
                 return false;
             const ssize_t n = ::pread(fd, window.data() + filled, wanted, off_t(readAt));

@@ -228,8 +228,10 @@ int SelectDirPageProc(int event, PBWindow dialog, int control) {
         setVar(u"DLGSELPATH", folder);
         return 1;
     }
-    case 2: return 2;
-    case 3: return 3;
+    case 2:
+        return 2;
+    case 3:
+        return 3;
     case 21: {
         const std::u16string initial = windowText(item(dialog, 20), 520);
         std::u16string chosen;
@@ -237,7 +239,8 @@ int SelectDirPageProc(int event, PBWindow dialog, int control) {
             core().PBSetWindowText(item(dialog, 20), chosen.c_str());
         return 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 

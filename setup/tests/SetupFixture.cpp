@@ -2,10 +2,10 @@
 
 #include "SetupFixture.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <chrono>
 #include <fstream>
@@ -113,7 +113,9 @@ fs::path SetupTest::makePackage(const std::vector<Item>& payload, const std::str
     const fs::path archive = root() / (name + "-payload.7z");
     gnrarchivetest::write7z(archive, payload);
     const fs::path package = root() / name;
-    EXPECT_EQ(run(SETUP_PACKAGE_BUILDER, {"package", SETUP_EXTRACTOR, archive.string(), SETUP_SCRIPTED_RUNTIME, package.string()}, {}), 0);
+    EXPECT_EQ(run(SETUP_PACKAGE_BUILDER,
+                  {"package", SETUP_EXTRACTOR, archive.string(), SETUP_SCRIPTED_RUNTIME, package.string()}, {}),
+              0);
     return package;
 }
 
@@ -124,7 +126,9 @@ fs::path SetupTest::makePackageWithRuntime(const std::vector<Item>& payload, con
     gnrarchivetest::write7z(archive, payload);
     gnrarchivetest::write7z(runtimeArchive, runtime);
     const fs::path package = root() / name;
-    EXPECT_EQ(run(SETUP_PACKAGE_BUILDER, {"package", SETUP_EXTRACTOR, archive.string(), runtimeArchive.string(), package.string()}, {}), 0);
+    EXPECT_EQ(run(SETUP_PACKAGE_BUILDER,
+                  {"package", SETUP_EXTRACTOR, archive.string(), runtimeArchive.string(), package.string()}, {}),
+              0);
     return package;
 }
 
@@ -137,7 +141,9 @@ int SetupTest::runPackage(const fs::path& package, const std::vector<std::string
     writeFile(scriptFile, text);
     fs::remove(log());
     return run(package, arguments,
-               {{"HOME", home().string()}, {"TMPDIR", tmp().string()}, {"SETUP_RUNTIME_SCRIPT", scriptFile.string()},
+               {{"HOME", home().string()},
+                {"TMPDIR", tmp().string()},
+                {"SETUP_RUNTIME_SCRIPT", scriptFile.string()},
                 {"SETUP_RUNTIME_LOG", log().string()}},
                &mErrors);
 }

@@ -4,8 +4,8 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace setuptest {
@@ -50,17 +50,18 @@ TEST_F(SetupTest, PackageSlicesAreSoundForReadelfAnd7Zip) {
     const std::uint64_t overlay = std::stoull(built.substr(14));
     // The section header table ends the image of the linked program.
     const std::string header = commandOutput("readelf -h -W " + package.string());
-    const std::uint64_t tableEnd = numberAfter(header, "Start of section headers") +
-                                   numberAfter(header, "Size of section headers") *
-                                       numberAfter(header, "Number of section headers");
+    const std::uint64_t tableEnd =
+        numberAfter(header, "Start of section headers") +
+        numberAfter(header, "Size of section headers") * numberAfter(header, "Number of section headers");
     EXPECT_EQ(tableEnd, overlay);
 
     const std::uint64_t payloadSize = fs::file_size(payload);
     const std::uint64_t runtimeSize = fs::file_size(SETUP_SCRIPTED_RUNTIME);
     const auto slice = [&](std::uint64_t skip, std::uint64_t count, const fs::path& out) {
-        return commandOutput("dd if=" + package.string() + " of=" + out.string() + " iflag=skip_bytes,count_bytes skip=" +
-                             std::to_string(skip) + " count=" + std::to_string(count) + " status=none && 7zz t " +
-                             out.string() + " >/dev/null && echo sound");
+        return commandOutput("dd if=" + package.string() + " of=" + out.string() +
+                             " iflag=skip_bytes,count_bytes skip=" + std::to_string(skip) +
+                             " count=" + std::to_string(count) + " status=none && 7zz t " + out.string() +
+                             " >/dev/null && echo sound");
     };
     EXPECT_EQ(slice(overlay + 18, payloadSize, root() / "payload-slice.7z"), "sound\n");
     EXPECT_EQ(slice(overlay + 18 + payloadSize, runtimeSize, root() / "runtime-slice.7z"), "sound\n");
@@ -174,7 +175,8 @@ TEST_F(SetupTest, HostileRuntimeArchivesExitWithRuntimeErrorAndWriteNothingOutsi
         runtime.insert(c.item.name == "PBCore.so" ? runtime.end() : runtime.begin(), c.item);
         const fs::path package = makePackageWithRuntime(productItems(), runtime, "hostile");
         EXPECT_EQ(runPackage(package, {"/s", "/d", (root() / "t").string()}), 254);
-        EXPECT_NE(mErrors.find("Cannot create temporary runtime: the program will exit."), std::string::npos) << mErrors;
+        EXPECT_NE(mErrors.find("Cannot create temporary runtime: the program will exit."), std::string::npos)
+            << mErrors;
         EXPECT_TRUE(leftFolders().empty());
         EXPECT_FALSE(fs::exists(tmp().parent_path() / "x"));
         EXPECT_FALSE(fs::exists(root() / "abs"));
@@ -307,7 +309,8 @@ TEST_F(OverwriteTest, SingleAnswersReadOnlyTargetsAndLinks) {
     writeFile(outside, "outside");
     fs::remove(installFolder(mBase) / "Quarnel2022.1/Setup");
     fs::create_symlink(outside, installFolder(mBase) / "Quarnel2022.1/Setup");
-    ASSERT_EQ(runPackage(mPackage, {}, interactive(mBase, {"dialog dlgoverwrite cmd 10", "dialog dlgoverwrite cmd 10"})), 0)
+    ASSERT_EQ(
+        runPackage(mPackage, {}, interactive(mBase, {"dialog dlgoverwrite cmd 10", "dialog dlgoverwrite cmd 10"})), 0)
         << logText();
     EXPECT_EQ(questions(), 2u);
     EXPECT_EQ(readmeText(), "the product\n");
@@ -363,9 +366,10 @@ TEST_F(OverwriteTest, ConfirmedCancelEndsWithTwo) {
     EXPECT_NE(logText().find("text=Do you want to cancel the extraction?"), std::string::npos);
     EXPECT_EQ(logText().find("dialog dlgwizfinal"), std::string::npos);
     // A cancel answered No leaves the question open.
-    EXPECT_EQ(runPackage(mPackage, {}, interactive(mBase, {"dialog dlgoverwrite cmd 0; cmd 11", "msgbox 7",
-                                                           "dialog dlgoverwrite cmd 11"})),
-              0)
+    EXPECT_EQ(
+        runPackage(mPackage, {},
+                   interactive(mBase, {"dialog dlgoverwrite cmd 0; cmd 11", "msgbox 7", "dialog dlgoverwrite cmd 11"})),
+        0)
         << logText();
     EXPECT_EQ(readmeText(), "old readme");
 }
@@ -373,7 +377,9 @@ TEST_F(OverwriteTest, ConfirmedCancelEndsWithTwo) {
 TEST_F(SetupTest, FilePropertiesSkipOrRename) {
     const fs::path package = makePackage(productItems());
     const fs::path base = root() / "dest";
-    ASSERT_EQ(runPackage(package, {"/s", "/d", base.string()}, {"fileprop readme.txt skip", "fileprop Setup rename Setup.new"}), 0)
+    ASSERT_EQ(runPackage(package, {"/s", "/d", base.string()},
+                         {"fileprop readme.txt skip", "fileprop Setup rename Setup.new"}),
+              0)
         << logText();
     EXPECT_FALSE(fs::exists(installFolder(base) / "docs/readme.txt"));
     EXPECT_TRUE(fs::exists(installFolder(base) / "Quarnel2022.1/Setup.new"));
@@ -402,12 +408,13 @@ TEST_F(SetupTest, Wizard) {
     EXPECT_EQ(runPackage(package, {}, {"dialog dlgwizseldir answer 4"}), 3);
     // An empty folder shows the warning and the page stays; the preset folder is the documents one.
     ASSERT_EQ(runPackage(package, {},
-                         {"dialog dlgwizseldir set 20 ; cmd 1; set 20 " + installFolder(base).string() + "; cmd 1", "msgbox 1",
-                          "dialog dlgwizfinal tick 6 0; cmd 1"}),
+                         {"dialog dlgwizseldir set 20 ; cmd 1; set 20 " + installFolder(base).string() + "; cmd 1",
+                          "msgbox 1", "dialog dlgwizfinal tick 6 0; cmd 1"}),
               0)
         << logText();
     EXPECT_NE(logText().find("text=Please enter a destination folder."), std::string::npos);
-    EXPECT_NE(logText().find("var DLGSELPATH=" + installFolder(home() / "Documents").string() + "\n"), std::string::npos);
+    EXPECT_NE(logText().find("var DLGSELPATH=" + installFolder(home() / "Documents").string() + "\n"),
+              std::string::npos);
     EXPECT_TRUE(fs::exists(installFolder(base) / "docs/readme.txt"));
     EXPECT_EQ(lastValue("PBRUNTASK1S"), "0");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -422,8 +429,9 @@ TEST_F(SetupTest, Wizard) {
 
     // Ticked: the product's setup program starts.
     const fs::path second = root() / "second";
-    ASSERT_EQ(runPackage(package, {}, {"dialog dlgwizseldir set 20 " + installFolder(second).string() + "; cmd 1",
-                                       "dialog dlgwizfinal cmd 1"}),
+    ASSERT_EQ(runPackage(package, {},
+                         {"dialog dlgwizseldir set 20 " + installFolder(second).string() + "; cmd 1",
+                          "dialog dlgwizfinal cmd 1"}),
               0)
         << logText();
     EXPECT_TRUE(launched(installFolder(second)));
@@ -435,8 +443,9 @@ TEST_F(SetupTest, ProgressCancelConfirmedEndsWithTwo) {
         items.push_back({.name = "more/" + std::to_string(i) + ".txt", .bytes = std::string(1000, 'a' + i)});
     const fs::path package = makePackage(items);
     const fs::path base = root() / "dest";
-    EXPECT_EQ(runPackage(package, {}, {"dialog dlgwizseldir set 20 " + installFolder(base).string() + "; cmd 1",
-                                       "progress cancel-at 2", "msgbox 6"}),
+    EXPECT_EQ(runPackage(package, {},
+                         {"dialog dlgwizseldir set 20 " + installFolder(base).string() + "; cmd 1",
+                          "progress cancel-at 2", "msgbox 6"}),
               2)
         << logText();
     EXPECT_EQ(logText().find("dialog dlgwizfinal"), std::string::npos);
@@ -447,7 +456,9 @@ TEST_F(SetupTest, ShippedRuntimeWithoutTerminalAnswersTwo) {
     const fs::path payload = root() / "p.7z";
     gnrarchivetest::write7z(payload, productItems());
     const fs::path package = root() / "shipped";
-    ASSERT_EQ(run(SETUP_PACKAGE_BUILDER, {"package", SETUP_EXTRACTOR, payload.string(), SETUP_SHIPPED_RUNTIME, package.string()}, {}), 0);
+    ASSERT_EQ(run(SETUP_PACKAGE_BUILDER,
+                  {"package", SETUP_EXTRACTOR, payload.string(), SETUP_SHIPPED_RUNTIME, package.string()}, {}),
+              0);
     // Silent runs need no terminal.
     const fs::path base = root() / "dest";
     EXPECT_EQ(runPackage(package, {"/s", "/d", base.string()}), 0) << mErrors;

@@ -87,7 +87,8 @@ TEST(SetupOverlay, RuntimeArchiveSearch) {
                                            {"none", 0, false}}) {
         SCOPED_TRACE(c.name);
         const fs::path package = dir / "package";
-        writePackage(package, {.payload = "payload", .filler = std::string(c.filler, '\0'),
+        writePackage(package, {.payload = "payload",
+                               .filler = std::string(c.filler, '\0'),
                                .runtime = c.found ? runtime : std::string(100, 'x')});
         const int fd = ::open(package.c_str(), O_RDONLY);
         setupruntime::OverlayHeader header;
@@ -106,8 +107,9 @@ class SetupRuntimeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         sDir = new gnrtest::TempDir;
-        writeFile(*sDir / "script.txt", "dialog dlgstdpwd set 5 " + std::string(400, 'p') + "; cmd 0\n"
-                                        "dialog dlgstdpwd cmd 1\n");
+        writeFile(*sDir / "script.txt", "dialog dlgstdpwd set 5 " + std::string(400, 'p') +
+                                            "; cmd 0\n"
+                                            "dialog dlgstdpwd cmd 1\n");
         ::setenv("SETUP_RUNTIME_SCRIPT", (*sDir / "script.txt").c_str(), 1);
         ::setenv("SETUP_RUNTIME_LOG", (*sDir / "log.txt").c_str(), 1);
         sModule = ::dlopen(SETUP_SCRIPTED_PBCORE, RTLD_NOW | RTLD_LOCAL);

@@ -119,8 +119,9 @@ int main(int argc, char** argv) {
             return package(argv[2], argv[3], argv[4], argv[5]);
         if (command == "archive" && argc == 4)
             return archive7z(argv[2], argv[3]);
-        std::fprintf(stderr, "usage: %s package <stub> <payload.7z> <runtime.7z> <output>\n"
-                             "       %s archive <output.7z> <folder>\n",
+        std::fprintf(stderr,
+                     "usage: %s package <stub> <payload.7z> <runtime.7z> <output>\n"
+                     "       %s archive <output.7z> <folder>\n",
                      argv[0], argv[0]);
         return 2;
     } catch (const std::exception& error) {

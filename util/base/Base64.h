@@ -16,7 +16,9 @@ inline constexpr std::string_view BASE64_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZa
 std::string encodeBase64(const void* bytes, std::size_t length);
 
 // The length of that text: 4 * ceil(length / 3).
-constexpr std::size_t base64Length(std::size_t length) { return (length + 2) / 3 * 4; }
+constexpr std::size_t base64Length(std::size_t length) {
+    return (length + 2) / 3 * 4;
+}
 
 // The same text written at `out`, which has room for base64Length(length) characters; returns the
 // end. No zero is appended.

@@ -77,13 +77,11 @@ public:
     // and returns when all are done; slot (0 for the caller, below size() for the others) names
     // the thread, for per-thread scratch. After an item range throws no further range starts, and
     // the first exception is rethrown here.
-    template <class Work>
-    void run(std::size_t count, std::size_t chunk, Work&& work) {
+    template <class Work> void run(std::size_t count, std::size_t chunk, Work&& work) {
         runOn(mSize, count, chunk, std::forward<Work>(work));
     }
     // The same on at most `threads` of them (the caller counted; 0 or 1 runs on the caller).
-    template <class Work>
-    void runOn(unsigned threads, std::size_t count, std::size_t chunk, Work&& work) {
+    template <class Work> void runOn(unsigned threads, std::size_t count, std::size_t chunk, Work&& work) {
         const auto call = [](void* context, std::size_t begin, std::size_t end, unsigned slot) {
             (*static_cast<std::remove_reference_t<Work>*>(context))(begin, end, slot);
         };

@@ -26,8 +26,12 @@ template <class F> void forEachUTF16Unit(std::wstring_view text, F&& f) {
     }
 }
 
-inline bool isHighSurrogate(std::uint32_t u) { return u >= 0xD800u && u <= 0xDBFFu; }
-inline bool isLowSurrogate(std::uint32_t u) { return u >= 0xDC00u && u <= 0xDFFFu; }
+inline bool isHighSurrogate(std::uint32_t u) {
+    return u >= 0xD800u && u <= 0xDBFFu;
+}
+inline bool isLowSurrogate(std::uint32_t u) {
+    return u >= 0xDC00u && u <= 0xDFFFu;
+}
 
 // The UTF-16 code units of the text.
 inline std::u16string toUTF16Units(std::wstring_view text) {

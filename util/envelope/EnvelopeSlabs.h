@@ -41,9 +41,9 @@ using SlabGroups = std::vector<std::vector<SlabItem>>;
 // The outer boundary of a face laid flat: the rotation taking the face normal to +y, then the
 // lowest vertex moved to y = 0.
 struct FlatFace {
-    std::unique_ptr<Mesh> mesh;   // one face [0, ..., n - 1], every vertex at y = 0
-    Matrixf localMatrix;          // source coordinates to the local frame
-    std::vector<float> heights;   // per vertex, its height above the lowest one before flattening
+    std::unique_ptr<Mesh> mesh; // one face [0, ..., n - 1], every vertex at y = 0
+    Matrixf localMatrix;        // source coordinates to the local frame
+    std::vector<float> heights; // per vertex, its height above the lowest one before flattening
 };
 
 // The fixed rotation of -90 degrees about x, (x, y, z) -> (x, z, -y), built once from

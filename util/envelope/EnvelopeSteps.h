@@ -36,8 +36,8 @@ void extractNewBaseMeshes(const Mesh& sideMesh, const std::vector<std::uint32_t>
                           std::vector<std::vector<std::uint32_t>>& edgeIdLists,
                           std::vector<std::uint32_t>& splitEdgeIds, std::vector<Vector3f>& splitPoints);
 // Where the loop touches itself: an edge position and the vertex position touching it.
-bool findLoopTouch(const std::vector<Vector3f>& points, const std::vector<std::uint32_t>& loop,
-                   std::size_t& edge, std::size_t& vertex);
+bool findLoopTouch(const std::vector<Vector3f>& points, const std::vector<std::uint32_t>& loop, std::size_t& edge,
+                   std::size_t& vertex);
 // The two loops a touch of vertex position v on edge position e makes; both keep the touch point.
 void splitLoopAt(const std::vector<std::uint32_t>& loop, const std::vector<std::uint32_t>& ids, std::size_t e,
                  std::size_t v, std::vector<std::uint32_t>& loopA, std::vector<std::uint32_t>& loopB,
@@ -46,9 +46,8 @@ void splitLoopAt(const std::vector<std::uint32_t>& loop, const std::vector<std::
 // --- slab cut ---
 // Grows the slab above item (group, item): stores its side mesh and split lists, may mark it done
 // and appends the items above to the next group. 1 when the trimmed side faces lost a face.
-int cutY(SlabGroups& groups, std::size_t group, std::size_t item, float maxHeight,
-         const std::vector<float>& edgeAngles, const std::vector<EnvelopeLevel>& levels, const Vector3f& direction,
-         std::wstring* warnings);
+int cutY(SlabGroups& groups, std::size_t group, std::size_t item, float maxHeight, const std::vector<float>& edgeAngles,
+         const std::vector<EnvelopeLevel>& levels, const Vector3f& direction, std::wstring* warnings);
 // The lowest height above the base where a corner ridge pierces another side face.
 float lowestSplitHeight(const Mesh& sideFaces);
 // Makes consecutive side faces share their top corners.

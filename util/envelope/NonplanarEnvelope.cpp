@@ -25,7 +25,9 @@ Vector3f unit(Vector3f v) {
     return v;
 }
 
-float determinant(const Vector3f& a, const Vector3f& b, const Vector3f& c) { return dot(a, cross(b, c)); }
+float determinant(const Vector3f& a, const Vector3f& b, const Vector3f& c) {
+    return dot(a, cross(b, c));
+}
 
 } // namespace
 

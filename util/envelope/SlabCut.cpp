@@ -21,18 +21,28 @@ constexpr float POINT_TOLERANCE = 8e-4f;
 constexpr float FLOAT_MAX = 3.4028235e38f;
 constexpr float BICUT_THRESHOLDS[] = {0.999f, 0.996f, 0.984f, 0.965f};
 
-float distance(const Vector3f& a, const Vector3f& b) { return length(a - b); }
+float distance(const Vector3f& a, const Vector3f& b) {
+    return length(a - b);
+}
 
-bool isTriangle(const Mesh::Polygon& f) { return f.indices.size() == 3; }
-bool isQuad(const Mesh::Polygon& f) { return f.indices.size() == 4; }
-std::uint32_t topLeft(const Mesh::Polygon& f) { return isQuad(f) ? f.indices[3] : f.indices[2]; }
+bool isTriangle(const Mesh::Polygon& f) {
+    return f.indices.size() == 3;
+}
+bool isQuad(const Mesh::Polygon& f) {
+    return f.indices.size() == 4;
+}
+std::uint32_t topLeft(const Mesh::Polygon& f) {
+    return isQuad(f) ? f.indices[3] : f.indices[2];
+}
 
 std::uint32_t addVertex(std::vector<Vector3f>& vertices, const Vector3f& p) {
     vertices.push_back(p);
     return static_cast<std::uint32_t>(vertices.size() - 1);
 }
 
-Vector3f midpoint(const Vector3f& a, const Vector3f& b) { return (a + b) * 0.5f; }
+Vector3f midpoint(const Vector3f& a, const Vector3f& b) {
+    return (a + b) * 0.5f;
+}
 
 } // namespace
 
@@ -121,8 +131,7 @@ void enforceSideFaces(std::unique_ptr<Mesh>& mesh, float tolerance) {
             makeTriangle(f, apex);
             p.indices[2] = apex;
         } else {
-            const std::uint32_t mid =
-                addVertex(vertices, midpoint(vertices[p.indices[2]], vertices[topLeft(q)]));
+            const std::uint32_t mid = addVertex(vertices, midpoint(vertices[p.indices[2]], vertices[topLeft(q)]));
             makeTriangle(f, mid);
             q.indices[3] = mid;
             p.indices[2] = mid;
@@ -165,8 +174,7 @@ void enforceSideFaces(std::unique_ptr<Mesh>& mesh, float tolerance) {
                 q.indices[3] = centre;
             } else if (isTriangle(f)) {
                 const std::uint32_t centre = addVertex(
-                    vertices,
-                    (vertices[p.indices[2]] + vertices[f.indices[2]] + vertices[q.indices[3]]) * 0.33333334f);
+                    vertices, (vertices[p.indices[2]] + vertices[f.indices[2]] + vertices[q.indices[3]]) * 0.33333334f);
                 p.indices[2] = centre;
                 f.indices[2] = centre;
                 q.indices[3] = centre;

@@ -221,7 +221,8 @@ std::size_t removeSpikes(Mesh& mesh, float angleDegrees) {
                 on = directionTo(tip, vertices.at(face.indices[next]), fo);
             lastOn = on;
             lastLength = fo;
-            if (fb != 0.0f && fo != 0.0f && (sameNeighbours || (mayBeWithin(back, on) && angleBetween(back, on) <= threshold))) {
+            if (fb != 0.0f && fo != 0.0f &&
+                (sameNeighbours || (mayBeWithin(back, on) && angleBetween(back, on) <= threshold))) {
                 shortEnd = fb < fo ? prev : next;
                 longEnd = fb < fo ? next : prev;
                 found = true;

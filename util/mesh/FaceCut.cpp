@@ -1,6 +1,6 @@
 // Cutting single polygons along the zero level of a field.
-#include "util/PolygonMath.h"
 #include "util/mesh/FaceCut.h"
+#include "util/PolygonMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +41,9 @@ void checkValueIndices(const std::vector<std::uint32_t>& values, const std::vect
     }
 }
 
-bool isFinite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool isFinite(const Vector3f& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // Whether every value and every corner position of the polygon is finite (value indices already
 // checked): crossings of anything else would break the ordering of the crossing map.

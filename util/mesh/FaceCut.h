@@ -37,8 +37,7 @@ void addCrossingCorner(Mesh& mesh, Mesh::Polygon& piece, const Mesh::Polygon& po
 bool cutFace(Mesh& mesh, std::size_t face, const std::vector<std::uint32_t>& valueIndices,
              const std::vector<float>& field, std::vector<Mesh::Polygon>& negative);
 // Cuts a free-standing polygon by its vertex values: positive pieces, then negative ones.
-void cutPiece(Mesh& mesh, const Mesh::Polygon& piece, const std::vector<float>& field,
-              std::vector<Mesh::Polygon>& out);
+void cutPiece(Mesh& mesh, const Mesh::Polygon& piece, const std::vector<float>& field, std::vector<Mesh::Polygon>& out);
 void splitPiece(Mesh& mesh, const Mesh::Polygon& piece, bool startPositive, const std::vector<float>& crossings,
                 std::vector<Mesh::Polygon>& out);
 

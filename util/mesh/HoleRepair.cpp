@@ -14,7 +14,9 @@ namespace util {
 namespace {
 
 // The octree sizing rule, capped at depth 8 (answers do not depend on depth, memory does).
-std::uint32_t cappedDepth(std::size_t n) { return std::min<std::uint32_t>(BBoxOctree<int, float>::depthFor(n), 8u); }
+std::uint32_t cappedDepth(std::size_t n) {
+    return std::min<std::uint32_t>(BBoxOctree<int, float>::depthFor(n), 8u);
+}
 
 bool boxesMeet(const std::array<float, 6>& a, const std::array<float, 6>& b) {
     for (int k = 0; k < 3; ++k) {
@@ -23,7 +25,6 @@ bool boxesMeet(const std::array<float, 6>& a, const std::array<float, 6>& b) {
     }
     return true;
 }
-
 
 // A vertex of the polygon lies inside the container (its own projection).
 bool hasVertexInside(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>& tested,
@@ -165,8 +166,7 @@ void repairFaceHoles(Mesh& mesh, std::uint32_t outerIndex, const std::vector<std
     const std::array<float, 6> bounds = computeProjectedBox(vertices, outer.indices, axis);
     const std::array<float, 3> centre = {(bounds[0] + bounds[3]) * 0.5f, (bounds[1] + bounds[4]) * 0.5f,
                                          (bounds[2] + bounds[5]) * 0.5f};
-    const float half =
-        std::max({bounds[3] - bounds[0], bounds[4] - bounds[1], bounds[5] - bounds[2]}) * 0.5f;
+    const float half = std::max({bounds[3] - bounds[0], bounds[4] - bounds[1], bounds[5] - bounds[2]}) * 0.5f;
     BBoxOctree<std::uint32_t, float> holeTree(cappedDepth(groupHoles.size()), centre, half);
     BBoxOctree<std::pair<std::uint32_t, std::uint32_t>, float> edgeTree(cappedDepth(outer.indices.size()), centre,
                                                                         half);
@@ -186,8 +186,7 @@ void repairFaceHoles(Mesh& mesh, std::uint32_t outerIndex, const std::vector<std
                 if (remove || !boxesMeet(item.box, box))
                     continue;
                 Mesh::Polygon edge(std::vector<std::uint32_t>{item.value.first, item.value.second}, outer.normal);
-                remove = haveCoincidentVertices(vertices, edge, hole) ||
-                         hasVertexInside(vertices, edge.indices, hole);
+                remove = haveCoincidentVertices(vertices, edge, hole) || hasVertexInside(vertices, edge.indices, hole);
                 for (std::size_t j = 0; j < m && !remove; ++j)
                     remove = edgesCross(vertices, item.value.first, item.value.second, hole.indices[j],
                                         hole.indices[(j + 1) % m], axis);

@@ -1,6 +1,6 @@
 // The hole table rebuilt after faces were replaced by the faces that absorbed or split them.
-#include "util/mesh/FaceLoops.h"
 #include "util/PolygonPredicates.h"
+#include "util/mesh/FaceLoops.h"
 
 #include <algorithm>
 
@@ -45,12 +45,12 @@ void rebuildHoleTableAfterMerges(const FaceLoopMap& replacements, const std::vec
                 expandReplacedFace(replacements, h, holes);
                 for (std::uint32_t j : holes) {
                     const auto listed = rebuilt.find(o);
-                    if (listed != rebuilt.end() && std::find(listed->second.begin(), listed->second.end(), j) !=
-                                                       listed->second.end())
+                    if (listed != rebuilt.end() &&
+                        std::find(listed->second.begin(), listed->second.end(), j) != listed->second.end())
                         continue;
-                    if (split && (o >= faces.size() || j >= faces.size() ||
-                                  !polygonHasVertexInside(vertices, faces, j, o) ||
-                                  polygonHasVertexOutside(vertices, faces, j, o)))
+                    if (split &&
+                        (o >= faces.size() || j >= faces.size() || !polygonHasVertexInside(vertices, faces, j, o) ||
+                         polygonHasVertexOutside(vertices, faces, j, o)))
                         continue;
                     appendToIndexMap(rebuilt, o, j);
                 }

@@ -376,9 +376,7 @@ ImprintResult imprintFace(Mesh& mesh, std::size_t face, const Mesh& cutter, cons
             mesh.faceMaterialStarts.push_back(static_cast<std::uint32_t>(faceCount));
         }
     }
-    const auto faceOfPiece = [&](std::size_t p) {
-        return p == 0 ? a : static_cast<std::uint32_t>(faceCount + p - 1);
-    };
+    const auto faceOfPiece = [&](std::size_t p) { return p == 0 ? a : static_cast<std::uint32_t>(faceCount + p - 1); };
     const HoleMap rebuiltHoles(pieceHoles);
     std::vector<bool> placed(untouched.size(), false);
     for (std::size_t p = 0; p < pieces.size(); ++p) {

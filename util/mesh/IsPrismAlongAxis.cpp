@@ -42,7 +42,7 @@ bool isPrismAlongAxis(const Mesh& mesh, const PrismAlongAxis& prism) {
             continue;
         }
         const bool side = prism.sides == PrismSides::RECTANGLES ? isRectangle(mesh, f, ANGLE_TOLERANCE_DEGREES)
-                                                                  : mesh.isFacePlanar(f, ANGLE_TOLERANCE_DEGREES);
+                                                                : mesh.isFacePlanar(f, ANGLE_TOLERANCE_DEGREES);
         if (!side)
             return false;
         if (!(std::fabs(double(angleBetween(u, n)) * RAD_TO_DEG - 90.0) <= ANGLE_TOLERANCE_DEGREES))

@@ -10,7 +10,7 @@ enum class PrismSides { RECTANGLES, PLANAR };
 
 // A prism along a coordinate axis between two planes across it.
 struct PrismAlongAxis {
-    int axis = 0;          // 0 x, 1 y, 2 z
+    int axis = 0;           // 0 x, 1 y, 2 z
     float tolerance = 0.0f; // how far a vertex may lie from the low or high plane
     float low = 0.0f;
     float high = 0.0f;

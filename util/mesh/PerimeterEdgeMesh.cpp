@@ -8,7 +8,8 @@
 
 namespace util {
 
-std::unique_ptr<Mesh> makePerimeterEdgeMesh(const Mesh& mesh, std::size_t face, const std::vector<std::uint32_t>& edges) {
+std::unique_ptr<Mesh> makePerimeterEdgeMesh(const Mesh& mesh, std::size_t face,
+                                            const std::vector<std::uint32_t>& edges) {
     const Mesh::Polygon& polygon = mesh.faces.at(face);
     const std::size_t n = polygon.indices.size();
     std::vector<Mesh::Polygon> primitives;

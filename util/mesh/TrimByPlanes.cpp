@@ -23,8 +23,12 @@ float squaredDistance(const Vector3f& a, const Vector3f& b) {
     return Vector3f::dot(d, d);
 }
 
-float get(const Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
-void set(Vector3f& v, int i, float value) { (i == 0 ? v.x : (i == 1 ? v.y : v.z)) = value; }
+float get(const Vector3f& v, int i) {
+    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
+void set(Vector3f& v, int i, float value) {
+    (i == 0 ? v.x : (i == 1 ? v.y : v.z)) = value;
+}
 
 // The line where the plane (n, through p) meets the plane (m, through q): a point with the
 // coordinate of the direction's largest component 0, and the unit direction. False when the

@@ -51,8 +51,7 @@ const MultiPolygon::Positions* positionsOf(const MultiPolygon& record) {
 // The ring's view; count 0 when the record has no position column or the ring leaves it.
 RingView viewOf(const MultiPolygon& record, std::uint32_t ring) {
     RingView view{&record, record.rings[ring].first, record.rings[ring].count, positionsOf(record)};
-    if (view.positions == nullptr ||
-        std::uint64_t(view.first) + view.count > view.positions->size())
+    if (view.positions == nullptr || std::uint64_t(view.first) + view.count > view.positions->size())
         view.count = 0;
     return view;
 }
@@ -87,8 +86,7 @@ bool pointInRing(const P& point, const RingView& ring, bool& onVertex) {
     for (std::uint32_t k = 0, prev = n - 1; k < n; prev = k++) {
         const P& p1 = ring.at(prev);
         const P& p2 = ring.at(k);
-        if ((p1.y > point.y) != (p2.y > point.y) &&
-            p1.x + (point.y - p1.y) / (p2.y - p1.y) * (p2.x - p1.x) > point.x)
+        if ((p1.y > point.y) != (p2.y > point.y) && p1.x + (point.y - p1.y) / (p2.y - p1.y) * (p2.x - p1.x) > point.x)
             inside = !inside;
     }
     return inside;

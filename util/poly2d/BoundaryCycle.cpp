@@ -10,8 +10,12 @@ namespace util::poly2d {
 
 namespace {
 
-double cross(Vector2<double> a, Vector2<double> b) { return a.x * b.y - a.y * b.x; }
-Vector2<double> minus(Vector2<double> a, Vector2<double> b) { return {a.x - b.x, a.y - b.y}; }
+double cross(Vector2<double> a, Vector2<double> b) {
+    return a.x * b.y - a.y * b.x;
+}
+Vector2<double> minus(Vector2<double> a, Vector2<double> b) {
+    return {a.x - b.x, a.y - b.y};
+}
 
 } // namespace
 
@@ -21,7 +25,9 @@ BoundaryCycle::BoundaryCycle() {
     vertices.addColumn(&halfEdges, halfEdgeColumnId, "half-edge", false);
 }
 
-BoundaryCycle::~BoundaryCycle() { vertices.destroyColumns(); }
+BoundaryCycle::~BoundaryCycle() {
+    vertices.destroyColumns();
+}
 
 void BoundaryCycle::appendVertex(std::uint32_t row, std::uint32_t halfEdge, bool isShared, std::uint32_t point) {
     const std::uint64_t v = vertices.count();

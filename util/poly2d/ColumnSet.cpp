@@ -10,8 +10,7 @@ namespace {
 
 // Applies op to the columns in order; when one throws, undo restores the columns already
 // changed before the exception goes on, so that the set keeps one count.
-template <class Op, class Undo>
-void applyToAll(const std::vector<ColumnEntry>& entries, Op&& op, Undo&& undo) {
+template <class Op, class Undo> void applyToAll(const std::vector<ColumnEntry>& entries, Op&& op, Undo&& undo) {
     std::size_t done = 0;
     try {
         for (; done < entries.size(); ++done)
@@ -94,8 +93,7 @@ void ColumnSet::appendRange(const ColumnSet& other, std::uint64_t first, std::ui
     count_ = grown;
 }
 
-void ColumnSet::insertRange(const ColumnSet& other, std::uint64_t first, std::uint64_t last,
-                            std::uint64_t position) {
+void ColumnSet::insertRange(const ColumnSet& other, std::uint64_t first, std::uint64_t last, std::uint64_t position) {
     if (first >= last)
         return;
     const std::uint64_t k = last - first;

@@ -35,7 +35,9 @@ AngleKey angleKey(double a) {
     return {1, a};
 }
 
-double twinAngle(double angle) { return angle <= 0 ? angle + pi() : angle - pi(); }
+double twinAngle(double angle) {
+    return angle <= 0 ? angle + pi() : angle - pi();
+}
 
 template <class C> C& registerOwned(ColumnSet& set, C* column, std::uint32_t id, const char* name) {
     std::unique_ptr<C> owned(column);

@@ -68,27 +68,25 @@ void InputSpaceVertices::resolveInterpolated() {
         PropertyData* column = entry.column;
         fillRows<Vector2<double>>(column, pending, count, c,
                                   [](const auto& a, const auto& b, double t) { return interpolatePoint(a, b, t); }) ||
-            fillRows<Vector2<float>>(column, pending, count, c,
-                                     [](const auto& a, const auto& b, double t) {
-                                         return Vector2<float>{float(interpolateValue(a.x, b.x, t)),
-                                                               float(interpolateValue(a.y, b.y, t))};
-                                     }) ||
-            fillRows<Vector3<float>>(column, pending, count, c,
-                                     [](const auto& a, const auto& b, double t) {
-                                         return interpolateVector3f(a, b, t);
-                                     }) ||
+            fillRows<Vector2<float>>(
+                column, pending, count, c,
+                [](const auto& a, const auto& b, double t) {
+                    return Vector2<float>{float(interpolateValue(a.x, b.x, t)), float(interpolateValue(a.y, b.y, t))};
+                }) ||
+            fillRows<Vector3<float>>(
+                column, pending, count, c,
+                [](const auto& a, const auto& b, double t) { return interpolateVector3f(a, b, t); }) ||
             fillRows<double>(column, pending, count, c,
                              [](double a, double b, double t) { return interpolateValue(a, b, t); }) ||
-            fillRows<MultiPolygonVertexIdentifier>(
-                column, pending, count, c, [](const auto& a, const auto& b, double) {
-                    MultiPolygonVertexIdentifier id;
-                    if (a.polygon == b.polygon) {
-                        id.polygon = a.polygon;
-                        if (a.ring == b.ring)
-                            id.ring = a.ring;
-                    }
-                    return id;
-                });
+            fillRows<MultiPolygonVertexIdentifier>(column, pending, count, c, [](const auto& a, const auto& b, double) {
+                MultiPolygonVertexIdentifier id;
+                if (a.polygon == b.polygon) {
+                    id.polygon = a.polygon;
+                    if (a.ring == b.ring)
+                        id.ring = a.ring;
+                }
+                return id;
+            });
     }
     resolved = total;
 }

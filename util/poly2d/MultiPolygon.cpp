@@ -19,8 +19,8 @@ MultiPolygon::~MultiPolygon() = default;
 
 MultiPolygon::Positions* MultiPolygon::getPositions() {
     if (const ColumnEntry* entry = vertices.find(positionColumnId)) {
-        positions = entry->column->elementType() == typeid(Vector2<double>) ? dynamic_cast<Positions*>(entry->column)
-                                                                             : nullptr;
+        positions =
+            entry->column->elementType() == typeid(Vector2<double>) ? dynamic_cast<Positions*>(entry->column) : nullptr;
         return positions;
     }
     auto column = std::make_unique<Positions>(Vector2<double>{0, 0});

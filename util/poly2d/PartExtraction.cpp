@@ -157,7 +157,9 @@ struct TouchingPair {
 };
 
 // The half-edge leaving the cycle's vertex at position, and the reverse of the one arriving there.
-std::uint32_t outgoingAt(const BoundaryCycle& c, std::uint32_t position) { return c.halfEdges[position]; }
+std::uint32_t outgoingAt(const BoundaryCycle& c, std::uint32_t position) {
+    return c.halfEdges[position];
+}
 std::uint32_t reverseIncomingAt(const BoundaryCycle& c, std::uint32_t position) {
     return EdgeGraph::twin(c.halfEdges[position == 0 ? c.size() - 1 : position - 1]);
 }

@@ -40,7 +40,8 @@ protected:
 // (v.a - minX, v.p - minY): split space proper.
 class TransformToSplitSpace final : public TransformToSplitSpace0 {
 public:
-    TransformToSplitSpace(Vector2<double> axis, Vector2<double> minimum) : TransformToSplitSpace0(axis), min_(minimum) {}
+    TransformToSplitSpace(Vector2<double> axis, Vector2<double> minimum)
+        : TransformToSplitSpace0(axis), min_(minimum) {}
     Vector2<double> transform(std::uint32_t i) const override {
         const Vector2<double> v = TransformToSplitSpace0::transform(i);
         return {v.x - min_.x, v.y - min_.y};

@@ -57,10 +57,9 @@ public:
     virtual void copySelection(const PropertyData& src, std::uint64_t offset, const std::uint64_t* mask,
                                std::uint64_t n, std::uint64_t target, bool compact) = 0;
     // Element target + k := element first + k of src; overlapping ranges of one column copy intact.
-    virtual void copyRange(const PropertyData& src, std::uint64_t first, std::uint64_t last,
-                           std::uint64_t target) = 0;
-    virtual void copySelection(std::uint64_t offset, const std::uint64_t* mask, std::uint64_t n,
-                               std::uint64_t target, bool compact) = 0;
+    virtual void copyRange(const PropertyData& src, std::uint64_t first, std::uint64_t last, std::uint64_t target) = 0;
+    virtual void copySelection(std::uint64_t offset, const std::uint64_t* mask, std::uint64_t n, std::uint64_t target,
+                               bool compact) = 0;
     virtual void copyRange(std::uint64_t first, std::uint64_t last, std::uint64_t target) = 0;
     virtual void eraseSelection(std::uint64_t offset, const std::uint64_t* mask, std::uint64_t n) = 0;
     virtual void eraseRange(std::uint64_t first, std::uint64_t last) = 0;
@@ -73,8 +72,7 @@ public:
     virtual void insertMove(const PropertyData& src, std::uint64_t i, std::uint64_t position) = 0;
     virtual void moveSelection(const PropertyData& src, std::uint64_t offset, const std::uint64_t* mask,
                                std::uint64_t n, std::uint64_t target, bool compact) = 0;
-    virtual void moveRange(const PropertyData& src, std::uint64_t first, std::uint64_t last,
-                           std::uint64_t target) = 0;
+    virtual void moveRange(const PropertyData& src, std::uint64_t first, std::uint64_t last, std::uint64_t target) = 0;
     virtual void appendSelectionMove(const PropertyData& src, std::uint64_t offset, const std::uint64_t* mask,
                                      std::uint64_t n) = 0;
     virtual void appendRangeMove(const PropertyData& src, std::uint64_t first, std::uint64_t last) = 0;

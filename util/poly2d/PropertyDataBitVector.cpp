@@ -331,7 +331,8 @@ void PropertyDataBitVector::eraseRange(std::uint64_t first, std::uint64_t last) 
 }
 
 void PropertyDataBitVector::resetSelection(std::uint64_t offset, const std::uint64_t* mask, std::uint64_t n) {
-    forEachRun(mask, n, [&](std::uint64_t s, std::uint64_t e) { fillBits(words_, offset + s, offset + e, defaultValue_); });
+    forEachRun(mask, n,
+               [&](std::uint64_t s, std::uint64_t e) { fillBits(words_, offset + s, offset + e, defaultValue_); });
 }
 
 void PropertyDataBitVector::resetRange(std::uint64_t first, std::uint64_t last) {

@@ -44,8 +44,7 @@ public:
                             std::uint64_t n);
     void insertSelectedBits(const PropertyDataBitVector& src, std::uint64_t offset, const std::uint64_t* mask,
                             std::uint64_t n, std::uint64_t position);
-    void insertBits(const PropertyDataBitVector& src, std::uint64_t first, std::uint64_t last,
-                    std::uint64_t position);
+    void insertBits(const PropertyDataBitVector& src, std::uint64_t first, std::uint64_t last, std::uint64_t position);
 
     void reserve(std::uint64_t count) override;
     void resize(std::uint64_t count) override;
@@ -86,8 +85,8 @@ public:
     void appendSelectionMove(const PropertyData& src, std::uint64_t offset, const std::uint64_t* mask,
                              std::uint64_t n) override;
     void appendRangeMove(const PropertyData& src, std::uint64_t first, std::uint64_t last) override;
-    void insertSelectionMove(const PropertyData& src, std::uint64_t offset, const std::uint64_t* mask,
-                             std::uint64_t n, std::uint64_t position) override;
+    void insertSelectionMove(const PropertyData& src, std::uint64_t offset, const std::uint64_t* mask, std::uint64_t n,
+                             std::uint64_t position) override;
     void insertRangeMove(const PropertyData& src, std::uint64_t first, std::uint64_t last,
                          std::uint64_t position) override;
     void appendSelection(const PropertyData& src, std::uint64_t offset, const std::uint64_t* mask,
@@ -95,8 +94,7 @@ public:
     void appendRange(const PropertyData& src, std::uint64_t first, std::uint64_t last) override;
     void insertSelection(const PropertyData& src, std::uint64_t offset, const std::uint64_t* mask, std::uint64_t n,
                          std::uint64_t position) override;
-    void insertRange(const PropertyData& src, std::uint64_t first, std::uint64_t last,
-                     std::uint64_t position) override;
+    void insertRange(const PropertyData& src, std::uint64_t first, std::uint64_t last, std::uint64_t position) override;
 
 private:
     bool defaultValue_;

@@ -210,8 +210,8 @@ public:
     void appendRangeMove(const PropertyData& src, std::uint64_t first, std::uint64_t last) override {
         appendRange(src, first, last);
     }
-    void insertSelectionMove(const PropertyData& src, std::uint64_t offset, const std::uint64_t* mask,
-                             std::uint64_t n, std::uint64_t position) override {
+    void insertSelectionMove(const PropertyData& src, std::uint64_t offset, const std::uint64_t* mask, std::uint64_t n,
+                             std::uint64_t position) override {
         insertSelection(src, offset, mask, n, position);
     }
     void insertRangeMove(const PropertyData& src, std::uint64_t first, std::uint64_t last,

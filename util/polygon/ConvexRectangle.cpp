@@ -342,12 +342,14 @@ void searchThreeChains(const Polygon2d& ring, Polygon2d& result, double& best, i
     }
     for (const Vector2f& u : b.vertices()) {
         Vector2f pa, pc;
-        if (chainPointAt(a, coordinate(u, abSameY), abSameY, pa) && chainPointAt(c, coordinate(u, !abSameY), !abSameY, pc))
+        if (chainPointAt(a, coordinate(u, abSameY), abSameY, pa) &&
+            chainPointAt(c, coordinate(u, !abSameY), !abSameY, pc))
             offer(pa, u, pc);
     }
     for (const Vector2f& w : c.vertices()) {
         Vector2f pb, pa;
-        if (chainPointAt(b, coordinate(w, !abSameY), !abSameY, pb) && chainPointAt(a, coordinate(pb, abSameY), abSameY, pa))
+        if (chainPointAt(b, coordinate(w, !abSameY), !abSameY, pb) &&
+            chainPointAt(a, coordinate(pb, abSameY), abSameY, pa))
             offer(pa, pb, w);
     }
 
@@ -370,8 +372,8 @@ void searchThreeChains(const Polygon2d& ring, Polygon2d& result, double& best, i
                 }
                 const float i = cornerX;
                 const float h = cornerY;
-                if (!((beta.y0 >= h && h >= beta.y1) || (beta.y0 <= h && h <= beta.y1 && beta.x0 >= i && i >= beta.x1) ||
-                      (beta.x0 <= i && i <= beta.x1)))
+                if (!((beta.y0 >= h && h >= beta.y1) ||
+                      (beta.y0 <= h && h <= beta.y1 && beta.x0 >= i && i >= beta.x1) || (beta.x0 <= i && i <= beta.x1)))
                     continue;
                 Vector2f pa, pc;
                 if (!pointOnSegment(alpha, abSameY ? h : i, abSameY, pa) ||
@@ -431,8 +433,8 @@ Polygon2d largestRectangleInConvexPolygon(Polygon2d& ring, bool fallback) {
         searchThreeChains(ring, result, best, type, chains[std::size_t(type)], chains[std::size_t(type + 1) % 4],
                           chains[std::size_t(type + 2) % 4]);
 
-    const bool tiny = result.getDoubleSignedArea() / 2.0 < 0.1 ||
-                      (result.points[0] == Vector2f{} && result.points[1] == Vector2f{});
+    const bool tiny =
+        result.getDoubleSignedArea() / 2.0 < 0.1 || (result.points[0] == Vector2f{} && result.points[1] == Vector2f{});
     if ((fallback || distinct || noParallel) && tiny) {
         best = result.getDoubleSignedArea();
         const Vector2f leftmost = chains[0].firstVertex();

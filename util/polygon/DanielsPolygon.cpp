@@ -122,9 +122,8 @@ bool DanielsPolygon::edgesIntersect(std::size_t a, std::size_t b) const {
     const int o2 = (iq2 == ip1 || iq2 == iq1) ? SHARED : orientation(p1, q1, q2);
     const int o3 = (ip1 == ip2 || ip1 == iq2) ? SHARED : orientation(p2, q2, p1);
     const int o4 = (iq1 == ip2 || iq1 == iq2) ? SHARED : orientation(p2, q2, q1);
-    const bool firstHolds =
-        o1 == SHARED || ((o2 == SHARED || o3 == SHARED || o4 == SHARED || o1 == o2 || o3 == o4) &&
-                         !(o1 == 0 && inSegmentBox(p1, p2, q1)));
+    const bool firstHolds = o1 == SHARED || ((o2 == SHARED || o3 == SHARED || o4 == SHARED || o1 == o2 || o3 == o4) &&
+                                             !(o1 == 0 && inSegmentBox(p1, p2, q1)));
     const bool secondHolds = !((o2 == 0 && inSegmentBox(p1, q2, q1)) || (o3 == 0 && inSegmentBox(p2, p1, q2)) ||
                                (o4 == 0 && inSegmentBox(p2, q1, q2)));
     return !(firstHolds && secondHolds);
@@ -194,11 +193,13 @@ void DanielsPolygon::getCutIntervals(double x, std::vector<Interval>& intervals)
         const DanielsVertex& q = vertices[p.next];
         if (p.x == q.x || x < std::min(p.x, q.x) || x > std::max(p.x, q.x))
             continue;
-        const double y = std::clamp(p.y + (x - p.x) * (q.y - p.y) / (q.x - p.x), std::min(p.y, q.y), std::max(p.y, q.y));
+        const double y =
+            std::clamp(p.y + (x - p.x) * (q.y - p.y) / (q.x - p.x), std::min(p.y, q.y), std::max(p.y, q.y));
         if (std::none_of(crossings.begin(), crossings.end(), [y](const auto& c) { return c.first == y; }))
             crossings.emplace_back(y, e);
     }
-    std::stable_sort(crossings.begin(), crossings.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(crossings.begin(), crossings.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t k = 0; k + 1 < crossings.size(); k += 2)
         intervals.emplace_back(crossings[k].second, crossings[k + 1].second);
 }
@@ -303,7 +304,8 @@ void decomposeVertically(DanielsPolygon& piece, std::size_t& count, bool downwar
         for (const std::size_t e : status) {
             const DanielsVertex& p = v[e];
             const DanielsVertex& q = v[p.next];
-            storedY[e] = std::clamp(p.y + (x - p.x) * (q.y - p.y) / (q.x - p.x), std::min(p.y, q.y), std::max(p.y, q.y));
+            storedY[e] =
+                std::clamp(p.y + (x - p.x) * (q.y - p.y) / (q.x - p.x), std::min(p.y, q.y), std::max(p.y, q.y));
         }
         std::vector<std::size_t> marked;
         const auto mark = [&marked](std::size_t e) {
@@ -517,7 +519,8 @@ void splitPieceAtCut(const DanielsPolygon& piece, const std::vector<DanielsPolyg
         return v[a].hasUp && (mark[a] & MARK_RIGHT_WINDOW_BOTTOM) == 0 && (mark[v[a].up] & MARK_LEFT_WINDOW_TOP) == 0;
     };
     const auto keepsDown = [&](std::size_t a) {
-        return v[a].hasDown && (mark[a] & MARK_LEFT_WINDOW_TOP) == 0 && (mark[v[a].down] & MARK_RIGHT_WINDOW_BOTTOM) == 0;
+        return v[a].hasDown && (mark[a] & MARK_LEFT_WINDOW_TOP) == 0 &&
+               (mark[v[a].down] & MARK_RIGHT_WINDOW_BOTTOM) == 0;
     };
 
     // Rings joined by chords that are not windows form one piece.

@@ -21,7 +21,9 @@ constexpr float PLANAR_TOLERANCE_DEGREES = 0.1f;
 constexpr float MERGE_TOLERANCE = 1e-8f;
 const Vector3f LOCAL_UP{0, 1, 0};
 
-float signOf(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+float signOf(float v) {
+    return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f);
+}
 
 // Whether a hole's plane leans against the face's by more than the planar tolerance, either
 // winding of the hole counting as parallel.
@@ -47,7 +49,8 @@ FaceAttributeInterpolator::FaceAttributeInterpolator(Triangulator& triangulator,
     if (planeMode == 0) {
         frame = getFaceTrafo(source, 0);
     } else {
-        Vector3f axis = planeMode == 1 ? Vector3f{0, signOf(face.normal.y), 0} : util::dominantAxisDirection(face.normal);
+        Vector3f axis =
+            planeMode == 1 ? Vector3f{0, signOf(face.normal.y), 0} : util::dominantAxisDirection(face.normal);
         // The y axis of a vertical face is no plane normal: take the face's dominant axis instead.
         if (axis.y == 0.0f && planeMode == 1)
             axis = util::dominantAxisDirection(face.normal);

@@ -101,9 +101,10 @@ bool LargestRectangleDanielsFast::fitThreeContacts(const DanielsVertices& v, std
         const EdgeLine& moving = mirrored ? e1 : e2;
         const EdgeLine& widthLine = mirrored ? e2 : e1;
         const auto height = [&](const Vector2d& x) { return onLine(e3, x.x) - x.y; };
-        const Vector2d star =
-            mirrored ? bestOnEdge(moving, [&](const Vector2d& x) { return xOnLine(e2, x.y) - x.x; }, height)
-                     : bestOnEdge(moving, [&](const Vector2d& x) { return x.x - xOnLine(e1, x.y); }, height);
+        const Vector2d star = mirrored ? bestOnEdge(
+                                             moving, [&](const Vector2d& x) { return xOnLine(e2, x.y) - x.x; }, height)
+                                       : bestOnEdge(
+                                             moving, [&](const Vector2d& x) { return x.x - xOnLine(e1, x.y); }, height);
         const double x = clamp(star.x, e3.minX, e3.maxX);
         const Vector2d a{x, onLine(e3, x)};
         const double yb = onLine(moving, x);
@@ -154,7 +155,8 @@ bool LargestRectangleDanielsFast::fitThreeContacts(const DanielsVertices& v, std
         return false;
     }
     const bool onSecond = oblique == &e2;
-    const double yh = e3.kind != EdgeLine::HORIZONTAL && (e3.kind == EdgeLine::VERTICAL || onSecond) ? e3.maxY : e3.minY;
+    const double yh =
+        e3.kind != EdgeLine::HORIZONTAL && (e3.kind == EdgeLine::VERTICAL || onSecond) ? e3.maxY : e3.minY;
     const Vector2d p{xv, yh};
     Vector2d q = largestCorner(*oblique, p);
     if (onSecond != mirrored) {
@@ -164,8 +166,8 @@ bool LargestRectangleDanielsFast::fitThreeContacts(const DanielsVertices& v, std
     return offer(spanned(p, q), out);
 }
 
-bool LargestRectangleDanielsFast::fitFourContacts(const DanielsVertices& v, std::size_t a, std::size_t b,
-                                                  std::size_t c, std::size_t d, RectangleCandidate& out) const {
+bool LargestRectangleDanielsFast::fitFourContacts(const DanielsVertices& v, std::size_t a, std::size_t b, std::size_t c,
+                                                  std::size_t d, RectangleCandidate& out) const {
     const EdgeLine A = edgeLine(v, a);
     const EdgeLine B = edgeLine(v, b);
     const EdgeLine C = edgeLine(v, c);
@@ -513,7 +515,8 @@ bool LargestRectangleDanielsFast::searchStaircases(const DanielsPolygon& region)
             levels.push_back(tops ? left.top(d) : left.bottom(d));
         for (const double d : (tops ? right.lower : right.upper).s)
             levels.push_back(tops ? right.top(d) : right.bottom(d));
-        const double limit = tops ? std::min(left.top(0.0), right.top(0.0)) : std::max(left.bottom(0.0), right.bottom(0.0));
+        const double limit =
+            tops ? std::min(left.top(0.0), right.top(0.0)) : std::max(left.bottom(0.0), right.bottom(0.0));
         levels.erase(std::remove_if(levels.begin(), levels.end(),
                                     [&](double y) { return tops ? (y < yw || y > limit) : (y > yw || y < limit); }),
                      levels.end());

@@ -15,8 +15,7 @@ float distance(float ax, float ay, float bx, float by) {
 
 } // namespace
 
-LineSegment2d::LineSegment2d(const Vector2f& p, const Vector2f& q)
-    : x0(p.x), y0(p.y), x1(q.x), y1(q.y) {
+LineSegment2d::LineSegment2d(const Vector2f& p, const Vector2f& q) : x0(p.x), y0(p.y), x1(q.x), y1(q.y) {
     constexpr float FLOAT_MAX = std::numeric_limits<float>::max();
     const float dx = q.x - p.x;
     const float dy = q.y - p.y;

@@ -102,8 +102,8 @@ void RectangleCandidate::toPolygon(std::vector<Vector2f>& points) const {
 }
 
 EdgeLine::EdgeLine(const Vector2d& p, const Vector2d& q)
-    : minX(std::min(p.x, q.x)), minY(std::min(p.y, q.y)), maxX(std::max(p.x, q.x)), maxY(std::max(p.y, q.y)),
-      start(p), end(q) {
+    : minX(std::min(p.x, q.x)), minY(std::min(p.y, q.y)), maxX(std::max(p.x, q.x)), maxY(std::max(p.y, q.y)), start(p),
+      end(q) {
     const double dx = q.x - p.x;
     const double dy = q.y - p.y;
     slope = std::fabs(dx) < 1e-25 ? 0.0 : dy / dx;

@@ -23,7 +23,6 @@ bool intersectLineTriangle(const Vector3f& o, const Vector3f& d, const Vector3f&
 // third vertex as third index; a zero-length edge gives weights 1, 0, 0). A mesh without triangles
 // leaves the outputs untouched. The mesh's indices name its own vertices.
 void locatePointOnTriangles(const Vector3f& p, const Vector3f& d, const TriangleMesh& mesh, const Vector3f& n,
-                            std::array<std::uint64_t, 3>& indices, std::array<float, 3>& weights,
-                            bool nearestTriangle);
+                            std::array<std::uint64_t, 3>& indices, std::array<float, 3>& weights, bool nearestTriangle);
 
 } // namespace util

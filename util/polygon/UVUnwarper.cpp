@@ -21,12 +21,18 @@ constexpr float OVERLAY_TOLERANCE = 1e-8f;
 constexpr float ISO_TOLERANCE = 1e-5f;
 constexpr float ZERO_LENGTH = 1e-25f;
 
-Vector3f sub(const Vector3f& a, const Vector3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3f scaled(const Vector3f& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+Vector3f sub(const Vector3f& a, const Vector3f& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vector3f scaled(const Vector3f& a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
 Vector3f add3(const Vector3f& a, const Vector3f& b, const Vector3f& c) {
     return {a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z};
 }
-bool finite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vector3f& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // The model length of one unit of the coordinate in the triangle: the tangent projected on the
 // direction along which the other coordinate stays constant.
@@ -66,7 +72,9 @@ float triangleScale(const Vector3f* p, const float* other, const Vector3f& tange
 
 } // namespace
 
-void UVUnwarper::RangeCollector::store(const Range& range) { mRanges.insert_or_assign(range.start, range); }
+void UVUnwarper::RangeCollector::store(const Range& range) {
+    mRanges.insert_or_assign(range.start, range);
+}
 
 void UVUnwarper::RangeCollector::add(float start, float end, float scale) {
     mPending.clear();

@@ -23,8 +23,8 @@ InternTable<InternedMaterial>& table() {
 }
 
 const std::shared_ptr<const Texture>*& emptyTextureSlot() {
-    static const std::shared_ptr<const Texture>* instance = new std::shared_ptr<const Texture>(
-        std::make_shared<const SimpleTexture>(std::wstring(), 0, 0, 3, nullptr));
+    static const std::shared_ptr<const Texture>* instance =
+        new std::shared_ptr<const Texture>(std::make_shared<const SimpleTexture>(std::wstring(), 0, 0, 3, nullptr));
     return instance;
 }
 

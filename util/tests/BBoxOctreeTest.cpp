@@ -13,7 +13,9 @@ namespace {
 using Tree = util::BBoxOctree<int, float>;
 using Box = Tree::Box;
 
-Box cube(float x, float y, float z, float h) { return {x - h, y - h, z - h, x + h, y + h, z + h}; }
+Box cube(float x, float y, float z, float h) {
+    return {x - h, y - h, z - h, x + h, y + h, z + h};
+}
 
 std::vector<int> sorted(std::vector<int> v) {
     std::sort(v.begin(), v.end());
@@ -156,7 +158,7 @@ TEST(BBoxOctree, QueriesMatchBruteForce) {
 
 TEST(BBoxOctree, CellTestWalkPrunesAndRootHoldsUnplaceableBoxes) {
     Tree t(3, {0, 0, 0}, 8);
-    t.insert(cube(6, 6, 6, 0.5f), 1);   // octant 7, then its octant 7
+    t.insert(cube(6, 6, 6, 0.5f), 1);    // octant 7, then its octant 7
     t.insert(cube(-4, -4, -4, 0.5f), 2); // octant 0
     const float nan = std::numeric_limits<float>::quiet_NaN();
     t.insertIntoRoot({nan, 0, 0, nan, 1, 1}, 3);

@@ -31,7 +31,8 @@ TEST(OBB, DistanceEdgeCases) {
         EXPECT_NEAR(util::obbDistance(util::OBB<double>(c.b), util::OBB<double>(c.a)), c.distance, 1e-4) << c.name;
     }
     // Overlapping and touching boxes give exactly 0.
-    EXPECT_EQ(util::obbDistance(util::OBB<double>(boxMatrix(1, 1, 1, 0, 0, 0)), util::OBB<double>(boxMatrix(1, 1, 1, 1, 0, 0))),
+    EXPECT_EQ(util::obbDistance(util::OBB<double>(boxMatrix(1, 1, 1, 0, 0, 0)),
+                                util::OBB<double>(boxMatrix(1, 1, 1, 1, 0, 0))),
               0.0);
 }
 

@@ -5,7 +5,8 @@
 using util::Vector3f;
 
 TEST(PolygonPredicatesTest, SelfIntersection) {
-    const std::vector<Vector3f> v = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {2, 1, 0}};
+    const std::vector<Vector3f> v = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0},
+                                     {1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {2, 1, 0}};
     const Vector3f up{0, 0, 1};
     struct Case {
         const char* name;

@@ -21,7 +21,9 @@ public:
     std::uint64_t getMaxWeight() const override { return 4; }
 };
 
-AABBox box(float x0, float z0, float x1, float z1, float y0 = 0, float y1 = 1) { return {x0, y0, z0, x1, y1, z1}; }
+AABBox box(float x0, float z0, float x1, float z1, float y0 = 0, float y1 = 1) {
+    return {x0, y0, z0, x1, y1, z1};
+}
 
 TEST(AABBoxTest, HorizontalAreaEnlargementContainmentAndTheEmptyBox) {
     const AABBox empty;
@@ -61,7 +63,8 @@ TEST(RTreeTest, LazyBoxesWeightsHeightsAndLeafLookup) {
     EXPECT_GE(root.getHeight(), 3u);
 
     // A node weighs a quarter of its children (integer division); every leaf holds at most four.
-    std::function<std::uint64_t(const util::IEntry<AABBox>&)> check = [&](const util::IEntry<AABBox>& e) -> std::uint64_t {
+    std::function<std::uint64_t(const util::IEntry<AABBox>&)> check =
+        [&](const util::IEntry<AABBox>& e) -> std::uint64_t {
         if (e.getHeight() == 0)
             return e.getWeight();
         const auto& node = static_cast<const util::INode<AABBox>&>(e);

@@ -75,8 +75,8 @@ TEST(TexturePackerI3s, PacksTheDocumentedExamples) {
 
 TEST(TexturePackerI3s, NextPowerOfTwoWrapsAround) {
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> cases = {
-        {0, 0}, {1, 1}, {2, 2}, {3, 4}, {300, 512}, {512, 512}, {0x80000000u, 0x80000000u}, {0x80000001u, 0},
-        {0xFFFFFFFFu, 0}};
+        {0, 0},           {1, 1},          {2, 2}, {3, 4}, {300, 512}, {512, 512}, {0x80000000u, 0x80000000u},
+        {0x80000001u, 0}, {0xFFFFFFFFu, 0}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(TexturePackerI3s::nextPowerOfTwo(in), out) << in;
 }

@@ -286,8 +286,8 @@ TEST(VertexGroupingTest, MidSizedSearchesOnTheGridGiveTheBruteForceAnswers) {
             marks[i] = i % 4 != 1;
         for (const auto* set : {&points, &withNaN}) {
             for (const float tolerance : {0.01f, 0.0f}) {
-                for (const std::vector<bool>* mark : {static_cast<const std::vector<bool>*>(nullptr),
-                                                         static_cast<const std::vector<bool>*>(&marks)}) {
+                for (const std::vector<bool>* mark :
+                     {static_cast<const std::vector<bool>*>(nullptr), static_cast<const std::vector<bool>*>(&marks)}) {
                     for (const std::uint32_t start : {0u, 7u}) {
                         MergeGroups brute, grid;
                         util::findCloseVertexGroups(*set, tolerance, start + 3, start, mark, brute);
@@ -365,8 +365,7 @@ TEST(VertexGroupingTest, LargeGridSearchesGiveTheGroupsOfTheSearchOnOneThread) {
                                                           aheadOnHeld);
         }
         EXPECT_FALSE(alone.empty());
-        EXPECT_TRUE(alone == ahead) << c.candidateStart << " " << c.first << " " << alone.size() << " "
-                                    << ahead.size();
+        EXPECT_TRUE(alone == ahead) << c.candidateStart << " " << c.first << " " << alone.size() << " " << ahead.size();
         EXPECT_TRUE(alone == aheadOnHeld) << c.candidateStart << " " << c.first;
     }
 }

@@ -250,11 +250,13 @@ TEST_F(DozovoChromiumBrowser, BackAndForwardFollowTheHistory) {
     EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1forward_1enabled(env, peer, handle), JNI_FALSE);
     ASSERT_TRUE(load(handle, server.url("/second")));
     ASSERT_TRUE(called("title Second"));
-    EXPECT_TRUE(waitFor([&] { return Java_com_velk_dozovo_Chromium_browser_1back_1enabled(env, peer, handle) == JNI_TRUE; }));
+    EXPECT_TRUE(
+        waitFor([&] { return Java_com_velk_dozovo_Chromium_browser_1back_1enabled(env, peer, handle) == JNI_TRUE; }));
     dozovotest::clearCalls(env);
     EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1back(env, peer, handle), JNI_TRUE);
     EXPECT_TRUE(called("title Hello")) << calls();
-    EXPECT_TRUE(waitFor([&] { return Java_com_velk_dozovo_Chromium_browser_1forward_1enabled(env, peer, handle) == JNI_TRUE; }));
+    EXPECT_TRUE(waitFor(
+        [&] { return Java_com_velk_dozovo_Chromium_browser_1forward_1enabled(env, peer, handle) == JNI_TRUE; }));
     dozovotest::clearCalls(env);
     EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1forward(env, peer, handle), JNI_TRUE);
     EXPECT_TRUE(called("title Second")) << calls();
@@ -312,7 +314,8 @@ TEST_F(DozovoChromiumBrowser, ShutdownClosesEveryBrowser) {
     // Late load events of the pages may come first; each browser reports its close once.
     const std::string log = "\n" + calls() + "\n";
     int closes = 0;
-    for (std::size_t at = log.find("\nwindow_close\n"); at != std::string::npos; at = log.find("\nwindow_close\n", at + 1)) {
+    for (std::size_t at = log.find("\nwindow_close\n"); at != std::string::npos;
+         at = log.find("\nwindow_close\n", at + 1)) {
         ++closes;
     }
     EXPECT_EQ(closes, 2) << log;
@@ -380,7 +383,6 @@ TEST_F(DozovoChromiumBrowser, EvaluationsAnswerJSONTextOrTheException) {
     }
 }
 
-
 TEST_F(DozovoChromiumBrowser, CookiesAreSetReadDeletedAndClearedInTheEnginesStore) {
     const std::string url = server.url("/");
     // No browser exists yet: the store is still reached.
@@ -395,7 +397,8 @@ TEST_F(DozovoChromiumBrowser, CookiesAreSetReadDeletedAndClearedInTheEnginesStor
     const jlong handle = create(server.url("/page"));
     ASSERT_NE(handle, 0);
     ASSERT_TRUE(called("progress 100")) << calls();
-    EXPECT_EQ(evaluated(env, peer, handle, "return document.cookie.split('; ').sort().join(';');"), "\"k=v;s=session\" 0");
+    EXPECT_EQ(evaluated(env, peer, handle, "return document.cookie.split('; ').sort().join(';');"),
+              "\"k=v;s=session\" 0");
     EXPECT_TRUE(dozovotest::setCookie(env, peer, url, "k", "", "", false));
     EXPECT_EQ(dozovotest::getCookie(env, peer, url, "k"), "(null)");
     EXPECT_EQ(dozovotest::getCookie(env, peer, url, "s"), "session");
@@ -417,13 +420,15 @@ TEST_F(DozovoChromiumBrowser, EveryResizeOfAStillPagePaintsAFrameOfTheNewSize) {
     for (const Size& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         dozovotest::clearPixels(env);
-        ASSERT_EQ(Java_com_velk_dozovo_Chromium_browser_1resize(env, peer, handle, 0, size.width, size.height), JNI_TRUE);
+        ASSERT_EQ(Java_com_velk_dozovo_Chromium_browser_1resize(env, peer, handle, 0, size.width, size.height),
+                  JNI_TRUE);
         const std::size_t expected = std::size_t(std::max(1, size.width)) * std::size_t(std::max(1, size.height)) * 4u;
         std::vector<std::uint8_t> pixels;
         EXPECT_TRUE(waitFor([&] {
             pixels = dozovotest::lastPixels(env);
             return pixels.size() == expected;
-        })) << pixels.size() << " bytes, " << calls();
+        })) << pixels.size()
+            << " bytes, " << calls();
         ASSERT_EQ(pixels.size(), expected);
         EXPECT_TRUE(pixels[0] == 0 && pixels[1] == 0 && pixels[2] == 255) << "not the red page";
     }
@@ -450,7 +455,8 @@ TEST_F(DozovoChromiumBrowser, AWindowlessViewPaintsItsPixelsAndTakesInput) {
     ASSERT_TRUE(load(handle, server.url("/link")));
     ASSERT_TRUE(called("title link")) << calls();
     Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1move_1event(env, peer, handle, 50, 50, 0, JNI_FALSE);
-    Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1click_1event(env, peer, handle, 50, 50, 0, 0, JNI_FALSE, 1);
+    Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1click_1event(env, peer, handle, 50, 50, 0, 0, JNI_FALSE,
+                                                                          1);
     Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1click_1event(env, peer, handle, 50, 50, 0, 0, JNI_TRUE, 1);
     EXPECT_TRUE(called("title Second")) << calls();
 
@@ -523,7 +529,6 @@ TEST_F(DozovoChromiumBrowser, TheNativeChannelCallsJavaForPagesJavaLoaded) {
     }
     EXPECT_EQ(server.count("dozovo"), 0) << server.log();
 
-
     // A subframe is refused.
     ASSERT_TRUE(load(handle, server.url("/withframe")));
     ASSERT_TRUE(called("title withframe")) << calls();
@@ -571,8 +576,8 @@ TEST_F(DozovoChromiumBrowser, OfTheNullOriginOnlyJavasOwnDocumentCallsJava) {
         {"own document", setHtml, ownURI, true},
         {"sandboxed page it navigates to", [&] { execute("location.href = '" + server.url("/sandboxed") + "';"); },
          server.url("/sandboxed"), false},
-        {"own document again through the history", [&] { Java_com_velk_dozovo_Chromium_browser_1back(env, peer, handle); },
-         ownURI, false},
+        {"own document again through the history",
+         [&] { Java_com_velk_dozovo_Chromium_browser_1back(env, peer, handle); }, ownURI, false},
         {"own document loaded again", setHtml, ownURI, true},
     };
     for (const auto& s : steps) {

@@ -16,7 +16,7 @@
 namespace {
 
 mode_t modeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
@@ -33,7 +33,8 @@ TEST(DozovoChromiumStartup, StartsWithAPrivateProfileAndLogAndStopsCompletely) {
     jstring locale = env->NewStringUTF("en-US");
     jstring library = env->NewStringUTF("/opt/lib");
     jstring cache = env->NewStringUTF(profile.c_str());
-    ASSERT_EQ(Java_com_velk_dozovo_Chromium_browser_1initialize(env, peer, locale, library, cache, JNI_TRUE, 0), JNI_TRUE);
+    ASSERT_EQ(Java_com_velk_dozovo_Chromium_browser_1initialize(env, peer, locale, library, cache, JNI_TRUE, 0),
+              JNI_TRUE);
     EXPECT_EQ(modeOf(profile), 0700u);
     EXPECT_EQ(modeOf((dir / "chromium.log").string()), 0600u);
     EXPECT_FALSE(browserenginetest::processesMentioning(profile).empty());

@@ -29,8 +29,8 @@ protected:
         jstring locale = env->NewStringUTF("en-US");
         jstring library = env->NewStringUTF("/opt/lib");
         jstring cache = env->NewStringUTF((dir / "browser").c_str());
-        const jboolean answer = Java_com_velk_dozovo_Chromium_browser_1initialize(
-            env, peer, locale, library, cache, windowless ? JNI_TRUE : JNI_FALSE, 0);
+        const jboolean answer = Java_com_velk_dozovo_Chromium_browser_1initialize(env, peer, locale, library, cache,
+                                                                                  windowless ? JNI_TRUE : JNI_FALSE, 0);
         for (jstring s : {locale, library, cache}) {
             env->DeleteLocalRef(s);
         }

@@ -51,9 +51,9 @@ std::string decodedPage(const std::string& uri) {
 struct EventCase {
     const char* name;
     std::vector<Event> events;
-    bool cancelUrls;              // what on_url_change answers
-    const char* authAnswer;       // what on_auth_request answers
-    std::string java;             // the calls the stand-in records
+    bool cancelUrls;                      // what on_url_change answers
+    const char* authAnswer;               // what on_auth_request answers
+    std::string java;                     // the calls the stand-in records
     std::vector<std::string> engineCalls; // after creation
 };
 
@@ -72,42 +72,113 @@ class DozovoClient : public dozovotest::BrowserFixture {};
 
 TEST_F(DozovoClient, EventsReachJavaAndTheEngineGetsTheAnswers) {
     const EventCase cases[] = {
-        {"title", {event(Kind::TITLE_CHANGE, [](Event& e) { e.text = "T \xF0\x9F\x98\x80"; })}, false, nullptr,
-         "title T \xF0\x9F\x98\x80", {}},
+        {"title",
+         {event(Kind::TITLE_CHANGE, [](Event& e) { e.text = "T \xF0\x9F\x98\x80"; })},
+         false,
+         nullptr,
+         "title T \xF0\x9F\x98\x80",
+         {}},
         {"status", {event(Kind::STATUS_MESSAGE, [](Event& e) { e.text = "S"; })}, false, nullptr, "status S", {}},
         {"two frames",
-         {event(Kind::LOAD_START, [](Event& e) { e.frame = "main"; e.text = "http://a/"; }),
-          event(Kind::LOAD_START, [](Event& e) { e.frame = "sub"; e.text = "http://b/"; }),
-          event(Kind::LOAD_END, [](Event& e) { e.frame = "sub"; }), event(Kind::LOAD_END, [](Event& e) { e.frame = "main"; })},
-         true, nullptr, "url http://a/ false\nprogress 0\nurl http://b/ false\nprogress 0\nprogress 100\nprogress 100", {}},
+         {event(Kind::LOAD_START,
+                [](Event& e) {
+                    e.frame = "main";
+                    e.text = "http://a/";
+                }),
+          event(Kind::LOAD_START,
+                [](Event& e) {
+                    e.frame = "sub";
+                    e.text = "http://b/";
+                }),
+          event(Kind::LOAD_END, [](Event& e) { e.frame = "sub"; }),
+          event(Kind::LOAD_END, [](Event& e) { e.frame = "main"; })},
+         true,
+         nullptr,
+         "url http://a/ false\nprogress 0\nurl http://b/ false\nprogress 0\nprogress 100\nprogress 100",
+         {}},
         {"before-browse cancelled",
-         {event(Kind::BEFORE_BROWSE, [](Event& e) { e.token = "r1"; e.frame = "sub"; e.text = "http://c/"; })}, true,
-         nullptr, "url http://c/ true", {"continueNavigation 1 r1 cancel"}},
+         {event(Kind::BEFORE_BROWSE,
+                [](Event& e) {
+                    e.token = "r1";
+                    e.frame = "sub";
+                    e.text = "http://c/";
+                })},
+         true,
+         nullptr,
+         "url http://c/ true",
+         {"continueNavigation 1 r1 cancel"}},
         {"before-browse allowed",
-         {event(Kind::BEFORE_BROWSE, [](Event& e) { e.token = "r2"; e.text = "http://d/"; })}, false, nullptr,
-         "url http://d/ true", {"continueNavigation 1 r2 go"}},
+         {event(Kind::BEFORE_BROWSE,
+                [](Event& e) {
+                    e.token = "r2";
+                    e.text = "http://d/";
+                })},
+         false,
+         nullptr,
+         "url http://d/ true",
+         {"continueNavigation 1 r2 go"}},
         {"popup with a position only",
-         {event(Kind::POPUP_REQUEST, [](Event& e) {
-             e.text = "http://p/";
-             e.popup = {10, 20, 300, 0, true, true, true, false};
-         })},
-         false, nullptr, "popup http://p/ true 10 20 false 300 0", {}},
-        {"credentials", {auth("http://127.0.0.1:8000", "http://127.0.0.1:8000/page")}, false, "xpw", "auth",
+         {event(Kind::POPUP_REQUEST,
+                [](Event& e) {
+                    e.text = "http://p/";
+                    e.popup = {10, 20, 300, 0, true, true, true, false};
+                })},
+         false,
+         nullptr,
+         "popup http://p/ true 10 20 false 300 0",
+         {}},
+        {"credentials",
+         {auth("http://127.0.0.1:8000", "http://127.0.0.1:8000/page")},
+         false,
+         "xpw",
+         "auth",
          {"continueAuth 1 a1 password=pw"}},
-        {"empty credentials", {auth("http://127.0.0.1:8000", "http://127.0.0.1:8000/")}, false, "", "auth",
+        {"empty credentials",
+         {auth("http://127.0.0.1:8000", "http://127.0.0.1:8000/")},
+         false,
+         "",
+         "auth",
          {"continueAuth 1 a1 cancel"}},
-        {"null credentials", {auth("http://localhost:8000", "http://localhost:8000/")}, false, nullptr, "auth",
+        {"null credentials",
+         {auth("http://localhost:8000", "http://localhost:8000/")},
+         false,
+         nullptr,
+         "auth",
          {"continueAuth 1 a1 cancel"}},
-        {"https credentials", {auth("https://example.org", "https://example.org/a")}, false, "xpw", "auth",
+        {"https credentials",
+         {auth("https://example.org", "https://example.org/a")},
+         false,
+         "xpw",
+         "auth",
          {"continueAuth 1 a1 password=pw"}},
-        {"proxy credentials", {auth("http://127.0.0.1:8000", "http://127.0.0.1:8000/", true)}, false, "xpw", "",
+        {"proxy credentials",
+         {auth("http://127.0.0.1:8000", "http://127.0.0.1:8000/", true)},
+         false,
+         "xpw",
+         "",
          {"continueAuth 1 a1 cancel"}},
-        {"another host's credentials", {auth("http://other.test:8000", "http://127.0.0.1:8000/")}, false, "xpw", "",
+        {"another host's credentials",
+         {auth("http://other.test:8000", "http://127.0.0.1:8000/")},
+         false,
+         "xpw",
+         "",
          {"continueAuth 1 a1 cancel"}},
-        {"plain http credentials", {auth("http://example.org", "http://example.org/")}, false, "xpw", "",
+        {"plain http credentials",
+         {auth("http://example.org", "http://example.org/")},
+         false,
+         "xpw",
+         "",
          {"continueAuth 1 a1 cancel"}},
-        {"aborted load", {event(Kind::LOAD_ERROR, [](Event& e) { e.code = -3; e.text = "http://x/"; })}, false, nullptr,
-         "", {}},
+        {"aborted load",
+         {event(Kind::LOAD_ERROR,
+                [](Event& e) {
+                    e.code = -3;
+                    e.text = "http://x/";
+                })},
+         false,
+         nullptr,
+         "",
+         {}},
     };
     ASSERT_TRUE(initialize());
     const jlong handle = create();
@@ -194,8 +265,9 @@ TEST_F(DozovoClient, AWindowlessBrowserIsWhiteAndListedInOrder) {
     ASSERT_NE(first, 0);
     ASSERT_NE(second, 0);
     EXPECT_NE(first, second);
-    EXPECT_EQ(engineCalls(), (std::vector<std::string>{"start", "createBrowser http://first/ windowless=1 background=ffffffff",
-                                                        "createBrowser http://second/ windowless=1 background=ffffffff"}));
+    EXPECT_EQ(engineCalls(),
+              (std::vector<std::string>{"start", "createBrowser http://first/ windowless=1 background=ffffffff",
+                                        "createBrowser http://second/ windowless=1 background=ffffffff"}));
     const auto list = dozovo::currentApp()->browsers();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->handle, first);
@@ -230,7 +302,8 @@ TEST_F(DozovoClient, WindowedBrowsersAreRefusedWithOneMessage) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1create(env, other, 1, nullptr), 0);
     EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1create(env, other, 1, nullptr), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "dozovo/n: windowed browsers are not supported on this platform\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "dozovo/n: windowed browsers are not supported on this platform\n");
     EXPECT_TRUE(dozovo::currentApp()->browsers().empty());
     EXPECT_EQ(engineCalls(), std::vector<std::string>{"start"});
     EXPECT_TRUE(dozovotest::collectable(env, other));

@@ -97,7 +97,10 @@ TEST_F(DozovoGuard, AThrowingCallbackLeavesNoPendingException) {
 
 TEST_F(DozovoGuard, TextCrossesToJavaAndBackUnchanged) {
     // U+1F600, U+00E9 and an embedded NUL.
-    const std::string text("a\xF0\x9F\x98\x80" "b\xC3\xA9" "c\0d", 11);
+    const std::string text("a\xF0\x9F\x98\x80"
+                           "b\xC3\xA9"
+                           "c\0d",
+                           11);
     jstring java = dozovo::toJava(env, text);
     ASSERT_NE(java, nullptr);
     const jchar expected[] = {u'a', 0xD83D, 0xDE00, u'b', 0x00E9, u'c', 0, u'd'};

@@ -1,5 +1,5 @@
-#include "FakeEngineSeam.h"
 #include "Natives.h"
+#include "FakeEngineSeam.h"
 #include "StandIn.h"
 
 #include <jvmtest/EmbeddedVM.h>
@@ -30,7 +30,8 @@ std::vector<std::string> nativesThatDidNotFail(JNIEnv* env, jobject peer, jlong 
     expectFalse("close", Java_com_velk_dozovo_Chromium_browser_1close(env, peer, handle, JNI_TRUE));
     expectFalse("resize", Java_com_velk_dozovo_Chromium_browser_1resize(env, peer, handle, 1, 10, 10));
     expectFalse("set_url", Java_com_velk_dozovo_Chromium_browser_1set_1url(env, peer, handle, text, text, headers));
-    expectFalse("set_url null", Java_com_velk_dozovo_Chromium_browser_1set_1url(env, peer, handle, nullptr, nullptr, nullptr));
+    expectFalse("set_url null",
+                Java_com_velk_dozovo_Chromium_browser_1set_1url(env, peer, handle, nullptr, nullptr, nullptr));
     expectFalse("set_html", Java_com_velk_dozovo_Chromium_browser_1set_1html(env, peer, handle, nullptr));
     if (Java_com_velk_dozovo_Chromium_browser_1get_1html(env, peer, handle) != nullptr) {
         wrong.emplace_back("get_html");
@@ -46,7 +47,8 @@ std::vector<std::string> nativesThatDidNotFail(JNIEnv* env, jobject peer, jlong 
     Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1wheel_1event(env, peer, handle, 1, 2, 0, 0, 120);
     Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1move_1event(env, peer, handle, 1, 2, 0, JNI_FALSE);
     Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1click_1event(env, peer, handle, 1, 2, 0, 0, JNI_FALSE, 1);
-    Java_com_velk_dozovo_Chromium_browser_1osr_1send_1key_1event(env, peer, handle, 0, 0, 65, 38, JNI_FALSE, u'a', u'a');
+    Java_com_velk_dozovo_Chromium_browser_1osr_1send_1key_1event(env, peer, handle, 0, 0, 65, 38, JNI_FALSE, u'a',
+                                                                 u'a');
     Java_com_velk_dozovo_Chromium_browser_1osr_1send_1focus_1event(env, peer, handle, JNI_TRUE);
     Java_com_velk_dozovo_Chromium_browser_1osr_1was_1hidden(env, peer);
     if (env->ExceptionCheck()) {
@@ -91,8 +93,8 @@ TEST_F(DozovoNatives, BeforeInitializeEveryNativeFails) {
     }
     EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1create(env, peer, 1, nullptr), 0);
     EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1shutdown(env, peer), JNI_FALSE);
-    EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1set_1cookie(env, peer, nullptr, nullptr, nullptr, nullptr,
-                                                                 nullptr, nullptr, JNI_FALSE, JNI_FALSE),
+    EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1set_1cookie(env, peer, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                 nullptr, JNI_FALSE, JNI_FALSE),
               JNI_FALSE);
     EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1get_1cookie(env, peer, nullptr, nullptr), nullptr);
     Java_com_velk_dozovo_Chromium_browser_1clear_1sessions(env, peer);

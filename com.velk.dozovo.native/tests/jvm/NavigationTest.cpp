@@ -56,7 +56,8 @@ TEST_F(DozovoNavigation, SetURLLoadsPlainlyOrAsARequestWithTheHeaderMap) {
         std::string call;
     } cases[] = {
         {"plain", "", std::nullopt, "loadURL 1 main http://u/"},
-        {"null post data, no headers", nullptr, Headers(std::vector<std::optional<std::string>>{}), "loadURL 1 main http://u/"},
+        {"null post data, no headers", nullptr, Headers(std::vector<std::optional<std::string>>{}),
+         "loadURL 1 main http://u/"},
         {"one header", "", Headers({"X-Id:7"}), "loadRequest 1 GET http://u/ body= headers=[X-Id=7]"},
         {"nothing trimmed", "", Headers({"A: b"}), "loadRequest 1 GET http://u/ body= headers=[A= b]"},
         {"no colon; empty, null and nameless left out", "", Headers({"NoColon", "", std::nullopt, ":v"}),
@@ -121,9 +122,10 @@ TEST_F(DozovoNavigation, HistoryMovesAnswerTheQueryAndMoveInEveryCase) {
         EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1back(env, peer, handle), can ? JNI_TRUE : JNI_FALSE);
         EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1forward(env, peer, handle), can ? JNI_TRUE : JNI_FALSE);
         EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1back_1enabled(env, peer, handle), can ? JNI_TRUE : JNI_FALSE);
-        EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1forward_1enabled(env, peer, handle), can ? JNI_TRUE : JNI_FALSE);
+        EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1forward_1enabled(env, peer, handle),
+                  can ? JNI_TRUE : JNI_FALSE);
         EXPECT_EQ(engineCalls(), (std::vector<std::string>{"canGoBack 1", "goBack 1", "canGoForward 1", "goForward 1",
-                                                            "canGoBack 1", "canGoForward 1"}));
+                                                           "canGoBack 1", "canGoForward 1"}));
     }
 }
 

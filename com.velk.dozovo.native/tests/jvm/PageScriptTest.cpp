@@ -92,9 +92,8 @@ TEST_F(DozovoPageScripts, EvaluationRepliesReachTheirOwnCallbacksAndReleaseThem)
         EXPECT_EQ(dozovotest::callbackResults(env, callback), c.result) << c.script;
         EXPECT_TRUE(dozovotest::collectable(env, callback)) << "the key's reference was not deleted: " << c.script;
     }
-    EXPECT_EQ(context.seen, (std::vector<std::string>{
-                                "JSON.stringify((function() {return 1+1;}())) @about:blank:0",
-                                "JSON.stringify((function() {return nope;}())) @about:blank:0"}));
+    EXPECT_EQ(context.seen, (std::vector<std::string>{"JSON.stringify((function() {return 1+1;}())) @about:blank:0",
+                                                      "JSON.stringify((function() {return nope;}())) @about:blank:0"}));
     EXPECT_EQ(engineCalls(), (std::vector<std::string>{"evaluate 1 return 1+1;", "evaluate 1 return nope;"}));
     EXPECT_EQ(dozovo::currentApp()->find(handle)->client->pendingEvaluations(), 0u);
 }
@@ -176,9 +175,7 @@ TEST_F(DozovoPageScripts, TheViewIsAtLeastOnePixelAndResizesReachTheEngine) {
 }
 
 TEST_F(DozovoPageScripts, EveryFrameReachesJavaWithItsOwnSize) {
-    const struct {
-        int width, height;
-    } frames[] = {{800, 600}, {120, 40}}; // the view, then a popup's own size
+    const struct { int width, height; } frames[] = {{800, 600}, {120, 40}}; // the view, then a popup's own size
     for (const auto& f : frames) {
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(f.width) * f.height * 4);
         for (std::size_t i = 0; i < pixels.size(); ++i) {
@@ -208,8 +205,16 @@ TEST_F(DozovoPageScripts, CursorTypesReachJavaAsHostCodes) {
     const struct {
         T type;
         int code;
-    } cases[] = {{T::POINTER, 0}, {T::HAND, 21}, {T::IBEAM, 19}, {T::CROSS, 2}, {T::WAIT, 1}, {T::HELP, 0},
-                 {T::NORTH_EAST_SOUTH_WEST_RESIZE, 6}, {T::MOVE, 5}, {T::NOT_ALLOWED, 20}, {static_cast<T>(30), 0}};
+    } cases[] = {{T::POINTER, 0},
+                 {T::HAND, 21},
+                 {T::IBEAM, 19},
+                 {T::CROSS, 2},
+                 {T::WAIT, 1},
+                 {T::HELP, 0},
+                 {T::NORTH_EAST_SOUTH_WEST_RESIZE, 6},
+                 {T::MOVE, 5},
+                 {T::NOT_ALLOWED, 20},
+                 {static_cast<T>(30), 0}};
     for (const auto& c : cases) {
         dozovotest::clearCalls(env);
         inject(Kind::CURSOR_CHANGE, [&](Event& e) { e.code = static_cast<int>(c.type); });
@@ -228,12 +233,13 @@ TEST_F(DozovoPageScripts, CursorTypesReachJavaAsHostCodes) {
 
 TEST_F(DozovoPageScripts, InputNativesHandTheirFieldsToTheEngineUnchanged) {
     using namespace browserengine;
-    Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1wheel_1event(env, peer, handle, 5, 6, MODIFIER_SHIFT, 0, -120);
+    Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1wheel_1event(env, peer, handle, 5, 6, MODIFIER_SHIFT, 0,
+                                                                          -120);
     Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1move_1event(env, peer, handle, 7, 8, 0, JNI_FALSE);
     Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1move_1event(env, peer, handle, 7, 8, 0, JNI_TRUE);
     for (int button : {0, 1, 2, 3}) {
-        Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1click_1event(env, peer, handle, 9, 10,
-                                                                              MODIFIER_LEFT_BUTTON, button, JNI_FALSE, 2);
+        Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1click_1event(
+            env, peer, handle, 9, 10, MODIFIER_LEFT_BUTTON, button, JNI_FALSE, 2);
     }
     Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1click_1event(env, peer, handle, 9, 10, 0, 0, JNI_TRUE, 1);
     for (int type : {0, 1, 2, 3, 4}) {
@@ -350,7 +356,12 @@ TEST_F(DozovoChannel, OnlyTheMainFrameOfAnOriginJavaLoadedCallsJava) {
         std::string answer;
         std::string java;
     } cases[] = {
-        {"T1", "http://127.0.0.1:8000", true, page, {"abc"}, "fulfillRequest 1 T1 origin=http://127.0.0.1:8000 body=abc",
+        {"T1",
+         "http://127.0.0.1:8000",
+         true,
+         page,
+         {"abc"},
+         "fulfillRequest 1 T1 origin=http://127.0.0.1:8000 body=abc",
          "function 61 62 63"},
         {"T2", "null", true, document, {"{}"}, "fulfillRequest 1 T2 origin=null body={}", "function 7b 7d"},
         {"T3", "http://127.0.0.1:8001", true, "http://127.0.0.1:8001/", {"abc"}, "failRequest 1 T3", ""},
@@ -432,7 +443,8 @@ TEST_F(DozovoChannel, JavasDocumentCallsJavaUntilTheMainFrameNavigatesAway) {
             e.mainFrameUrl = document;
             e.bodyElements = {"abc"};
         });
-        EXPECT_EQ(answerOf(token), c.served ? "fulfillRequest 1 " + token + " origin=null body=abc" : "failRequest 1 " + token);
+        EXPECT_EQ(answerOf(token),
+                  c.served ? "fulfillRequest 1 " + token + " origin=null body=abc" : "failRequest 1 " + token);
         EXPECT_EQ(dozovotest::recordedCalls(env).find("function 61 62 63") != std::string::npos, c.served)
             << dozovotest::recordedCalls(env);
     }
@@ -475,7 +487,8 @@ TEST_F(DozovoChannel, AResponseIsReadWholeAndInOrderInSmallChunks) {
     const dozovo::ChannelResponse response = handler.GetResponseHeaders();
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.mimeType, "application/json");
-    EXPECT_EQ(response.headers, (std::vector<std::pair<std::string, std::string>>{{"Access-Control-Allow-Origin", "null"}}));
+    EXPECT_EQ(response.headers,
+              (std::vector<std::pair<std::string, std::string>>{{"Access-Control-Allow-Origin", "null"}}));
     EXPECT_EQ(response.length, body.size());
     std::string read;
     std::uint8_t chunk[7];

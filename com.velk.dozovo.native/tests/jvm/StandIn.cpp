@@ -35,8 +35,8 @@ std::vector<char> readClass(const std::string& path) {
 jclass define(JNIEnv* env, const char* name, const std::string& path) {
     const std::vector<char> bytes = readClass(path);
     EXPECT_FALSE(bytes.empty()) << path;
-    jclass c = env->DefineClass(name, nullptr, reinterpret_cast<const jbyte*>(bytes.data()),
-                                static_cast<jsize>(bytes.size()));
+    jclass c =
+        env->DefineClass(name, nullptr, reinterpret_cast<const jbyte*>(bytes.data()), static_cast<jsize>(bytes.size()));
     if (c == nullptr) {
         env->ExceptionDescribe();
         env->ExceptionClear();
@@ -96,7 +96,8 @@ void setThrowing(JNIEnv* env, bool throwing) {
 }
 
 void setUrlAnswer(JNIEnv* env, bool cancel) {
-    env->SetStaticBooleanField(gStandIn, env->GetStaticFieldID(gStandIn, "urlAnswer", "Z"), cancel ? JNI_TRUE : JNI_FALSE);
+    env->SetStaticBooleanField(gStandIn, env->GetStaticFieldID(gStandIn, "urlAnswer", "Z"),
+                               cancel ? JNI_TRUE : JNI_FALSE);
 }
 
 void setAuthAnswer(JNIEnv* env, const char* answer) {
@@ -127,7 +128,8 @@ std::string callbackResults(JNIEnv* env, jobject callback) {
     auto text = static_cast<jstring>(env->CallStaticObjectMethod(string, join, separator, list));
     checked(env);
     std::string out = dozovo::fromJava(env, text);
-    for (jobject o : {static_cast<jobject>(text), static_cast<jobject>(separator), static_cast<jobject>(string), list}) {
+    for (jobject o :
+         {static_cast<jobject>(text), static_cast<jobject>(separator), static_cast<jobject>(string), list}) {
         if (o != nullptr) {
             env->DeleteLocalRef(o);
         }
@@ -156,7 +158,8 @@ void setFunctionAnswer(JNIEnv* env, const std::optional<std::string>& answer) {
     jbyteArray array = nullptr;
     if (answer) {
         array = env->NewByteArray(static_cast<jsize>(answer->size()));
-        env->SetByteArrayRegion(array, 0, static_cast<jsize>(answer->size()), reinterpret_cast<const jbyte*>(answer->data()));
+        env->SetByteArrayRegion(array, 0, static_cast<jsize>(answer->size()),
+                                reinterpret_cast<const jbyte*>(answer->data()));
     }
     env->SetStaticObjectField(gStandIn, env->GetStaticFieldID(gStandIn, "functionAnswer", "[B"), array);
     if (array != nullptr) {
@@ -167,11 +170,10 @@ void setFunctionAnswer(JNIEnv* env, const std::optional<std::string>& answer) {
 bool setCookie(JNIEnv* env, jobject peer, const std::string& url, const char* name, const char* value,
                const char* expires, bool httpOnly) {
     jstring texts[] = {env->NewStringUTF(url.c_str()), env->NewStringUTF(name), env->NewStringUTF(value),
-                       env->NewStringUTF(expires), env->NewStringUTF(""), env->NewStringUTF("")};
-    const bool ok = Java_com_velk_dozovo_Chromium_browser_1set_1cookie(env, peer, texts[0], texts[1], texts[2], texts[3],
-                                                                       texts[4], texts[5],
-                                                                       httpOnly ? JNI_TRUE : JNI_FALSE,
-                                                                       JNI_FALSE) == JNI_TRUE;
+                       env->NewStringUTF(expires),     env->NewStringUTF(""),   env->NewStringUTF("")};
+    const bool ok = Java_com_velk_dozovo_Chromium_browser_1set_1cookie(
+                        env, peer, texts[0], texts[1], texts[2], texts[3], texts[4], texts[5],
+                        httpOnly ? JNI_TRUE : JNI_FALSE, JNI_FALSE) == JNI_TRUE;
     for (jstring s : texts) {
         env->DeleteLocalRef(s);
     }

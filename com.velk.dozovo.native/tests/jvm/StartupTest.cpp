@@ -1,7 +1,7 @@
+#include "Startup.h"
 #include "FakeEngineSeam.h"
 #include "Natives.h"
 #include "StandIn.h"
-#include "Startup.h"
 
 #include <jvmtest/EmbeddedVM.h>
 
@@ -32,7 +32,9 @@ protected:
     // what it wrote to the standard error stream.
     bool initialize(std::optional<std::string> locale, std::optional<std::string> library,
                     std::optional<std::string> cachePath, bool windowless, int port, std::string* written = nullptr) {
-        const auto java = [&](const std::optional<std::string>& s) { return s ? env->NewStringUTF(s->c_str()) : nullptr; };
+        const auto java = [&](const std::optional<std::string>& s) {
+            return s ? env->NewStringUTF(s->c_str()) : nullptr;
+        };
         jstring l = java(locale);
         jstring lib = java(library);
         jstring c = java(cachePath);
@@ -58,7 +60,7 @@ protected:
 };
 
 mode_t modeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }

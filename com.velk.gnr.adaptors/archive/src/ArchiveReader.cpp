@@ -13,9 +13,9 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -59,20 +59,19 @@ bool checkSevenZip(const std::string& path, std::string& damage) {
     if (::pread(file.get(), head, signature.size(), 0) != static_cast<ssize_t>(signature.size()) ||
         std::string_view(head, signature.size()) != signature)
         return false;
-    damage = adaptors::sevenZipHeaderDamage(static_cast<std::uint64_t>(status.st_size),
-                                            [&](std::uint64_t offset, std::size_t size) {
-                                                std::string bytes(size, '\0');
-                                                std::size_t done = 0;
-                                                while (done < size) {
-                                                    const ssize_t n = ::pread(file.get(), bytes.data() + done,
-                                                                              size - done, off_t(offset + done));
-                                                    if (n <= 0)
-                                                        break;
-                                                    done += static_cast<std::size_t>(n);
-                                                }
-                                                bytes.resize(done);
-                                                return bytes;
-                                            });
+    damage = adaptors::sevenZipHeaderDamage(
+        static_cast<std::uint64_t>(status.st_size), [&](std::uint64_t offset, std::size_t size) {
+            std::string bytes(size, '\0');
+            std::size_t done = 0;
+            while (done < size) {
+                const ssize_t n = ::pread(file.get(), bytes.data() + done, size - done, off_t(offset + done));
+                if (n <= 0)
+                    break;
+                done += static_cast<std::size_t>(n);
+            }
+            bytes.resize(done);
+            return bytes;
+        });
     return true;
 }
 
@@ -219,10 +218,18 @@ void SevenZipReader::next() {
     // Directories come as "dir/"; the archive stores them as "dir", and so are they named here.
     mDirectory = archive_entry_filetype(entry) == AE_IFDIR;
     switch (archive_entry_filetype(entry)) {
-    case AE_IFREG: mType = EntryType::FILE; break;
-    case AE_IFDIR: mType = EntryType::DIRECTORY; break;
-    case AE_IFLNK: mType = EntryType::LINK; break;
-    default: mType = EntryType::OTHER; break;
+    case AE_IFREG:
+        mType = EntryType::FILE;
+        break;
+    case AE_IFDIR:
+        mType = EntryType::DIRECTORY;
+        break;
+    case AE_IFLNK:
+        mType = EntryType::LINK;
+        break;
+    default:
+        mType = EntryType::OTHER;
+        break;
     }
     if (archive_entry_hardlink(entry) != nullptr)
         mType = EntryType::LINK;

@@ -16,7 +16,8 @@ namespace gnrarchive {
 namespace {
 
 [[noreturn]] void failFor(const std::string& path, const std::string& what, int error, bool dataRead = false) {
-    throw ExtractionError("Cannot extract '" + path + "': " + what + (error != 0 ? std::string(": ") + std::strerror(error) : ""),
+    throw ExtractionError("Cannot extract '" + path + "': " + what +
+                              (error != 0 ? std::string(": ") + std::strerror(error) : ""),
                           dataRead);
 }
 
@@ -117,7 +118,8 @@ void ExtractionFolder::removeWritten() {
         }
         Descriptor parent(::dup(mFolder));
         for (std::size_t i = 0; parent.get() >= 0 && i + 1 < components.size(); ++i)
-            parent = Descriptor(::openat(parent.get(), components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            parent = Descriptor(
+                ::openat(parent.get(), components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (parent.get() < 0)
             continue;
         struct stat status {};

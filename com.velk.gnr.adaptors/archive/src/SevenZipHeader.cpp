@@ -503,8 +503,8 @@ struct LzmaEnd {
 };
 
 // The encoded header's bytes: `size` bytes decoded from the packed stream at `offset`.
-std::string decodeHeader(const FirstFolder& coder, std::uint64_t offset, std::uint64_t packedSize,
-                         std::uint64_t size, const ArchiveBytes& read) {
+std::string decodeHeader(const FirstFolder& coder, std::uint64_t offset, std::uint64_t packedSize, std::uint64_t size,
+                         const ArchiveBytes& read) {
     std::string out;
     if (coder.coderId == CODER_COPY) {
         if (packedSize < size)
@@ -519,8 +519,8 @@ std::string decodeHeader(const FirstFolder& coder, std::uint64_t offset, std::ui
     std::unique_ptr<lzma_options_lzma, decltype(&std::free)> options(
         static_cast<lzma_options_lzma*>(filters[0].options), &std::free);
     // No distance reaches back further than the bytes decoded.
-    options->dict_size = std::uint32_t(std::max<std::uint64_t>(
-        LZMA_DICT_SIZE_MIN, std::min<std::uint64_t>(options->dict_size, size)));
+    options->dict_size =
+        std::uint32_t(std::max<std::uint64_t>(LZMA_DICT_SIZE_MIN, std::min<std::uint64_t>(options->dict_size, size)));
     lzma_stream stream = LZMA_STREAM_INIT;
     if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
         damaged("the header's coder cannot be set up");
@@ -587,10 +587,9 @@ void readEncodedHeader(Walk& walk, std::uint64_t fileSize, std::uint64_t headerO
 } // namespace
 
 std::uint64_t encodedHeaderLimit(std::uint64_t fileSize) {
-    const std::uint64_t relative =
-        fileSize > std::numeric_limits<std::uint64_t>::max() / ENCODED_HEADER_RATIO
-            ? std::numeric_limits<std::uint64_t>::max()
-            : fileSize * ENCODED_HEADER_RATIO;
+    const std::uint64_t relative = fileSize > std::numeric_limits<std::uint64_t>::max() / ENCODED_HEADER_RATIO
+                                       ? std::numeric_limits<std::uint64_t>::max()
+                                       : fileSize * ENCODED_HEADER_RATIO;
     return std::min(HEADER_MAX, std::max(ENCODED_HEADER_FLOOR, relative));
 }
 

@@ -182,8 +182,11 @@ TEST_P(Formats, ExtractionsOverTheBudgetAreRefusedAndLeaveNothing) {
         {"items under it, then one over",
          {{"a/first.txt", "first"}, {"a/b/second.txt", std::string(BUDGET / 2, 'x')}, {"c/big.bin", big}},
          true},
-        {"together over", {{"one.bin", std::string(BUDGET / 2 + 1, 'x')}, {"two.bin", std::string(BUDGET / 2, 'y')}}, true},
-        {"exactly the budget", {{"one.bin", std::string(BUDGET / 2, 'x')}, {"d/two.bin", std::string(BUDGET / 2, 'y')}},
+        {"together over",
+         {{"one.bin", std::string(BUDGET / 2 + 1, 'x')}, {"two.bin", std::string(BUDGET / 2, 'y')}},
+         true},
+        {"exactly the budget",
+         {{"one.bin", std::string(BUDGET / 2, 'x')}, {"d/two.bin", std::string(BUDGET / 2, 'y')}},
          false},
     };
     for (const Case& c : cases) {
@@ -208,9 +211,10 @@ TEST_P(Formats, ExtractionsOverTheBudgetAreRefusedAndLeaveNothing) {
 TEST(ArchiveExtraction, DefaultBudgetIsTheSmallerOfItsCapAndTheFreeSpace) {
     gnrtest::TempDir dir;
     const fs::space_info space = fs::space(dir.path());
-    const std::uint64_t expected = std::min<std::uint64_t>(
-        gnrarchive::MAX_EXTRACTION_BUDGET,
-        space.available > gnrarchive::EXTRACTION_SPACE_MARGIN ? space.available - gnrarchive::EXTRACTION_SPACE_MARGIN : 0);
+    const std::uint64_t expected = std::min<std::uint64_t>(gnrarchive::MAX_EXTRACTION_BUDGET,
+                                                           space.available > gnrarchive::EXTRACTION_SPACE_MARGIN
+                                                               ? space.available - gnrarchive::EXTRACTION_SPACE_MARGIN
+                                                               : 0);
     ExtractionFolder out(dir.path().string());
     // The free space moves with other writers: within a few MiB.
     EXPECT_NEAR(static_cast<double>(out.budget()), static_cast<double>(expected), 64.0 * (1 << 20));

@@ -202,4 +202,3 @@ TEST_F(AlembicExportTest, InitialShapeAttributesAsProperties) {
 }
 
 } // namespace
-

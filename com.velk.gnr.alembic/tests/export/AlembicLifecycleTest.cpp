@@ -30,9 +30,8 @@ using AlembicLifecycleTest = AlembicExportTest;
 TEST_F(AlembicLifecycleTest, AShapeWithoutLeavesIsNotRecorded) {
     const Lot nothing = objtest::ruleLot(L"nothing", L"Default$Nothing", nullptr, 0);
     const Lot kept = objtest::quad(L"kept", 10, 20);
-    const abcr::Archive archive = generate({nothing, kept}, [](gnr::AttributeMapBuilder& b) {
-        b.setBool(L"writeLog", true);
-    });
+    const abcr::Archive archive =
+        generate({nothing, kept}, [](gnr::AttributeMapBuilder& b) { b.setBool(L"writeLog", true); });
     const auto* e = out.find(ARCHIVE);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->closedIndices, std::vector<std::uint64_t>{1});
@@ -49,8 +48,9 @@ TEST_F(AlembicLifecycleTest, StatisticsOnlyWithWriteLog) {
     for (const bool writeLog : {false, true}) {
         SCOPED_TRACE(writeLog);
         ArchiveCallbacks callbacks;
-        generate({mass, objtest::quad(L"lot", 10, 20)},
-                 [&](gnr::AttributeMapBuilder& b) { b.setBool(L"writeLog", writeLog); }, &callbacks);
+        generate(
+            {mass, objtest::quad(L"lot", 10, 20)},
+            [&](gnr::AttributeMapBuilder& b) { b.setBool(L"writeLog", writeLog); }, &callbacks);
         if (!writeLog) {
             EXPECT_TRUE(callbacks.stats.empty());
             continue;
@@ -79,12 +79,13 @@ TEST_F(AlembicLifecycleTest, ExistingOutputUnderSkipAndOverwrite) {
         ArchiveCallbacks callbacks;
         callbacks.existing.insert(ARCHIVE);
         objtest::LogRecorder log;
-        EXPECT_EQ(objtest::exportLots({objtest::quad(L"lot")}, &callbacks,
-                                      [](gnr::AttributeMapBuilder& b) {
-                                          b.setString(L"existingFiles", L"SKIP");
-                                          b.setBool(L"writeLog", true);
-                                      },
-                                      ALEMBIC_ID),
+        EXPECT_EQ(objtest::exportLots(
+                      {objtest::quad(L"lot")}, &callbacks,
+                      [](gnr::AttributeMapBuilder& b) {
+                          b.setString(L"existingFiles", L"SKIP");
+                          b.setBool(L"writeLog", true);
+                      },
+                      ALEMBIC_ID),
                   gnr::STATUS_OK);
         EXPECT_TRUE(callbacks.entities.empty());
         EXPECT_TRUE(callbacks.calls.empty()) << "no write, seek, tell, logStats or close";
@@ -96,8 +97,9 @@ TEST_F(AlembicLifecycleTest, ExistingOutputUnderSkipAndOverwrite) {
     }
     ArchiveCallbacks callbacks;
     callbacks.existing.insert(ARCHIVE);
-    generate({objtest::quad(L"lot")}, [](gnr::AttributeMapBuilder& b) { b.setString(L"existingFiles", L"OVERWRITE"); },
-             &callbacks);
+    generate(
+        {objtest::quad(L"lot")}, [](gnr::AttributeMapBuilder& b) { b.setString(L"existingFiles", L"OVERWRITE"); },
+        &callbacks);
     ASSERT_EQ(callbacks.entities.size(), 1u);
     EXPECT_EQ(callbacks.entities[0].mode, gnr::SimpleOutputCallbacks::ALWAYS);
     EXPECT_EQ(callbacks.entities[0].type, gnr::CT_GEOMETRY);
@@ -177,8 +179,8 @@ TEST_F(AlembicLifecycleTest, AFailingLeafCollectionFallsBackUnlessErrorFallbackI
 
 TEST_F(AlembicLifecycleTest, AShapeTheArchiveRefusesEndsWith43AndTheOthersAreWritten) {
     objtest::LogRecorder log;
-    status = objtest::exportLots({objtest::quad(L"a/b"), objtest::quad(L"good", 10, 20)}, &out, {}, ALEMBIC_ID,
-                                 cache.get());
+    status =
+        objtest::exportLots({objtest::quad(L"a/b"), objtest::quad(L"good", 10, 20)}, &out, {}, ALEMBIC_ID, cache.get());
     ASSERT_EQ(out.errors.size(), 1u);
     EXPECT_EQ(out.errors[0].index, 0u);
     EXPECT_EQ(out.errors[0].status, gnr::STATUS_ENCODE_FAILED);

@@ -1,8 +1,8 @@
 // What a mesh carries of its material: the textures written once through the callbacks, the
 // "material" compound and the "abcPreview" surface shader, read back with the test reader.
+#include "AlembicMaterials.h"
 #include "AlembicEncoderState.h"
 #include "AlembicExportSupport.h"
-#include "AlembicMaterials.h"
 
 #include "abcw/Archive.h"
 #include "gnrx/MaterialBuilder.h"
@@ -35,8 +35,8 @@ std::shared_ptr<gnrx::Texture> texture(std::uint8_t grey) {
     EXPECT_NE(png_image_write_to_memory(&image, file.data(), &size, 0, rgba.data(), 0, nullptr), 0);
     auto* pixels = new std::uint8_t[16];
     std::copy(rgba.begin(), rgba.end(), pixels);
-    return gnrx::TextureBuilder().createTextureAndReset(gnrx::URIUtils::createMemoryURI(file.data(), size, L".png"),
-                                                        2, 2, gnrx::Texture::RGBA8, pixels);
+    return gnrx::TextureBuilder().createTextureAndReset(gnrx::URIUtils::createMemoryURI(file.data(), size, L".png"), 2,
+                                                        2, gnrx::Texture::RGBA8, pixels);
 }
 
 class AlembicMaterialsTest : public AlembicExportTest {
@@ -70,8 +70,7 @@ protected:
     }
     static const abcr::Property* param(const abcr::Archive& archive, std::size_t mesh, const std::string& name) {
         const abcr::Object& m = archive.top.children.at(mesh);
-        return m.children.empty() ? nullptr
-                                  : propertyAt(m.children[0], ".material/abcPreview.surface.params/" + name);
+        return m.children.empty() ? nullptr : propertyAt(m.children[0], ".material/abcPreview.surface.params/" + name);
     }
     static double number(const abcr::Archive& archive, const std::string& name) {
         const abcr::Property* p = param(archive, 0, name);
@@ -90,8 +89,14 @@ TEST_F(AlembicMaterialsTest, PreviewParametersFromTheMaterial) {
     };
     const std::vector<Case> cases{
         {"defaults", [](gnrx::MaterialBuilder&) {}, {1, 1, 1}, 1.0, 0.0, 1.0},
-        {"white specular", [](gnrx::MaterialBuilder& b) { b.setFloatArray(L"specularColor", {1, 1, 1}); }, {1, 1, 1},
-         1.0, 0.999946, 1.0},
+        {"white specular",
+         [](gnrx::MaterialBuilder& b) {
+             b.setFloatArray(L"specularColor", {1, 1, 1});
+         },
+         {1, 1, 1},
+         1.0,
+         0.999946,
+         1.0},
         {"values",
          [](gnrx::MaterialBuilder& b) {
              b.setFloatArray(L"diffuseColor", {0.5, 0.25, 0});
@@ -191,7 +196,8 @@ TEST_F(AlembicMaterialsTest, AnOcclusionMapIsWrittenAndNamed) {
     for (const auto& e : out.entities)
         pngs += objtest::isPNG(e.bytes);
     EXPECT_EQ(pngs, 1u);
-    const abcr::Property* occlusion = propertyAt(archive.top.children[0], ".geom/.userProperties/material/occlusionMap");
+    const abcr::Property* occlusion =
+        propertyAt(archive.top.children[0], ".geom/.userProperties/material/occlusionMap");
     ASSERT_NE(occlusion, nullptr);
     EXPECT_EQ(stringsOf(*occlusion).at(0), util::toUTF8FromUTF16(state.textureNames.begin()->second));
 }

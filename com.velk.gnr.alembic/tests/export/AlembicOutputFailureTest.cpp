@@ -144,8 +144,7 @@ TEST_F(AlembicOutputFailure, ALinkToDevFullGives43AsObj) {
         fs::create_symlink("/dev/full", folder / (alembic ? "base_name.abc" : "base_name_0.obj"));
         const auto output = objtest::fileOutput(folder);
         objtest::LogRecorder log;
-        EXPECT_EQ(objtest::exportLots({objtest::quad(L"lot")}, output.get(), {}, encoder),
-                  gnr::STATUS_ENCODE_FAILED);
+        EXPECT_EQ(objtest::exportLots({objtest::quad(L"lot")}, output.get(), {}, encoder), gnr::STATUS_ENCODE_FAILED);
         if (alembic) {
             EXPECT_TRUE(contains(log.at(gnr::LOG_ERROR), WRITE_FAILED));
         }

@@ -43,21 +43,18 @@ public:
     // The names of the attributes the rules read, as UTF-16 units one after another.
     virtual gnr::Status addReadAttributes(std::size_t initialShapeIndex, const std::vector<char16_t>& chars,
                                           const std::vector<std::int32_t>& lengths) = 0;
-    virtual gnr::Status addShapeTree(std::size_t initialShapeIndex, const std::vector<std::int32_t>& attrDef,
-                                     const std::vector<std::int32_t>& offsets,
-                                     const std::vector<std::int32_t>& shapeData,
-                                     const std::vector<std::int32_t>& indices,
-                                     const std::vector<std::int32_t>& stringArrays,
-                                     const std::vector<double>& doubleAttributes,
-                                     const std::vector<char16_t>& stringAttributes,
-                                     const std::vector<std::uint8_t>& boolAttributes) = 0;
+    virtual gnr::Status
+    addShapeTree(std::size_t initialShapeIndex, const std::vector<std::int32_t>& attrDef,
+                 const std::vector<std::int32_t>& offsets, const std::vector<std::int32_t>& shapeData,
+                 const std::vector<std::int32_t>& indices, const std::vector<std::int32_t>& stringArrays,
+                 const std::vector<double>& doubleAttributes, const std::vector<char16_t>& stringAttributes,
+                 const std::vector<std::uint8_t>& boolAttributes) = 0;
     virtual gnr::Status setPickerHandle(std::size_t initialShapeIndex, std::uint64_t pickerHandle) = 0;
     // The bool, float and string attributes of one shape (UTF-8 keys and strings).
     virtual gnr::Status addShapeAttributes(std::size_t initialShapeIndex, std::int32_t shapeId,
                                            const std::vector<std::string>& boolKeys,
                                            const std::vector<std::uint8_t>& bools,
-                                           const std::vector<std::string>& floatKeys,
-                                           const std::vector<double>& floats,
+                                           const std::vector<std::string>& floatKeys, const std::vector<double>& floats,
                                            const std::vector<std::string>& stringKeys,
                                            const std::vector<std::string>& strings) = 0;
     virtual gnr::Status setShapeRenderHandle(std::size_t initialShapeIndex, std::uint64_t renderHandle) = 0;

@@ -24,7 +24,9 @@ inline constexpr std::uint64_t POINT_SIZE = 28;
 
 // Multipoint: shapeType, box, numPoints, X/Y pairs, minZ, maxZ, Z values.
 inline constexpr std::uint64_t MULTIPOINT_HEADER_SIZE = 4 + 32 + 4;
-inline constexpr std::uint64_t multipointSize(std::uint64_t numPoints) { return 56 + 24 * numPoints; }
+inline constexpr std::uint64_t multipointSize(std::uint64_t numPoints) {
+    return 56 + 24 * numPoints;
+}
 
 // The general layouts beside the export's: every shape type, with M values, IDs and curves. The
 // shape type word's low byte is the type; the general types (50 to 54) carry their extras as the

@@ -102,8 +102,8 @@ std::string composeFirstPassError(const std::string& what, const std::string& er
 
 std::string composeFirstPassError(const std::string& what, const ValidationErrorHandler& errors,
                                   const OCDAEImportWriter& writer, const std::string& documentName) {
-    return composeFirstPassError(what, errors.errors(),
-                                 writer.warnings.messages.empty() ? std::wstring() : writer.joinWarnings(), documentName);
+    return composeFirstPassError(
+        what, errors.errors(), writer.warnings.messages.empty() ? std::wstring() : writer.joinWarnings(), documentName);
 }
 
 // The loader reads only what the document check accepts, without the parts the decoder does not
@@ -153,11 +153,13 @@ bool ValidationErrorHandler::handleError(const COLLADASaxFWL::IError* error) {
     switch (error->getErrorClass()) {
     case COLLADASaxFWL::IError::ERROR_SAXPARSER: {
         // getError is not const in the loader's interface.
-        auto* parserError = const_cast<COLLADASaxFWL::SaxParserError*>(static_cast<const COLLADASaxFWL::SaxParserError*>(error));
+        auto* parserError =
+            const_cast<COLLADASaxFWL::SaxParserError*>(static_cast<const COLLADASaxFWL::SaxParserError*>(error));
         const GeneratedSaxParser::ParserError& e = parserError->getError();
         // Element and attribute are null for errors of the XML level.
         const GeneratedSaxParser::ParserError::ErrorType type = e.getErrorType();
-        if (type == GeneratedSaxParser::ParserError::ERROR_VALIDATION_MIN_OCCURS_UNMATCHED && same(e.getElement(), "effect"))
+        if (type == GeneratedSaxParser::ParserError::ERROR_VALIDATION_MIN_OCCURS_UNMATCHED &&
+            same(e.getElement(), "effect"))
             return false;
         if (type == GeneratedSaxParser::ParserError::ERROR_VALIDATION_SEQUENCE_PREVIOUS_SIBLING_NOT_PRESENT &&
             same(e.getElement(), "extra") && e.getAdditionalText() == "sibling: fx_profile_abstract")

@@ -163,7 +163,6 @@ Tag tagOf(std::string_view name) {
     return name.rfind("profile_", 0) == 0 ? Tag::profile_other : Tag::Other;
 }
 
-
 bool isPrimitive(Tag tag) {
     switch (tag) {
     case Tag::triangles:
@@ -482,8 +481,8 @@ private:
             return;
         }
         // Extra data and profile techniques hold any content; the loader's parser hands it on.
-        const bool inOpaque = opaque() || tag == Tag::extra ||
-                              (tag == Tag::technique && attribute(attributes, "profile") != nullptr);
+        const bool inOpaque =
+            opaque() || tag == Tag::extra || (tag == Tag::technique && attribute(attributes, "profile") != nullptr);
         if (!inOpaque) {
             open(tag, local, name, attributes);
             ++mOpenOfKind[static_cast<std::size_t>(stateKind(tag))];
@@ -733,7 +732,8 @@ private:
                 refuse("sampler '" + sid + "' without an image");
                 return;
             }
-            if (mEffect->profile.surfaces.count(sampler->source) == 0 && mEffect->effect.surfaces.count(sampler->source) == 0) {
+            if (mEffect->profile.surfaces.count(sampler->source) == 0 &&
+                mEffect->effect.surfaces.count(sampler->source) == 0) {
                 refuse("sampler '" + sid + "' naming '" + sampler->source + "', no surface parameter of its effect");
                 return;
             }
@@ -869,7 +869,8 @@ private:
     int mGeometricElements = 0; // of the open geometry
     int mSourceArrays = 0;      // of the open source
     int mSceneInstances = 0;    // visual scenes the scene instantiates
-    std::array<int, static_cast<std::size_t>(Tag::Count)> mOpenOfKind{}; // open elements of each kind, outside extra data
+    std::array<int, static_cast<std::size_t>(Tag::Count)>
+        mOpenOfKind{}; // open elements of each kind, outside extra data
     std::string_view mDocument;
     std::optional<std::size_t> mUnreadBegin; // of the open part the decoder does not read
     std::size_t mUnreadDepth = 0;            // the open elements around it

@@ -23,8 +23,8 @@ namespace collada {
 namespace {
 
 [[noreturn]] void failTemporaryFile(const char* step, int error) {
-    gnrx::LogFormatter(gnr::LOG_ERROR, "COLLADA encoder: cannot %s a temporary document file: %s") % step
-        % std::strerror(error);
+    gnrx::LogFormatter(gnr::LOG_ERROR, "COLLADA encoder: cannot %s a temporary document file: %s") % step %
+        std::strerror(error);
     throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
 }
 
@@ -57,8 +57,8 @@ DocumentFile::~DocumentFile() {
         ::close(mDescriptor);
 }
 
-DocumentBlock::DocumentBlock(gnr::SimpleOutputCallbacks& callbacks, std::uint64_t handle,
-                             const std::wstring& encoderId, const std::wstring& name)
+DocumentBlock::DocumentBlock(gnr::SimpleOutputCallbacks& callbacks, std::uint64_t handle, const std::wstring& encoderId,
+                             const std::wstring& name)
     : mCallbacks(callbacks), mHandle(handle), mEncoderId(encoderId), mName(name) {}
 
 DocumentBlock::~DocumentBlock() {

@@ -66,7 +66,6 @@ public:
     [[noreturn]] void fail(const char* detail);
 
 private:
-
     gnr::SimpleOutputCallbacks& mCallbacks;
     std::uint64_t mHandle;
     const std::wstring& mEncoderId;

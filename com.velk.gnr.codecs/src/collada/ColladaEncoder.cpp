@@ -147,8 +147,8 @@ void ColladaEncoder::encode(gnrx::GenerateContext& context, std::size_t initialS
     if (c.fileGranularity == collada::START_SHAPE)
         complete = true;
     else if (c.fileGranularity == collada::MEMORY_BUDGET && c.memoryBudget > 0)
-        complete = c.encodePreparator->getTotal(false) + c.totalSize >=
-                   static_cast<std::uint64_t>(c.memoryBudget) * 1048576u;
+        complete =
+            c.encodePreparator->getTotal(false) + c.totalSize >= static_cast<std::uint64_t>(c.memoryBudget) * 1048576u;
     if (!complete)
         return;
     try {
@@ -190,10 +190,9 @@ void ColladaEncoder::fetchInstances(Context& c, const gnrx::InitialShape* initia
 
 void ColladaEncoder::writeFile(Context& c, const wchar_t* initialShapeName) {
     gnr::SimpleOutputCallbacks* callbacks = common::toSimpleOutputCallbacks(getCallbacks());
-    const std::wstring blockName =
-        common::makeOutputFileName(c.baseName, L".dae", c.fileGranularity, static_cast<std::uint32_t>(c.fileIndex),
-                                   initialShapeName != nullptr ? initialShapeName : L"", c.namePreparator,
-                                   c.documentFileNamespace);
+    const std::wstring blockName = common::makeOutputFileName(
+        c.baseName, L".dae", c.fileGranularity, static_cast<std::uint32_t>(c.fileIndex),
+        initialShapeName != nullptr ? initialShapeName : L"", c.namePreparator, c.documentFileNamespace);
 
     gnr::Status status = gnr::STATUS_OK;
     c.outputHandle = callbacks->open(
@@ -201,8 +200,8 @@ void ColladaEncoder::writeFile(Context& c, const wchar_t* initialShapeName) {
         c.skipExistingFiles ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING : gnr::SimpleOutputCallbacks::ALWAYS,
         &status);
     if (status == gnr::STATUS_FILE_ALREADY_EXISTS) {
-        gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.")
-            % ID % blockName;
+        gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.") %
+            ID % blockName;
     } else if (status != gnr::STATUS_OK) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to open file/block '%s'.") % ID % blockName;
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);

@@ -5,8 +5,8 @@
 #include "common/EncoderBase.h"
 #include "common/OutputCallbacksCast.h"
 
-#include "gnrx/EncodePreparator.h"
 #include "gnrx/EncodeOptionsValidator.h"
+#include "gnrx/EncodePreparator.h"
 
 #include <array>
 #include <cstddef>

@@ -13,7 +13,8 @@ common::EncoderInfoPtr createColladaEncoderInfo() {
     info.setDescription(L"Encodes geometry into the Khronos COLLADA format.");
     info.setExtension(L".dae");
     info.setIcon(codecs::ICON_COLLADA);
-    common::setOptionTable(info, ColladaEncoder::ID, ColladaOptions::rows(), std::make_shared<ColladaEncoderOptionsValidator>());
+    common::setOptionTable(info, ColladaEncoder::ID, ColladaOptions::rows(),
+                           std::make_shared<ColladaEncoderOptionsValidator>());
     return common::createInfo(info);
 }
 

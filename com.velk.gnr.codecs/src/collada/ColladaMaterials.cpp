@@ -44,24 +44,24 @@ using collada::utf8;
 
 class LibraryMaterials : public COLLADASW::LibraryMaterials {
 public:
-    using COLLADASW::LibraryMaterials::LibraryMaterials;
     using COLLADASW::LibraryMaterials::addInstanceEffect;
     using COLLADASW::LibraryMaterials::closeMaterial;
+    using COLLADASW::LibraryMaterials::LibraryMaterials;
     using COLLADASW::LibraryMaterials::openMaterial;
 };
 
 class LibraryEffects : public COLLADASW::LibraryEffects {
 public:
-    using COLLADASW::LibraryEffects::LibraryEffects;
     using COLLADASW::LibraryEffects::addEffectProfile;
     using COLLADASW::LibraryEffects::closeEffect;
+    using COLLADASW::LibraryEffects::LibraryEffects;
     using COLLADASW::LibraryEffects::openEffect;
 };
 
 class LibraryImages : public COLLADASW::LibraryImages {
 public:
-    using COLLADASW::LibraryImages::LibraryImages;
     using COLLADASW::LibraryImages::addImage;
+    using COLLADASW::LibraryImages::LibraryImages;
 };
 
 // A texture whose extra parameters have every flag set: the library leaves `boolValue` unset on
@@ -133,9 +133,9 @@ struct MaterialWriter {
 
 void MaterialWriter::collect() {
     if (!c.includeMaterials) {
-        c.materials.emplace(gnrx::MaterialBuilder().createShared(),
-                            std::make_pair(materialIds.addId("VisualMaterial", true, false),
-                                           effectIds.addId("Effect", true, false)));
+        c.materials.emplace(
+            gnrx::MaterialBuilder().createShared(),
+            std::make_pair(materialIds.addId("VisualMaterial", true, false), effectIds.addId("Effect", true, false)));
         return;
     }
     for (const ColladaEncoder::InstanceBatch& batch : c.batches)
@@ -249,8 +249,8 @@ void MaterialWriter::effect(LibraryEffects& library, const std::shared_ptr<gnrx:
                 reference.setProfileName("OpenCOLLADA3dsMax");
                 reference.setChildElementName("bump");
                 COLLADASW::EffectProfile::StringPairList attributes;
-                attributes.push_back(std::make_pair(std::string("bumptype"),
-                                                    std::string(channel == NORMAL_CHANNEL ? "NORMALMAP" : "HEIGHTFIELD")));
+                attributes.push_back(std::make_pair(
+                    std::string("bumptype"), std::string(channel == NORMAL_CHANNEL ? "NORMALMAP" : "HEIGHTFIELD")));
                 profile.addExtraTechniqueColorOrTexture(COLLADASW::ColorOrTexture(reference), attributes);
                 bumpWritten = true;
                 break;
@@ -343,7 +343,8 @@ void MaterialWriter::statistics() {
 } // namespace
 
 void ColladaEncoder::processMaterials(Context& c) {
-    MaterialWriter writer{c, *c.streamWriter, common::toSimpleOutputCallbacks(getCallbacks()), {}, {}, {}, {}, {}, {}, {}};
+    MaterialWriter writer{c, *c.streamWriter, common::toSimpleOutputCallbacks(getCallbacks()), {}, {}, {}, {}, {}, {},
+                          {}};
     writer.collect();
     bool anyInstance = c.includeMaterials ? false : true;
     for (const InstanceBatch& batch : c.batches)

@@ -55,16 +55,16 @@ using collada::utf8;
 // The libraries' open and close, protected in the library.
 class LibraryGeometries : public COLLADASW::LibraryGeometries {
 public:
-    using COLLADASW::LibraryGeometries::LibraryGeometries;
     using COLLADASW::LibraryGeometries::closeGeometry;
     using COLLADASW::LibraryGeometries::closeMesh;
+    using COLLADASW::LibraryGeometries::LibraryGeometries;
     using COLLADASW::LibraryGeometries::openMesh;
 };
 
 class LibraryVisualScenes : public COLLADASW::LibraryVisualScenes {
 public:
-    using COLLADASW::LibraryVisualScenes::LibraryVisualScenes;
     using COLLADASW::LibraryVisualScenes::closeVisualScene;
+    using COLLADASW::LibraryVisualScenes::LibraryVisualScenes;
     using COLLADASW::LibraryVisualScenes::openVisualScene;
 };
 
@@ -91,8 +91,7 @@ struct FormattedChunk {
 
 // The text a stream writer gives for what fill appends to a fresh element, "v v ... v " for
 // one call with values: written by a writer of its own into an unnamed file and read back.
-template <class Fill>
-std::string formatChunk(const Fill& fill) {
+template <class Fill> std::string formatChunk(const Fill& fill) {
     const collada::DocumentFile file(true);
     {
         COLLADASW::StreamWriter writer(COLLADABU::NativeString(file.path()), true);
@@ -364,11 +363,10 @@ void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
         primitive.getInputList().push_back(
             COLLADASW::Input(InputSemantic::VERTEX, fragment(id + "-vertices"), offset++));
         if (!normals.empty())
-            primitive.getInputList().push_back(
-                COLLADASW::Input(InputSemantic::NORMAL, fragment(normals), offset++));
+            primitive.getInputList().push_back(COLLADASW::Input(InputSemantic::NORMAL, fragment(normals), offset++));
         for (const WrittenUVSet& set : uvSets)
-            primitive.getInputList().push_back(COLLADASW::Input(InputSemantic::TEXCOORD, fragment(set.source),
-                                                                offset++, static_cast<int>(set.number)));
+            primitive.getInputList().push_back(COLLADASW::Input(InputSemantic::TEXCOORD, fragment(set.source), offset++,
+                                                                static_cast<int>(set.number)));
     };
     std::vector<unsigned long> tuple;
     const bool withNormals = !normals.empty();
@@ -430,7 +428,7 @@ void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
             COLLADASW::Polylist primitive(&w);
             addInputs(primitive);
             COLLADASW::PrimitivesBase::VCountList counts(mesh.getFaceVertexCounts().begin(),
-                                                          mesh.getFaceVertexCounts().end());
+                                                         mesh.getFaceVertexCounts().end());
             primitive.setVCountList(counts);
             primitive.prepareToAppendValues();
             writeFaces(primitive);
@@ -477,8 +475,8 @@ std::string nodeName(COLLADABU::IDList& names, const std::wstring& name) {
     return names.addId(utf8(name), true, false);
 }
 
-void MeshWriter::meshNode(const gnrx::EncodePreparator::FinalizedInstance& instance, std::size_t k,
-                          bool withTransform, COLLADABU::IDList& names, MeshStatistics* statistics) {
+void MeshWriter::meshNode(const gnrx::EncodePreparator::FinalizedInstance& instance, std::size_t k, bool withTransform,
+                          COLLADABU::IDList& names, MeshStatistics* statistics) {
     const std::shared_ptr<gnrx::Mesh>& mesh = instance.getGeometry()->getMeshes()[k];
     const auto& materials = instance.getMaterials();
     const std::shared_ptr<gnrx::Material> material = k < materials.size() ? materials[k] : nullptr;
@@ -497,10 +495,10 @@ void MeshWriter::meshNode(const gnrx::EncodePreparator::FinalizedInstance& insta
     }
     COLLADASW::Node node(&w);
     node.setType(COLLADASW::Node::NODE);
-    const std::wstring& name = c.meshGranularity == collada::AS_GENERATED ? mesh->getName()
+    const std::wstring& name = c.meshGranularity == collada::AS_GENERATED   ? mesh->getName()
                                : c.meshGranularity == collada::PER_MATERIAL ? materialName
-                               : instance.getPrototypeIndex() >= 0           ? mesh->getName()
-                                                                              : materialName;
+                               : instance.getPrototypeIndex() >= 0          ? mesh->getName()
+                                                                            : materialName;
     node.setNodeName(escapeColladaAttribute(nodeName(names, name)));
     node.start();
     if (withTransform) {

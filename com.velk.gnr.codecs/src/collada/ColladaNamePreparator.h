@@ -24,5 +24,6 @@ public:
     ColladaNamePreparator() : gnrx::DefaultNamePreparator(L"_", L"_") {}
     ~ColladaNamePreparator() override;
 
-    void uniquify(std::wstring& name, std::uint32_t kind, const std::shared_ptr<gnrx::NamePreparator::NamespaceInfo>& ns) override;
+    void uniquify(std::wstring& name, std::uint32_t kind,
+                  const std::shared_ptr<gnrx::NamePreparator::NamespaceInfo>& ns) override;
 };

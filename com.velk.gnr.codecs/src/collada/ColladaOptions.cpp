@@ -28,7 +28,8 @@ const gnrx::StringEnum& getColladaVersionEnum() {
 const gnrx::StringEnum& getReportModeEnum() {
     static const gnrx::StringEnum::PodItem items[] = {
         {REPORTS_NONE, L"NONE", L"No SRL reports are exported."},
-        {PROPAGATE_TO_LEAF, L"PROPAGATE_TO_LEAF", L"Create <extra> tags per node with depth-first-accumulated reports."},
+        {PROPAGATE_TO_LEAF, L"PROPAGATE_TO_LEAF",
+         L"Create <extra> tags per node with depth-first-accumulated reports."},
     };
     static const gnrx::StringEnum value(items);
     return value;

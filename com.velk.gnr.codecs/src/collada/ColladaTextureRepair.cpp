@@ -93,7 +93,8 @@ int repairTextureReferences(std::string& document) {
                 found.emplace_back(e, profile);
         }
         std::size_t mark = stack.size();
-        for (tinyxml2::XMLElement* child = e->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
+        for (tinyxml2::XMLElement* child = e->FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement())
             stack.push_back(child);
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
     }

@@ -20,8 +20,7 @@ namespace collada {
 
 namespace {
 
-template <typename F>
-void forEachValue(const COLLADAFW::FloatOrDoubleArray& array, F&& f) {
+template <typename F> void forEachValue(const COLLADAFW::FloatOrDoubleArray& array, F&& f) {
     if (array.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_FLOAT) {
         const COLLADAFW::FloatArray* values = array.getFloatValues();
         for (std::size_t i = 0; values != nullptr && i < values->getCount(); ++i)

@@ -27,8 +27,7 @@ namespace collada {
 namespace {
 
 // Runs one callback; an exception is kept for the decoder instead of leaving through the parser.
-template <typename F>
-bool guarded(std::exception_ptr& failure, F&& f) {
+template <typename F> bool guarded(std::exception_ptr& failure, F&& f) {
     if (failure)
         return false;
     try {
@@ -72,8 +71,7 @@ void WarningCollector::report(Kind kind) {
     messages.emplace_back(text(kind));
 }
 
-OCDAEImportWriter::OCDAEImportWriter(const std::wstring& key_, const gnrx::ResolveMap* resolveMap_,
-                                     gnr::Cache* cache_)
+OCDAEImportWriter::OCDAEImportWriter(const std::wstring& key_, const gnrx::ResolveMap* resolveMap_, gnr::Cache* cache_)
     : key(key_), resolveMap(resolveMap_), cache(cache_), assetTransform(COLLADABU::Math::Matrix4::IDENTITY) {}
 
 OCDAEImportWriter::~OCDAEImportWriter() = default;

@@ -69,7 +69,7 @@ struct GeometryInstance {
 struct MaterialGroup {
     std::uint32_t materialId = 0;
     std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> uvLists; // (face, uv index)
-    std::map<std::uint64_t, std::uint32_t> setMap;                               // input set -> list
+    std::map<std::uint64_t, std::uint32_t> setMap;                             // input set -> list
 };
 
 struct GeometryRecord {

@@ -45,7 +45,7 @@ struct EffectContext {
 };
 
 std::pair<std::shared_ptr<gnrx::Texture>, std::wstring> resolveEffectTexture(EffectContext& context,
-                                                                              const COLLADAFW::Texture& texture) {
+                                                                             const COLLADAFW::Texture& texture) {
     const std::size_t s = texture.getSamplerId();
     if (s >= context.samplers.getCount())
         throw std::range_error("samplerID is out of range, COLLADA structure is invalid");
@@ -61,12 +61,11 @@ std::pair<std::shared_ptr<gnrx::Texture>, std::wstring> resolveEffectTexture(Eff
         // A reference that leads into memory is refused with status 16 (only a caller names memory).
         key = gnrx::ResolveMap::anchorRelativeKey(context.writer.resolveMap, context.writer.key, path);
         common::requireInsidePackage(context.writer.resolveMap, context.writer.key, path, key);
-        resolved = gnrx::DataBackend::resolveTexture(context.writer.cache, key, context.writer.resolveMap,
-                                                     &resolveWarnings);
+        resolved =
+            gnrx::DataBackend::resolveTexture(context.writer.cache, key, context.writer.resolveMap, &resolveWarnings);
     } catch (const std::exception& e) {
         // A texture that cannot be read costs only that map, not the effect's other values.
-        resolveWarnings += L"COLLADA Reader: could not resolve texture '" + key + L"': " +
-                           util::fromOSNarrow(e.what());
+        resolveWarnings += L"COLLADA Reader: could not resolve texture '" + key + L"': " + util::fromOSNarrow(e.what());
     }
     if (!resolveWarnings.empty())
         context.writer.warnings.add(std::move(resolveWarnings));
@@ -138,12 +137,14 @@ void recordMaterial(OCDAEImportWriter& writer, const COLLADAFW::Material& materi
         const std::wstring what = util::fromOSNarrow(e.what());
         const std::wstring name = label(material.getName(), material.getUniqueId());
         writer.warnings.add(L"caught exception while processing material '" + name + L"': " + what);
-        gnrx::LogFormatter(gnr::LOG_WARNING, "collada decoder: caught exception while processing material: '%ls': '%ls'") %
+        gnrx::LogFormatter(gnr::LOG_WARNING,
+                           "collada decoder: caught exception while processing material: '%ls': '%ls'") %
             name % what;
     } catch (...) {
         const std::wstring name = label(material.getName(), material.getUniqueId());
         writer.warnings.add(L"caught unknown exception while processing material: " + name);
-        gnrx::LogFormatter(gnr::LOG_WARNING, "collada decoder: caught unknown exception while processing material: %ls") %
+        gnrx::LogFormatter(gnr::LOG_WARNING,
+                           "collada decoder: caught unknown exception while processing material: %ls") %
             name;
     }
 }
@@ -183,7 +184,8 @@ bool convertEffect(OCDAEImportWriter& writer, const COLLADAFW::Effect& effect) {
     } catch (const std::exception& e) {
         const std::wstring what = util::fromOSNarrow(e.what());
         writer.warnings.add(L"caught exception while processing effect '" + name + L"': " + what);
-        gnrx::LogFormatter(gnr::LOG_WARNING, "collada decoder: caught exception while processing effect: '%ls': '%ls'") %
+        gnrx::LogFormatter(gnr::LOG_WARNING,
+                           "collada decoder: caught exception while processing effect: '%ls': '%ls'") %
             name % what;
     } catch (...) {
         writer.warnings.add(L"caught unknown exception while processing effect: " + name);

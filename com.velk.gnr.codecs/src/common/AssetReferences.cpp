@@ -60,8 +60,7 @@ std::wstring anchorAssetReference(const gnr::ResolveMap* resolveMap, const std::
             throw;
         memory = true; // the key leads to another memory block
     }
-    if (memory ||
-        ((resolveMap == nullptr || !resolveMap->hasKey(key.c_str())) && isMemoryURI(gnrx::URI::create(key))))
+    if (memory || ((resolveMap == nullptr || !resolveMap->hasKey(key.c_str())) && isMemoryURI(gnrx::URI::create(key))))
         throw std::invalid_argument("a reference must not address memory: " + util::toUTF8FromUTF16(reference));
     return key;
 }

@@ -48,8 +48,7 @@ public:
         const std::size_t size = static_cast<std::size_t>(pptr() - begin);
         if (size == 0)
             return true;
-        const gnr::Status status =
-            mCallbacks->write(mHandle, reinterpret_cast<const std::uint8_t*>(begin), size);
+        const gnr::Status status = mCallbacks->write(mHandle, reinterpret_cast<const std::uint8_t*>(begin), size);
         setp(mBuffer.get(), mBuffer.get() + mUsable);
         return status == gnr::STATUS_OK;
     }

@@ -8,10 +8,10 @@ namespace common {
         static const std::wstring value(GNR_OPTION_UNPAREN text);                                                      \
         return value;                                                                                                  \
     }
-#define GNR_SHARED_OPTION(Name, key, label, description, fixedDefault)                                              \
-    GNR_SHARED_TEXT(get##Name##Key, (GNR_OPTION_KEY_TEXT(key)))                                                      \
-    GNR_OPTION_IF_GIVEN(label, (GNR_SHARED_TEXT(get##Name##Label, label)))                                           \
-    GNR_OPTION_IF_GIVEN(description, (GNR_SHARED_TEXT(get##Name##Description, description)))                        \
+#define GNR_SHARED_OPTION(Name, key, label, description, fixedDefault)                                                 \
+    GNR_SHARED_TEXT(get##Name##Key, (GNR_OPTION_KEY_TEXT(key)))                                                        \
+    GNR_OPTION_IF_GIVEN(label, (GNR_SHARED_TEXT(get##Name##Label, label)))                                             \
+    GNR_OPTION_IF_GIVEN(description, (GNR_SHARED_TEXT(get##Name##Description, description)))                           \
     GNR_OPTION_IF_GIVEN(fixedDefault, (GNR_SHARED_TEXT(get##Name##Default, fixedDefault)))
 #include "common/SharedOptions.def"
 #undef GNR_SHARED_OPTION

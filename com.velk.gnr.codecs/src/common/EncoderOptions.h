@@ -16,10 +16,10 @@ namespace common {
 
 // Option texts, one accessor per text of common/SharedOptions.def: get<Name>Key always,
 // get<Name>Label, get<Name>Description and get<Name>Default where the table gives the text.
-#define GNR_SHARED_OPTION(Name, key, label, description, fixedDefault)                                              \
-    const std::wstring& get##Name##Key();                                                                            \
-    GNR_OPTION_IF_GIVEN(label, (const std::wstring& get##Name##Label();))                                            \
-    GNR_OPTION_IF_GIVEN(description, (const std::wstring& get##Name##Description();))                                \
+#define GNR_SHARED_OPTION(Name, key, label, description, fixedDefault)                                                 \
+    const std::wstring& get##Name##Key();                                                                              \
+    GNR_OPTION_IF_GIVEN(label, (const std::wstring& get##Name##Label();))                                              \
+    GNR_OPTION_IF_GIVEN(description, (const std::wstring& get##Name##Description();))                                  \
     GNR_OPTION_IF_GIVEN(fixedDefault, (const std::wstring& get##Name##Default();))
 #include "common/SharedOptions.def"
 #undef GNR_SHARED_OPTION

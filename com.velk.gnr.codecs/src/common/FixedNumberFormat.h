@@ -58,8 +58,7 @@ public:
     // The snapped coordinate's text into [first, last); its end, or nullptr when it does not fit.
     char* format(double c, char* first, char* last) const {
         const double steps = std::rint(c * mScale);
-        if (mDecimals >= 0 && mDecimals <= MAX_FAST_DECIMALS && std::fabs(steps) < MAX_FAST_STEPS &&
-            last - first >= 32)
+        if (mDecimals >= 0 && mDecimals <= MAX_FAST_DECIMALS && std::fabs(steps) < MAX_FAST_STEPS && last - first >= 32)
             return formatSteps(steps, first);
         const auto result = std::to_chars(first, last, snap(c), std::chars_format::fixed, mDecimals);
         return result.ec == std::errc() ? result.ptr : nullptr;

@@ -18,8 +18,8 @@ namespace common {
 const gnrx::InitialShape& requireInitialShape(const gnrx::GenerateContext& context, std::size_t initialShapeIndex);
 
 // Adds every leaf shape of the initial shape to the preparator, with the reports propagated to
-// each leaf (first write wins) when `leafReports` is set, and answers whether anything was added. When deriving or adding fails,
-// `fallBack` (called inside the handler) decides: false rethrows; true reports the failure under
+// each leaf (first write wins) when `leafReports` is set, and answers whether anything was added. When deriving or
+// adding fails, `fallBack` (called inside the handler) decides: false rethrows; true reports the failure under
 // `location` through the callbacks (nothing is reported for a null `location`) and adds the
 // initial shape's own geometry instead.
 bool addLeafShapes(gnrx::GenerateContext& context, std::size_t initialShapeIndex, gnrx::EncodePreparator& preparator,

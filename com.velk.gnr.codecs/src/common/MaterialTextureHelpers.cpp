@@ -45,17 +45,17 @@ struct TrafoGetters {
     double (gnrx::BuiltinMaterialAttributes::*rw)() const;
 };
 
-#define GNR_TRAFO(map)                                                                                                \
-    TrafoGetters {                                                                                                    \
-        &gnrx::BuiltinMaterialAttributes::map##_su, &gnrx::BuiltinMaterialAttributes::map##_sv,                      \
-            &gnrx::BuiltinMaterialAttributes::map##_tu, &gnrx::BuiltinMaterialAttributes::map##_tv,                  \
-            &gnrx::BuiltinMaterialAttributes::map##_rw                                                               \
+#define GNR_TRAFO(map)                                                                                                 \
+    TrafoGetters {                                                                                                     \
+        &gnrx::BuiltinMaterialAttributes::map##_su, &gnrx::BuiltinMaterialAttributes::map##_sv,                        \
+            &gnrx::BuiltinMaterialAttributes::map##_tu, &gnrx::BuiltinMaterialAttributes::map##_tv,                    \
+            &gnrx::BuiltinMaterialAttributes::map##_rw                                                                 \
     }
 
 const TrafoGetters* trafoGetters(unsigned int channel, unsigned int layer) {
     static const TrafoGetters byChannel[TEXTURE_CHANNEL_COUNT] = {
-        GNR_TRAFO(bumpmap),     GNR_TRAFO(colormap),     GNR_TRAFO(normalmap),
-        GNR_TRAFO(opacitymap),  GNR_TRAFO(specularmap),  GNR_TRAFO(emissivemap),
+        GNR_TRAFO(bumpmap),      GNR_TRAFO(colormap),     GNR_TRAFO(normalmap),
+        GNR_TRAFO(opacitymap),   GNR_TRAFO(specularmap),  GNR_TRAFO(emissivemap),
         GNR_TRAFO(occlusionmap), GNR_TRAFO(roughnessmap), GNR_TRAFO(metallicmap)};
     static const TrafoGetters dirt = GNR_TRAFO(dirtmap);
     if (channel == 1 && layer == 1)
@@ -103,7 +103,8 @@ bool legalizeBaseName(std::wstring& baseName, const std::wstring& extension, gnr
     }
     std::wstring legal = baseName + extension;
     preparator.legalize(legal, 5);
-    if (legal.size() > extension.size() && legal.compare(legal.size() - extension.size(), extension.size(), extension) == 0) {
+    if (legal.size() > extension.size() &&
+        legal.compare(legal.size() - extension.size(), extension.size(), extension) == 0) {
         baseName = legal.substr(0, legal.size() - extension.size());
         return true;
     }
@@ -142,16 +143,26 @@ double getTextureTrafoRw(const std::shared_ptr<gnrx::Material>& material, unsign
 
 const std::vector<std::shared_ptr<gnrx::Texture>>& getChannelTextures(const gnrx::Material& material, int channel) {
     switch (channel) {
-    case 0: return material.bumpMap();
-    case 1: return material.diffuseMap();
-    case 2: return material.normalMap();
-    case 3: return material.opacityMap();
-    case 4: return material.specularMap();
-    case 5: return material.emissiveMap();
-    case 6: return material.occlusionMap();
-    case 7: return material.roughnessMap();
-    case 8: return material.metallicMap();
-    default: throw std::out_of_range("texture channel");
+    case 0:
+        return material.bumpMap();
+    case 1:
+        return material.diffuseMap();
+    case 2:
+        return material.normalMap();
+    case 3:
+        return material.opacityMap();
+    case 4:
+        return material.specularMap();
+    case 5:
+        return material.emissiveMap();
+    case 6:
+        return material.occlusionMap();
+    case 7:
+        return material.roughnessMap();
+    case 8:
+        return material.metallicMap();
+    default:
+        throw std::out_of_range("texture channel");
     }
 }
 
@@ -276,8 +287,9 @@ const gnr::AttributeMap* createTextureEncoderOptions(const std::wstring& encoder
     ObjectHolder given(builder->createAttributeMap());
     ObjectHolder info(manager().createEncoderInfo(encoderId));
     const gnr::AttributeMap* validated = nullptr;
-    const gnr::Status status = static_cast<const gnr::EncoderInfo*>(info.get())->createValidatedOptionsAndStates(
-        static_cast<const gnr::AttributeMap*>(given.get()), &validated, nullptr);
+    const gnr::Status status =
+        static_cast<const gnr::EncoderInfo*>(info.get())
+            ->createValidatedOptionsAndStates(static_cast<const gnr::AttributeMap*>(given.get()), &validated, nullptr);
     if (status != gnr::STATUS_OK) {
         if (validated != nullptr)
             validated->destroy();

@@ -24,9 +24,8 @@ bool NameRecordingCallbacks::answered() const {
     return mReserved == 0;
 }
 
-std::uint64_t NameRecordingCallbacks::open(const wchar_t* encoderId, gnr::ContentType contentType,
-                                           const wchar_t* name, StringEncoding encoding, OpenMode openMode,
-                                           gnr::Status* status) {
+std::uint64_t NameRecordingCallbacks::open(const wchar_t* encoderId, gnr::ContentType contentType, const wchar_t* name,
+                                           StringEncoding encoding, OpenMode openMode, gnr::Status* status) {
     std::uint64_t handle = 0;
     {
         const std::lock_guard lock(mMutex);
@@ -84,8 +83,7 @@ gnr::Status NameRecordingCallbacks::srlReportString(size_t isIndex, std::int32_t
 gnr::Status NameRecordingCallbacks::evalBool(size_t isIndex, std::int32_t shapeID, const wchar_t* key, bool value) {
     return mTarget.evalBool(isIndex, shapeID, key, value);
 }
-gnr::Status NameRecordingCallbacks::evalFloat(size_t isIndex, std::int32_t shapeID, const wchar_t* key,
-                                              double value) {
+gnr::Status NameRecordingCallbacks::evalFloat(size_t isIndex, std::int32_t shapeID, const wchar_t* key, double value) {
     return mTarget.evalFloat(isIndex, shapeID, key, value);
 }
 gnr::Status NameRecordingCallbacks::evalString(size_t isIndex, std::int32_t shapeID, const wchar_t* key,

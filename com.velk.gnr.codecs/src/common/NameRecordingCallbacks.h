@@ -43,8 +43,8 @@ public:
                               size_t count, size_t nRows) override;
     gnr::Status evalFloatArray(size_t isIndex, std::int32_t shapeID, const wchar_t* key, const double* values,
                                size_t count, size_t nRows) override;
-    gnr::Status evalStringArray(size_t isIndex, std::int32_t shapeID, const wchar_t* key,
-                                const wchar_t* const* values, size_t count, size_t nRows) override;
+    gnr::Status evalStringArray(size_t isIndex, std::int32_t shapeID, const wchar_t* key, const wchar_t* const* values,
+                                size_t count, size_t nRows) override;
     double srlGetCoord(size_t isIndex, CoordSelector selector, double x, double y, double z,
                        gnr::Status* status) override;
     Continuation progress(float percentageCompleted) override;

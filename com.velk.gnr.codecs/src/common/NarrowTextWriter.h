@@ -130,8 +130,8 @@ private:
     bool flushWide() {
         if (mFailed)
             return false;
-        if (!mWide.empty() && writeSizedText(mCallbacks, &mSized, mHandle, mWide.c_str(), mWide.size()) !=
-                                  gnr::STATUS_OK) {
+        if (!mWide.empty() &&
+            writeSizedText(mCallbacks, &mSized, mHandle, mWide.c_str(), mWide.size()) != gnr::STATUS_OK) {
             fail();
             return false;
         }

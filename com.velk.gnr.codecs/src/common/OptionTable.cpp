@@ -24,7 +24,7 @@ struct SharedRow {
 };
 
 constexpr SharedRow SHARED_ROWS[] = {
-#define GNR_SHARED_OPTION(Name, key, label, description, fixedDefault)                                              \
+#define GNR_SHARED_OPTION(Name, key, label, description, fixedDefault)                                                 \
     {GNR_OPTION_KEY_TEXT(key), {GNR_OPTION_TEXT_OR_NULL(label), GNR_OPTION_TEXT_OR_NULL(description)}},
 #include "common/SharedOptions.def"
 #undef GNR_SHARED_OPTION
@@ -352,8 +352,8 @@ std::span<const OptionRow> findOptionTable(const std::wstring& encoderId) {
     return found == tables.tables.end() ? std::span<const OptionRow>() : found->second;
 }
 
-bool checkOptionValues(const std::wstring& encoderId, const gnr::AttributeMap* options,
-                       std::span<const OptionRow> rows, gnr::AttributeMapBuilder* builder) {
+bool checkOptionValues(const std::wstring& encoderId, const gnr::AttributeMap* options, std::span<const OptionRow> rows,
+                       gnr::AttributeMapBuilder* builder) {
     if (options == nullptr)
         return false;
     bool found = false;
@@ -372,8 +372,9 @@ bool checkOptionValues(const std::wstring& encoderId, const gnr::AttributeMap* o
             const gnrx::StringEnum& enumeration = row.enumeration();
             if (text == nullptr || enumeration.getIdByValue(text) >= 0)
                 continue;
-            gnrx::LogFormatter(gnr::LOG_WARNING,
-                               L"%1%: option '%2%' has the value '%3%', which is none of its values; its default '%4%' is used.") %
+            gnrx::LogFormatter(
+                gnr::LOG_WARNING,
+                L"%1%: option '%2%' has the value '%3%', which is none of its values; its default '%4%' is used.") %
                 encoderId % row.key % text % defaultOf<std::wstring>(row);
         } else {
             continue;

@@ -40,7 +40,19 @@ namespace common {
 using Point3 = std::array<double, 3>;
 using Size2 = std::array<int, 2>;
 
-enum class OptionType { BOOL, INT, FLOAT, STRING, ENUM, POINT3, SIZE2, BOOL_ARRAY, INT_ARRAY, FLOAT_ARRAY, STRING_ARRAY };
+enum class OptionType {
+    BOOL,
+    INT,
+    FLOAT,
+    STRING,
+    ENUM,
+    POINT3,
+    SIZE2,
+    BOOL_ARRAY,
+    INT_ARRAY,
+    FLOAT_ARRAY,
+    STRING_ARRAY
+};
 
 struct OptionRange {
     double minimum = 0.0;
@@ -126,8 +138,8 @@ void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vec
 // or an ENUM row's text that is none of its enumerants. Each is logged as a warning naming the
 // encoder, the option and the value; with a builder the row's default is written in its place.
 // True when something was found. A null map or absent keys give nothing.
-bool checkOptionValues(const std::wstring& encoderId, const gnr::AttributeMap* options,
-                       std::span<const OptionRow> rows, gnr::AttributeMapBuilder* builder);
+bool checkOptionValues(const std::wstring& encoderId, const gnr::AttributeMap* options, std::span<const OptionRow> rows,
+                       gnr::AttributeMapBuilder* builder);
 
 // The table of an encoder id, kept for the process (the rows must live as long); empty for an
 // id without one.
@@ -171,21 +183,21 @@ void annotateOptions(gnrx::EncodeOptionsAnnotator& annotator, std::span<const Op
 
 // A row of the table, inside a braced list in a scope that uses namespace common::opt:
 // `#define GNR_OPTION GNR_OPTION_ROW` and `#define GNR_LAYER_OPTION GNR_LAYER_OPTION_ROW`.
-#define GNR_OPTION_ROW(key, type, defaultValue, order, group, label, description, enumeration, range, flags)        \
-    GNR_LAYER_OPTION_ROW(key, type, defaultValue, order, group, label, description, enumeration, range, flags,      \
+#define GNR_OPTION_ROW(key, type, defaultValue, order, group, label, description, enumeration, range, flags)           \
+    GNR_LAYER_OPTION_ROW(key, type, defaultValue, order, group, label, description, enumeration, range, flags,         \
                          std::monostate())
-#define GNR_LAYER_OPTION_ROW(key, type, defaultValue, order, group, label, description, enumeration, range, flags,  \
-                             layerDefault)                                                                              \
-    ::common::OptionRow{GNR_OPTION_KEY_TEXT(key),                                                                       \
-                        ::common::OptionType::type,                                                                     \
-                        ::common::optionDefault<GNR_OPTION_DEFAULT_TYPE_##type>(defaultValue),                          \
-                        static_cast<double>(order),                                                                     \
-                        group,                                                                                          \
-                        label,                                                                                          \
-                        description,                                                                                    \
-                        enumeration,                                                                                    \
-                        range,                                                                                          \
-                        static_cast<unsigned>(flags),                                                                   \
+#define GNR_LAYER_OPTION_ROW(key, type, defaultValue, order, group, label, description, enumeration, range, flags,     \
+                             layerDefault)                                                                             \
+    ::common::OptionRow{GNR_OPTION_KEY_TEXT(key),                                                                      \
+                        ::common::OptionType::type,                                                                    \
+                        ::common::optionDefault<GNR_OPTION_DEFAULT_TYPE_##type>(defaultValue),                         \
+                        static_cast<double>(order),                                                                    \
+                        group,                                                                                         \
+                        label,                                                                                         \
+                        description,                                                                                   \
+                        enumeration,                                                                                   \
+                        range,                                                                                         \
+                        static_cast<unsigned>(flags),                                                                  \
                         ::common::LayerDefault(layerDefault)},
 
 // Reads one field: inside a reader whose locals are `options` (the map), `rows` (the table),

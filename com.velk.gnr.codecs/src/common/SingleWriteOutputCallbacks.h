@@ -49,13 +49,10 @@ public:
     gnr::Status evalFloatArray(size_t, std::int32_t, const wchar_t*, const double*, size_t, size_t) override {
         return gnr::STATUS_OK;
     }
-    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t,
-                                size_t) override {
+    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t, size_t) override {
         return gnr::STATUS_OK;
     }
-    double srlGetCoord(size_t, CoordSelector, double, double, double, gnr::Status* = nullptr) override {
-        return 0.0;
-    }
+    double srlGetCoord(size_t, CoordSelector, double, double, double, gnr::Status* = nullptr) override { return 0.0; }
     Continuation progress(float) override { return CONTINUE; }
 
     bool canSeek() override { return false; }

@@ -139,8 +139,8 @@ TexturePtr toEightBitTexture(const TexturePtr& texture) {
     std::vector<ByteSource> sources;
     for (std::uint32_t j = 0; j < channels; ++j)
         sources.push_back(makeChannelSource(pixels, channels, j));
-    return buildEightBitTexture(texture->getWidth(), texture->getHeight(), channels, eightBitFormat(channels),
-                                sources, std::wstring());
+    return buildEightBitTexture(texture->getWidth(), texture->getHeight(), channels, eightBitFormat(channels), sources,
+                                std::wstring());
 }
 
 void encodeFixedDimensionsRaw(gnr::SimpleOutputCallbacks* callbacks, const TexturePtr& texture,
@@ -241,7 +241,8 @@ TexturePtr TextureComposer::composeEightBit(const std::vector<TexturePtr>& resiz
         for (int k = 0; k < 3; ++k)
             out[k] = plans[k].base ? plans[k].base[plans[k].stride * p + plans[k].offset] : plans[k].constant;
         if (alpha)
-            out[3] = alphaChannels == 3 ? luminance(alphaBytes + 3 * p) : alphaBytes[alphaChannels * p + alphaChannels - 1];
+            out[3] =
+                alphaChannels == 3 ? luminance(alphaBytes + 3 * p) : alphaBytes[alphaChannels * p + alphaChannels - 1];
     }
     gnrx::URIPtr uri = gnrx::URIUtils::createMemoryURI(bytes.get(), pixels * channels, L".raw");
     if (!name.empty())

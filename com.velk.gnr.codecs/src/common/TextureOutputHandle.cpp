@@ -31,14 +31,15 @@ TextureOutputHandle::TextureOutputHandle(gnr::SimpleOutputCallbacks* callbacks, 
     mHandle = mCallbacks->open(encoderId.c_str(), gnr::CT_TEXTURE, entityName.c_str(),
                                gnr::SimpleOutputCallbacks::SE_NATIVE, mode, &status);
     if (mode == gnr::SimpleOutputCallbacks::IF_NOT_EXISTING && status == gnr::STATUS_FILE_ALREADY_EXISTS) {
-        gnrx::LogFormatter(gnr::LOG_WARNING,
-                           "Texture %1% already exists and open mode is set to IF_NOT_EXISTING, refusing to overwrite.")
-            % entityName;
+        gnrx::LogFormatter(
+            gnr::LOG_WARNING,
+            "Texture %1% already exists and open mode is set to IF_NOT_EXISTING, refusing to overwrite.") %
+            entityName;
         return;
     }
     if (status != gnr::STATUS_OK) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "Could not open texture file for writing at %1%; got error status: %2%")
-            % entityName % gnr::getStatusDescription(status);
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Could not open texture file for writing at %1%; got error status: %2%") %
+            entityName % gnr::getStatusDescription(status);
         throw gnrx::StatusException(status);
     }
     mOpened = true;
@@ -50,8 +51,8 @@ TextureOutputHandle::~TextureOutputHandle() {
     const gnr::Status status = mCallbacks->close(mHandle, nullptr, 0);
     if (status != gnr::STATUS_OK) {
         try {
-            gnrx::LogFormatter(gnr::LOG_ERROR, "Could not close entity with handle %1%; got error status: %2%")
-                % static_cast<unsigned long long>(mHandle) % gnr::getStatusDescription(status);
+            gnrx::LogFormatter(gnr::LOG_ERROR, "Could not close entity with handle %1%; got error status: %2%") %
+                static_cast<unsigned long long>(mHandle) % gnr::getStatusDescription(status);
         } catch (...) {
         }
     }

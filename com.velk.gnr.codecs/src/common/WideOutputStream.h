@@ -5,15 +5,15 @@
 #include "util/base/BatchThreads.h"
 
 #include <algorithm>
-#include <cwchar>
-#include <string>
 #include <cstddef>
 #include <cstdint>
+#include <cwchar>
 #include <locale>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
+#include <string>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -282,14 +282,16 @@ public:
 
 private:
     // A full block goes out; false when nothing more may be written.
-    bool makeRoom() { return !mFailed && flush(); }
+    bool makeRoom() {
+        return !mFailed && flush();
+    }
 
     gnr::SimpleOutputCallbacks* mCallbacks;
     std::uint64_t mHandle;
     std::unique_ptr<wchar_t[]> mBuffer;
     wchar_t* mPos;
     wchar_t* mLimit;
-    wchar_t* mFaulted; // the block's pages below were written (or faulted in) once
+    wchar_t* mFaulted;             // the block's pages below were written (or faulted in) once
     gnrx::SizedTextOutput* mSized; // the callbacks' length-taking write, or null
     bool mMayHoldNul = false;
     bool mFailed = false;

@@ -85,7 +85,7 @@ int readEmbeddedFile(void* userData, fbxrec::ClassHint hint, const char* name, c
     if (bytes == nullptr || count == 0)
         return 0;
     static_cast<CallbackHandler*>(userData)->receiveFile(name != nullptr ? std::string(name) : std::string(), bytes,
-                                                          count);
+                                                         count);
     return 2;
 }
 
@@ -141,10 +141,10 @@ bool EmbeddedFileFinder::wantsFile(const std::string& name) {
     if (stored == mTarget)
         return true;
     // A relative name (neither "/" nor a drive letter in front) also matches with "/" in front.
-    const bool driveLetter = stored.size() >= 2 && std::isalpha(static_cast<unsigned char>(stored[0])) != 0 &&
-                             stored[1] == ':';
-    return !stored.starts_with('/') && !driveLetter && mTarget.size() == stored.size() + 1 &&
-           mTarget.front() == '/' && mTarget.compare(1, std::string::npos, stored) == 0;
+    const bool driveLetter =
+        stored.size() >= 2 && std::isalpha(static_cast<unsigned char>(stored[0])) != 0 && stored[1] == ':';
+    return !stored.starts_with('/') && !driveLetter && mTarget.size() == stored.size() + 1 && mTarget.front() == '/' &&
+           mTarget.compare(1, std::string::npos, stored) == 0;
 }
 
 void EmbeddedFileFinder::receiveFile(const std::string&, const void* bytes, std::size_t count) {

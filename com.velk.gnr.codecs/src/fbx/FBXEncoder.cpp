@@ -37,7 +37,8 @@ bool TextureKey::operator<(const TextureKey& other) const {
         return true;
     if (lessTexture(other.texture, texture))
         return false;
-    return std::tie(uvSet, tu, tv, su, sv, rw) < std::tie(other.uvSet, other.tu, other.tv, other.su, other.sv, other.rw);
+    return std::tie(uvSet, tu, tv, su, sv, rw) <
+           std::tie(other.uvSet, other.tu, other.tv, other.su, other.sv, other.rw);
 }
 
 void FBXEncoderContext::readOptions(const gnr::AttributeMap* encoderOptions) {

@@ -124,9 +124,8 @@ enum class FBXFileStep { BUILD_SCENE = 0, EXPORT_SCENE = 1 };
 namespace testseams {
 // Called at the start of FBXEncoder::buildScene and FBXEncoder::exportScene with the initial
 // shape's index and name (null for none) and the scene of the file (null before its first build).
-GNR_TEST_SEAM void fbxFileStep(FBXFileStep step, const std::size_t* initialShapeIndex,
-                               const wchar_t* initialShapeName, const fbxrec::Scene* scene,
-                               const FBXEncoderContext& context);
+GNR_TEST_SEAM void fbxFileStep(FBXFileStep step, const std::size_t* initialShapeIndex, const wchar_t* initialShapeName,
+                               const fbxrec::Scene* scene, const FBXEncoderContext& context);
 } // namespace testseams
 
 // Writes generated models as FBX files, text or binary, one scene per file.

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <functional>
 
-FBXEncoder::GnrFbxStream::GnrFbxStream(gnr::SimpleOutputCallbacks& callbacks,
-                                       const std::vector<std::uint64_t>& indices, int openMode)
+FBXEncoder::GnrFbxStream::GnrFbxStream(gnr::SimpleOutputCallbacks& callbacks, const std::vector<std::uint64_t>& indices,
+                                       int openMode)
     : mCallbacks(callbacks), mBuffer(new std::uint8_t[CAPACITY]), mIndices(indices), mOpenMode(openMode) {}
 
 FBXEncoder::GnrFbxStream::~GnrFbxStream() = default;
@@ -27,16 +27,16 @@ void FBXEncoder::GnrFbxStream::queueStatistics(bool withIndices, gnr::ContentTyp
 }
 
 bool FBXEncoder::GnrFbxStream::open(void* streamData) {
-    const std::wstring name = streamData != nullptr ? util::toUTF16FromUTF8(static_cast<const char*>(streamData))
-                                                    : std::wstring();
+    const std::wstring name =
+        streamData != nullptr ? util::toUTF16FromUTF8(static_cast<const char*>(streamData)) : std::wstring();
     gnr::Status status = gnr::STATUS_OK;
     mHandle = mCallbacks.open(ID.c_str(), gnr::CT_GEOMETRY, name.c_str(), gnr::SimpleOutputCallbacks::SE_NATIVE,
                               static_cast<gnr::SimpleOutputCallbacks::OpenMode>(mOpenMode), &status);
     if (status == gnr::STATUS_FILE_ALREADY_EXISTS) {
         mError = true;
         mSkipped = true;
-        gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.")
-            % ID % name;
+        gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.") %
+            ID % name;
         return false;
     }
     if (status != gnr::STATUS_OK) {
@@ -69,8 +69,7 @@ bool FBXEncoder::GnrFbxStream::close() {
         ok = mCallbacks.write(mHandle, mBuffer.get(), mCount) == gnr::STATUS_OK;
         mCount = 0;
     }
-    const gnr::Status closed =
-        mCallbacks.close(mHandle, mIndices.empty() ? nullptr : mIndices.data(), mIndices.size());
+    const gnr::Status closed = mCallbacks.close(mHandle, mIndices.empty() ? nullptr : mIndices.data(), mIndices.size());
     if (!ok || closed != gnr::STATUS_OK) {
         mError = true;
         gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to close file/block.") % ID;
@@ -149,7 +148,8 @@ void FBXEncoder::writeStatistics(FBXEncoderContext& c, GnrFbxStream& stream) {
     };
     const bool instanced = c.options.meshGranularity == fbx::INSTANCED;
     {
-        std::unique_ptr<gnr::AttributeMapBuilder, gnrx::GNRUtils::ObjectDestroyer> b(gnr::AttributeMapBuilder::create());
+        std::unique_ptr<gnr::AttributeMapBuilder, gnrx::GNRUtils::ObjectDestroyer> b(
+            gnr::AttributeMapBuilder::create());
         std::int32_t total = 0;
         for (std::int32_t n : c.statFaceCounts)
             total += n;
@@ -181,7 +181,8 @@ void FBXEncoder::writeStatistics(FBXEncoderContext& c, GnrFbxStream& stream) {
         c.statMeshMaterials.clear();
     }
     {
-        std::unique_ptr<gnr::AttributeMapBuilder, gnrx::GNRUtils::ObjectDestroyer> b(gnr::AttributeMapBuilder::create());
+        std::unique_ptr<gnr::AttributeMapBuilder, gnrx::GNRUtils::ObjectDestroyer> b(
+            gnr::AttributeMapBuilder::create());
         const std::size_t count = c.statMaterialNames.size();
         b->setInt(L"Total Materials", static_cast<std::int32_t>(count));
         const auto names = pointers(c.statMaterialNames);
@@ -218,24 +219,25 @@ void FBXEncoder::exportScene(FBXEncoderContext& c, const wchar_t* initialShapeNa
     fbxrec::Exporter* exporter = c.manager->create<fbxrec::Exporter>("");
     if (c.workerThreads > 0) {
         // A mesh's arrays are deflated on the shared batch threads, when free.
-        exporter->setParallel([threads = c.workerThreads](std::size_t count,
-                                                          const std::function<void(std::size_t)>& task) {
-            const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
-            if (!lease) {
-                for (std::size_t i = 0; i < count; ++i)
-                    task(i);
-                return;
-            }
-            lease->runOn(lease->threadsFor(threads), count, 1, [&](std::size_t begin, std::size_t end, unsigned) {
-                for (std::size_t i = begin; i < end; ++i)
-                    task(i);
+        exporter->setParallel(
+            [threads = c.workerThreads](std::size_t count, const std::function<void(std::size_t)>& task) {
+                const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
+                if (!lease) {
+                    for (std::size_t i = 0; i < count; ++i)
+                        task(i);
+                    return;
+                }
+                lease->runOn(lease->threadsFor(threads), count, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+                    for (std::size_t i = begin; i < end; ++i)
+                        task(i);
+                });
             });
-        });
     }
     const int writerId =
         fbxrec::PluginRegistry::findWriterIdByDescription(text ? "FBX ascii (*.fbx)" : "FBX binary (*.fbx)");
     GnrFbxStream stream(*common::toSimpleOutputCallbacks(getCallbacks()), c.initialShapeIndices,
-                        c.skipExisting ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING : gnr::SimpleOutputCallbacks::ALWAYS);
+                        c.skipExisting ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING
+                                       : gnr::SimpleOutputCallbacks::ALWAYS);
     if (o.writeLog)
         writeStatistics(c, stream);
 
@@ -246,8 +248,8 @@ void FBXEncoder::exportScene(FBXEncoderContext& c, const wchar_t* initialShapeNa
 
     const bool initialized = exporter->initialize(&stream, blockName.data(), writerId, settings);
     if (!initialized && !stream.skipped()) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "[fbx] Failed initializing exporter (error: %s), aborting.")
-            % exporter->errorText();
+        gnrx::LogFormatter(gnr::LOG_ERROR, "[fbx] Failed initializing exporter (error: %s), aborting.") %
+            exporter->errorText();
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
     }
     if (initialized && !stream.skipped() && !exporter->exportScene(c.scene) && !stream.skipped()) {

@@ -164,8 +164,8 @@ std::shared_ptr<gnrx::Material> FBXMaterialConverter::convert() {
         failure = "unknown error";
     }
     const std::string text = description();
-    mMessages.push_back(L"An error occurred converting effect '" + util::fromOSNarrow(text) +
-                        L"': " + util::fromOSNarrow(failure));
+    mMessages.push_back(L"An error occurred converting effect '" + util::fromOSNarrow(text) + L"': " +
+                        util::fromOSNarrow(failure));
     gnrx::LogFormatter(gnr::LOG_WARNING, CONVERSION_FAILED_LOG) % text % failure;
     return nullptr;
 }

@@ -28,7 +28,8 @@ bool valid(const std::shared_ptr<gnrx::Texture>& texture) {
     return texture && texture->isValid();
 }
 
-const std::vector<std::shared_ptr<gnrx::Texture>>& channelTextures(const gnrx::Material& material, unsigned int channel) {
+const std::vector<std::shared_ptr<gnrx::Texture>>& channelTextures(const gnrx::Material& material,
+                                                                   unsigned int channel) {
     switch (channel) {
     case BUMP:
         return material.bumpMap();
@@ -165,9 +166,9 @@ void FBXEncoder::createTextures(FBXEncoderContext& c, const std::shared_ptr<gnrx
                 if (write && o.embedTextures) {
                     if (o.collectTextures) {
                         gnrx::LogFormatter(gnr::LOG_ERROR,
-                                           "Encoder '%1%' : illegal combination of options %2% (%3%) and %4% (%5%).")
-                            % ID % common::getEmbedTexturesKey() % (o.embedTextures ? "true" : "false")
-                            % common::getCollectTexturesKey() % (o.collectTextures ? "true" : "false");
+                                           "Encoder '%1%' : illegal combination of options %2% (%3%) and %4% (%5%).") %
+                            ID % common::getEmbedTexturesKey() % (o.embedTextures ? "true" : "false") %
+                            common::getCollectTexturesKey() % (o.collectTextures ? "true" : "false");
                         throw gnrx::StatusException(gnr::STATUS_ILLEGAL_VALUE);
                     }
                     if (!c.tempCallbacks) {
@@ -176,21 +177,22 @@ void FBXEncoder::createTextures(FBXEncoderContext& c, const std::shared_ptr<gnrx
                             o.tempPath.c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status));
                         if (!c.tempCallbacks || status != gnr::STATUS_OK) {
                             c.tempCallbacks.reset();
-                            gnrx::LogFormatter(gnr::LOG_ERROR,
-                                               "Encoder '%1%' : cannot create callback object for writing temp files.")
-                                % ID;
+                            gnrx::LogFormatter(
+                                gnr::LOG_ERROR,
+                                "Encoder '%1%' : cannot create callback object for writing temp files.") %
+                                ID;
                             throw gnrx::StatusException(status != gnr::STATUS_OK ? status
                                                                                  : gnr::STATUS_UNSPECIFIED_ERROR);
                         }
                     }
-                    const std::wstring name = common::writeTexture(texture, c.tempCallbacks.get(), c.namePreparator,
-                                                                   c.textureFileNames, o.baseName,
-                                                                   c.skipExisting ? 1 : 0, 0);
+                    const std::wstring name =
+                        common::writeTexture(texture, c.tempCallbacks.get(), c.namePreparator, c.textureFileNames,
+                                             o.baseName, c.skipExisting ? 1 : 0, 0);
                     entry.fileName = joinPath(o.tempPath, name);
                 } else if (write) {
-                    const std::wstring name = common::writeTexture(texture, getCallbacks(), c.namePreparator,
-                                                                   c.textureFileNames, o.baseName,
-                                                                   c.skipExisting ? 1 : 0, 0);
+                    const std::wstring name =
+                        common::writeTexture(texture, getCallbacks(), c.namePreparator, c.textureFileNames, o.baseName,
+                                             c.skipExisting ? 1 : 0, 0);
                     entry.fileName = joinPath(o.outputPath, name);
                     entry.relativeFileName = util::toUTF8FromUTF16(name);
                 } else {
@@ -200,8 +202,8 @@ void FBXEncoder::createTextures(FBXEncoderContext& c, const std::shared_ptr<gnrx
             }
             const TextureFiles& names = files->second;
             if (!names.relativeFileName.empty() && !file->setRelativeFileName(names.relativeFileName))
-                gnrx::LogFormatter(gnr::LOG_ERROR, "[fbx] Cannot set texture's relative filename '%s'.")
-                    % names.relativeFileName;
+                gnrx::LogFormatter(gnr::LOG_ERROR, "[fbx] Cannot set texture's relative filename '%s'.") %
+                    names.relativeFileName;
             if (!file->setFileName(names.fileName))
                 gnrx::LogFormatter(gnr::LOG_ERROR, "[fbx] Cannot set texture's filename '%s'.") % names.fileName;
             file->textureUse = channel == NORMAL ? fbxrec::TextureUse::BumpNormalMap : fbxrec::TextureUse::Standard;
@@ -213,7 +215,7 @@ void FBXEncoder::createTextures(FBXEncoderContext& c, const std::shared_ptr<gnrx
             setProperty(*file, "Scaling", fbxrec::Vec3{key.su, key.sv, 1});
             if (channel == OPACITY)
                 file->alphaSource = gnrx::Texture::hasAlpha(texture->getFormat()) ? fbxrec::AlphaSource::Black
-                                                                                    : fbxrec::AlphaSource::RGBIntensity;
+                                                                                  : fbxrec::AlphaSource::RGBIntensity;
             setProperty(*file, "UVSet", util::toUTF8FromUTF16(common::getUVSetName(key.uvSet)));
             known = c.textures.emplace(key, file).first;
         }
@@ -236,8 +238,8 @@ void FBXEncoder::connectTextures(FBXEncoderContext& c, const std::shared_ptr<gnr
         const auto& textures = channelTextures(*material, channel);
         for (std::size_t layer = 0; layer < textures.size(); ++layer)
             if (valid(textures[layer])) {
-                const auto found =
-                    c.textures.find(makeTextureKey(material, textures[layer], channel, static_cast<unsigned int>(layer)));
+                const auto found = c.textures.find(
+                    makeTextureKey(material, textures[layer], channel, static_cast<unsigned int>(layer)));
                 if (found != c.textures.end())
                     out.push_back(found->second);
             }
@@ -257,8 +259,8 @@ void FBXEncoder::connectTextures(FBXEncoderContext& c, const std::shared_ptr<gnr
         auto* layered = c.manager->create<fbxrec::LayeredTexture>("DiffuseLayeredTexture");
         for (std::size_t i = 0; i < diffuse.size(); ++i) {
             layered->connectSrcObject(diffuse[i]);
-            layered->setTextureBlendMode(static_cast<int>(i), i == 0 ? fbxrec::LayeredTexture::Over
-                                                                     : fbxrec::LayeredTexture::Modulate);
+            layered->setTextureBlendMode(static_cast<int>(i),
+                                         i == 0 ? fbxrec::LayeredTexture::Over : fbxrec::LayeredTexture::Modulate);
         }
         surface.findProperty("DiffuseColor")->connectSrcObject(layered);
     }

@@ -105,8 +105,7 @@ void FBXEncoder::writePolygons(const FBXEncoderContext& c, fbxrec::Mesh& target,
         holeElement->directArray().resize(static_cast<std::size_t>(target.polygonCount()));
 }
 
-void FBXEncoder::writeNormals(const FBXEncoderContext& c, fbxrec::Mesh& target, const gnrx::Mesh& mesh,
-                              bool indexed) {
+void FBXEncoder::writeNormals(const FBXEncoderContext& c, fbxrec::Mesh& target, const gnrx::Mesh& mesh, bool indexed) {
     const std::vector<double>& n = mesh.getVertexNormalsCoords();
     if (n.empty())
         return;

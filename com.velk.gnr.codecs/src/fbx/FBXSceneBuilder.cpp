@@ -215,7 +215,8 @@ void FBXEncoder::addInstancedNodes(FBXEncoderContext& c, gnrx::GenerateContext& 
                 ++c.statOccurrences[first + i];
                 ++c.statMeshMaterials[first + i][material ? material->name() : std::wstring()];
             }
-            fbxrec::Node* node = createMeshNode(c, *meshParent, makeNodeName(c, nameBase), c.meshes[first + i], material);
+            fbxrec::Node* node =
+                createMeshNode(c, *meshParent, makeNodeName(c, nameBase), c.meshes[first + i], material);
             if (meshCount == 1)
                 setNodeTransformation(*node, instance.getTransformation());
         }
@@ -238,8 +239,8 @@ void FBXEncoder::setNodeTransformation(fbxrec::Node& node, const std::vector<dou
     std::copy(transformation.begin(), transformation.end(), matrix.m.begin());
     const fbxrec::Decomposition d = fbxrec::decompose(matrix);
     if (!d.exact)
-        gnrx::LogFormatter(gnr::LOG_WARNING, "[fbx] Node '%s' transformation has shear; it is written without it.")
-            % node.name();
+        gnrx::LogFormatter(gnr::LOG_WARNING, "[fbx] Node '%s' transformation has shear; it is written without it.") %
+            node.name();
     node.lclTranslation = d.translation;
     node.lclRotation = d.rotation;
     node.lclScaling = d.scaling;
@@ -258,13 +259,13 @@ fbxrec::Node* FBXEncoder::createMeshNode(FBXEncoderContext& c, fbxrec::Node& par
         surface = found != c.materials.end() ? found->second : nullptr;
     }
     if (surface != nullptr && node->addMaterial(surface) < 0) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "[fbx] Failed adding material '%s' to node '%s', aborting.")
-            % surface->name() % name;
+        gnrx::LogFormatter(gnr::LOG_ERROR, "[fbx] Failed adding material '%s' to node '%s', aborting.") %
+            surface->name() % name;
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
     }
     if (!parent.addChild(node)) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "[fbx] Failed adding node for mesh '%s', aborting.")
-            % (mesh != nullptr ? mesh->name() : std::string());
+        gnrx::LogFormatter(gnr::LOG_ERROR, "[fbx] Failed adding node for mesh '%s', aborting.") %
+            (mesh != nullptr ? mesh->name() : std::string());
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
     }
     return node;

@@ -287,8 +287,8 @@ FBXSceneImporter::MeshRecord FBXSceneImporter::buildMesh(const fbxrec::Node& nod
             if (static_cast<std::size_t>(j) < indices.count()) {
                 const int index = indices.getAt(static_cast<std::size_t>(j));
                 // Negative or past the node's materials: the default slot.
-                materialIndex = index < 0 || index >= record.materialSlotCount ? defaultSlot
-                                                                               : static_cast<std::uint32_t>(index);
+                materialIndex =
+                    index < 0 || index >= record.materialSlotCount ? defaultSlot : static_cast<std::uint32_t>(index);
             } else if (!materialIndex) {
                 materialIndex = defaultSlot;
             }
@@ -407,8 +407,8 @@ void FBXSceneImporter::compile(std::vector<std::shared_ptr<gnrx::Content>>& resu
         // placement takes the builder itself.
         const bool last = --uses[instance.meshId] == 0;
         const std::vector<double> matrix(instance.transform.begin(), instance.transform.end());
-        gnrx::MeshBuilder placed = last ? gnrx::MeshBuilder(std::move(*record.builder), matrix)
-                                        : gnrx::MeshBuilder(*record.builder, matrix);
+        gnrx::MeshBuilder placed =
+            last ? gnrx::MeshBuilder(std::move(*record.builder), matrix) : gnrx::MeshBuilder(*record.builder, matrix);
         placed.resetMaterials();
         for (std::int32_t i = 0; i < record.materialSlotCount; ++i) {
             const auto slot = instance.materialIds.find(i);

@@ -37,7 +37,8 @@ std::size_t FBXStreamReader::write(const void*, std::size_t size) {
 
 std::size_t FBXStreamReader::read(void* buffer, std::size_t size) {
     // A read never asks for more than the 32-bit range the positions cover.
-    const auto wanted = static_cast<std::streamsize>(std::min<std::size_t>(size, std::numeric_limits<std::int32_t>::max()));
+    const auto wanted =
+        static_cast<std::streamsize>(std::min<std::size_t>(size, std::numeric_limits<std::int32_t>::max()));
     mStream->read(static_cast<char*>(buffer), wanted);
     return static_cast<std::size_t>(mStream->gcount());
 }

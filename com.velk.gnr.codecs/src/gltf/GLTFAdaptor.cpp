@@ -49,7 +49,8 @@ ResourceRange parseResourcePath(const std::wstring& path) {
         const std::size_t slash = rest.find(L'/', start);
         if (count == 3)
             failPath(PATH_SYNTAX, path);
-        pieces[count++] = rest.substr(start, slash == std::wstring_view::npos ? std::wstring_view::npos : slash - start);
+        pieces[count++] =
+            rest.substr(start, slash == std::wstring_view::npos ? std::wstring_view::npos : slash - start);
         if (slash == std::wstring_view::npos)
             break;
         start = rest.find_first_not_of(L'/', slash);

@@ -211,10 +211,22 @@ Matrix localMatrix(const gltf::Node& node) {
         return m;
     const double x = node.rotation[0], y = node.rotation[1], z = node.rotation[2], w = node.rotation[3];
     const double sx = node.scale[0], sy = node.scale[1], sz = node.scale[2];
-    return Matrix{(1 - 2 * (y * y + z * z)) * sx, 2 * (x * y + w * z) * sx, 2 * (x * z - w * y) * sx, 0,
-                  2 * (x * y - w * z) * sy, (1 - 2 * (x * x + z * z)) * sy, 2 * (y * z + w * x) * sy, 0,
-                  2 * (x * z + w * y) * sz, 2 * (y * z - w * x) * sz, (1 - 2 * (x * x + y * y)) * sz, 0,
-                  node.translation[0], node.translation[1], node.translation[2], 1};
+    return Matrix{(1 - 2 * (y * y + z * z)) * sx,
+                  2 * (x * y + w * z) * sx,
+                  2 * (x * z - w * y) * sx,
+                  0,
+                  2 * (x * y - w * z) * sy,
+                  (1 - 2 * (x * x + z * z)) * sy,
+                  2 * (y * z + w * x) * sy,
+                  0,
+                  2 * (x * z + w * y) * sz,
+                  2 * (y * z - w * x) * sz,
+                  (1 - 2 * (x * x + y * y)) * sz,
+                  0,
+                  node.translation[0],
+                  node.translation[1],
+                  node.translation[2],
+                  1};
 }
 
 class Decode {
@@ -335,7 +347,8 @@ AccessorView Decode::view(std::int32_t accessorIndex, const char* role, Accessor
         return v; // zeros
     }
     const gltf::BufferView& bufferView = mDocument.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
-    const std::uint64_t stride = bufferView.byteStride != 0 ? static_cast<std::uint64_t>(bufferView.byteStride) : elementSize;
+    const std::uint64_t stride =
+        bufferView.byteStride != 0 ? static_cast<std::uint64_t>(bufferView.byteStride) : elementSize;
     if (stride > std::numeric_limits<std::uint32_t>::max())
         throw invalid_gltf_document("Invalid glTF document: buffer view " + std::to_string(accessor.bufferView) +
                                     " has a stride beyond 32 bits");

@@ -44,8 +44,7 @@ const json& required(const json& object, const char* member, const Where& where)
     return *value;
 }
 
-std::int64_t toInteger(const json& value, const Where& where, const char* member, std::int64_t low,
-                       std::int64_t high) {
+std::int64_t toInteger(const json& value, const Where& where, const char* member, std::int64_t low, std::int64_t high) {
     std::int64_t v = 0;
     if (value.is_number_unsigned()) {
         const auto u = value.get<std::uint64_t>();
@@ -90,7 +89,8 @@ void readFloat(const json& object, const char* member, float& out, const Where& 
         out = toFloat(*v, where, member);
 }
 
-template <std::size_t N> void readFloats(const json& object, const char* member, std::array<float, N>& out, const Where& where) {
+template <std::size_t N>
+void readFloats(const json& object, const char* member, std::array<float, N>& out, const Where& where) {
     const json* v = find(object, member);
     if (v == nullptr)
         return;
@@ -135,7 +135,8 @@ void readIndexArray(const json& object, const char* member, std::vector<std::int
         fail(where, member, "must be an array");
     out.reserve(v->size());
     for (const json& item : *v)
-        out.push_back(static_cast<std::int32_t>(toInteger(item, where, member, 0, std::numeric_limits<std::int32_t>::max())));
+        out.push_back(
+            static_cast<std::int32_t>(toInteger(item, where, member, 0, std::numeric_limits<std::int32_t>::max())));
 }
 
 void readStringArray(const json& object, const char* member, std::vector<std::string>& out) {
@@ -163,8 +164,8 @@ void expectObject(const json& value, const Where& where, const char* member) {
         fail(where, member, "must be an object");
 }
 
-template <class T, class F> void readArray(const json& document, const char* member, const char* element,
-                                           std::vector<T>& out, F convert) {
+template <class T, class F>
+void readArray(const json& document, const char* member, const char* element, std::vector<T>& out, F convert) {
     const json* v = find(document, member);
     if (v == nullptr)
         return;
@@ -209,9 +210,9 @@ void convertAccessor(const json& j, Accessor& a, const Where& w) {
     readIndex(j, "bufferView", a.bufferView, w);
     readSize(j, "byteOffset", a.byteOffset, w, false);
     readSize(j, "count", a.count, w, true);
-    a.componentType = static_cast<Accessor::ComponentType>(toInteger(required(j, "componentType", w), w,
-                                                                     "componentType", std::numeric_limits<std::int32_t>::min(),
-                                                                     std::numeric_limits<std::int32_t>::max()));
+    a.componentType = static_cast<Accessor::ComponentType>(
+        toInteger(required(j, "componentType", w), w, "componentType", std::numeric_limits<std::int32_t>::min(),
+                  std::numeric_limits<std::int32_t>::max()));
     const json& type = required(j, "type", w);
     if (!type.is_string())
         fail(w, "type", "must be a string");
@@ -264,8 +265,8 @@ void convertMaterial(const json& j, Material& m, const Where& w) {
         if (!mode->is_string())
             fail(w, "alphaMode", "must be a string");
         const std::string& text = mode->get_ref<const std::string&>();
-        m.alphaMode = text == "OPAQUE" ? Material::AlphaMode::Opaque
-                      : text == "MASK" ? Material::AlphaMode::Mask
+        m.alphaMode = text == "OPAQUE"  ? Material::AlphaMode::Opaque
+                      : text == "MASK"  ? Material::AlphaMode::Mask
                       : text == "BLEND" ? Material::AlphaMode::Blend
                                         : Material::AlphaMode::Unknown;
     }
@@ -455,10 +456,10 @@ void checkReferences(const Document& d) {
     }
     for (std::size_t i = 0; i < d.materials.size(); ++i) {
         const Material& m = d.materials[i];
-        for (const TextureInfo* info : {&m.pbrMetallicRoughness.baseColorTexture,
-                                        &m.pbrMetallicRoughness.metallicRoughnessTexture,
-                                        static_cast<const TextureInfo*>(&m.normalTexture),
-                                        static_cast<const TextureInfo*>(&m.occlusionTexture), &m.emissiveTexture})
+        for (const TextureInfo* info :
+             {&m.pbrMetallicRoughness.baseColorTexture, &m.pbrMetallicRoughness.metallicRoughnessTexture,
+              static_cast<const TextureInfo*>(&m.normalTexture), static_cast<const TextureInfo*>(&m.occlusionTexture),
+              &m.emissiveTexture})
             check(info->index, d.textures.size(), "material", i, "texture");
     }
 }

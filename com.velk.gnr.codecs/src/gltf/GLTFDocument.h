@@ -171,7 +171,7 @@ struct Node {
     std::int32_t mesh = -1;
     std::vector<std::int32_t> children;
     std::array<float, 16> matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // column-major
-    std::array<float, 4> rotation{0.0f, 0.0f, 0.0f, 1.0f};                      // x, y, z, w
+    std::array<float, 4> rotation{0.0f, 0.0f, 0.0f, 1.0f};                        // x, y, z, w
     std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
     std::array<float, 3> translation{0.0f, 0.0f, 0.0f};
 };

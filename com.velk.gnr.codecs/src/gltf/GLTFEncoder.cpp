@@ -88,8 +88,9 @@ const std::shared_ptr<gnrx::Material>& materialOf(const gnrx::EncodePreparator::
 }
 
 bool hasTexture(const gltf::Material& m) {
-    return !m.pbrMetallicRoughness.baseColorTexture.empty() || !m.pbrMetallicRoughness.metallicRoughnessTexture.empty() ||
-           !m.normalTexture.empty() || !m.occlusionTexture.empty() || !m.emissiveTexture.empty();
+    return !m.pbrMetallicRoughness.baseColorTexture.empty() ||
+           !m.pbrMetallicRoughness.metallicRoughnessTexture.empty() || !m.normalTexture.empty() ||
+           !m.occlusionTexture.empty() || !m.emissiveTexture.empty();
 }
 
 // An open output block that is closed on every path out; close() reports the status once.
@@ -125,13 +126,13 @@ private:
 }
 
 void warnSkipped(const std::wstring& name) {
-    gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.")
-        % GLTFEncoder::ID % name;
+    gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.") %
+        GLTFEncoder::ID % name;
 }
 
 [[noreturn]] void failOpen(const std::wstring& name, gnr::Status status) {
-    gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to open file/block '%s': %s") % GLTFEncoder::ID % name
-        % common::getStatusDescription(status);
+    gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to open file/block '%s': %s") % GLTFEncoder::ID % name %
+        common::getStatusDescription(status);
     throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
 }
 
@@ -318,7 +319,8 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
         const auto& meshes = geometry->getMeshes();
 
         PrototypeEntry* record = nullptr;
-        if (instanced && instance.getPrototypeIndex() != gnrx::EncodePreparator::FinalizedInstance::NO_PROTOTYPE_INDEX) {
+        if (instanced &&
+            instance.getPrototypeIndex() != gnrx::EncodePreparator::FinalizedInstance::NO_PROTOTYPE_INDEX) {
             const auto found = s.prototypeNodes.find(geometry.get());
             if (found != s.prototypeNodes.end()) {
                 const PrototypeEntry& p = found->second;
@@ -608,11 +610,9 @@ void GLTFEncoder::writeBufferFiles(Document& document, std::size_t firstBuffer) 
         const std::wstring name = common::makeOutputFileName(s.baseName, L".bin", s.fileGranularity, s.fileCounter,
                                                              s.fileSuffix, s.namePreparator, s.bufferFiles);
         gnr::Status status = gnr::STATUS_OK;
-        const std::uint64_t handle =
-            s.callbacks->open(ID.c_str(), gnr::CT_UNDEFINED, name.c_str(), gnr::SimpleOutputCallbacks::SE_NATIVE,
-                              s.skipExisting ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING
-                                             : gnr::SimpleOutputCallbacks::ALWAYS,
-                              &status);
+        const std::uint64_t handle = s.callbacks->open(
+            ID.c_str(), gnr::CT_UNDEFINED, name.c_str(), gnr::SimpleOutputCallbacks::SE_NATIVE,
+            s.skipExisting ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING : gnr::SimpleOutputCallbacks::ALWAYS, &status);
         if (status == gnr::STATUS_FILE_ALREADY_EXISTS) {
             // The existing file holds this buffer's data from an earlier run: refer to it.
             warnSkipped(name);
@@ -637,8 +637,9 @@ void GLTFEncoder::writeDocumentFile(const Document& document, const gnr::Attribu
     EncoderState& s = *mState;
     const bool binary = outputFormat == gltf::GLTF_GLB_WITH_SINGLE_BUFFER;
     const std::wstring& extension = fileExtensions().item(binary ? 0 : 1);
-    const std::wstring name = common::makeOutputFileName(s.baseName, extension.c_str(), s.fileGranularity,
-                                                         s.fileCounter, s.fileSuffix, s.namePreparator, s.documentFiles);
+    const std::wstring name =
+        common::makeOutputFileName(s.baseName, extension.c_str(), s.fileGranularity, s.fileCounter, s.fileSuffix,
+                                   s.namePreparator, s.documentFiles);
     // Laid out before the block is opened: a refused document leaves no file behind.
     std::string text;
     gltf::BinaryLayout layout;

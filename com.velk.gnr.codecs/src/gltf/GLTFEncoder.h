@@ -89,7 +89,7 @@ public:
 
     struct EncoderState : gltf::GLTFOptions {
         bool skipExisting = false;
-        std::uint32_t workerThreads = 0; // the generate call's, for the fetch
+        std::uint32_t workerThreads = 0;                 // the generate call's, for the fetch
         gnr::SimpleOutputCallbacks* callbacks = nullptr; // while a file is written
         const wchar_t* fileSuffix = nullptr;
         std::shared_ptr<gnrx::EncodePreparator> preparator;

@@ -6,7 +6,8 @@
 #include "gltf/GLTFEncoder.h"
 #include "gltf/GLTFOptionsValidator.h"
 
-class GLTFEncoderFactory : public EncoderFactorySingleton<GLTFEncoderFactory, GLTFEncoder, GLTFEncoderOptionsValidator> {
+class GLTFEncoderFactory
+    : public EncoderFactorySingleton<GLTFEncoderFactory, GLTFEncoder, GLTFEncoderOptionsValidator> {
 public:
     using EncoderFactorySingleton::EncoderFactorySingleton;
 };

@@ -98,8 +98,9 @@ std::int32_t GLTFEncoder::exportMaterial(const std::shared_ptr<gnrx::Material>& 
     const TexturePtr opacityMap = mapOf(material.opacityMap());
     if (colorMap || opacityMap) {
         TextureList list;
-        if (colorMap && ((colorMap->getFormat() == gnrx::Texture::RGBA8 && opacityMap && sameContent(opacityMap, colorMap)) ||
-                         (colorMap->getFormat() == gnrx::Texture::RGB8 && !opacityMap)))
+        if (colorMap &&
+            ((colorMap->getFormat() == gnrx::Texture::RGBA8 && opacityMap && sameContent(opacityMap, colorMap)) ||
+             (colorMap->getFormat() == gnrx::Texture::RGB8 && !opacityMap)))
             list = {colorMap};
         else
             list = {colorMap, opacityMap};
@@ -191,7 +192,8 @@ std::int32_t GLTFEncoder::exportMaterial(const std::shared_ptr<gnrx::Material>& 
 
     if (s.reports) {
         const gltf::Material& m = current();
-        s.reports->setMaterialTexture(L"baseColorTexture", getImageName(document, m.pbrMetallicRoughness.baseColorTexture.index));
+        s.reports->setMaterialTexture(L"baseColorTexture",
+                                      getImageName(document, m.pbrMetallicRoughness.baseColorTexture.index));
         s.reports->setMaterialTexture(L"metallicRoughnessTexture",
                                       getImageName(document, m.pbrMetallicRoughness.metallicRoughnessTexture.index));
         s.reports->setMaterialTexture(L"normalTexture", getImageName(document, m.normalTexture.index));
@@ -290,13 +292,13 @@ void GLTFEncoder::writeTextureFile(gltf::Image& image, const TextureImage& textu
         ID.c_str(), gnr::CT_TEXTURE, textureImage.name.c_str(), gnr::SimpleOutputCallbacks::SE_NATIVE,
         s.skipExisting ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING : gnr::SimpleOutputCallbacks::ALWAYS, &status);
     if (status == gnr::STATUS_FILE_ALREADY_EXISTS) {
-        gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.")
-            % ID % textureImage.name;
+        gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.") %
+            ID % textureImage.name;
         return;
     }
     if (status != gnr::STATUS_OK) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to open texture file/block '%s'.") % ID
-            % textureImage.name;
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to open texture file/block '%s'.") % ID %
+            textureImage.name;
         throw gnrx::StatusException(status);
     }
     // The callbacks may write the file under another name (a repeated one gets a suffix).

@@ -144,8 +144,7 @@ ResolvedTexture lookupTexture(std::int32_t textureIndex, const MaterialContext& 
                                     " does not exist");
     const std::int32_t source = document.textures[static_cast<std::size_t>(textureIndex)].source;
     if (source < 0 || static_cast<std::size_t>(source) >= document.images.size())
-        throw invalid_gltf_document("Invalid glTF document: texture " + std::to_string(textureIndex) +
-                                    " has no image");
+        throw invalid_gltf_document("Invalid glTF document: texture " + std::to_string(textureIndex) + " has no image");
     const Image& image = document.images[static_cast<std::size_t>(source)];
     ResolvedTexture result;
     if (image.uri.empty()) {
@@ -159,7 +158,8 @@ ResolvedTexture lookupTexture(std::int32_t textureIndex, const MaterialContext& 
         const std::string decoded = gnrx::URIUtils::percentDecode(image.uri);
         if (!isSafeBufferUri(decoded))
             throw invalid_gltf_document("Invalid image.uri value : " + image.uri);
-        result.key = gnrx::ResolveMap::anchorRelativeKey(context.resolveMap, context.key, util::toUTF16FromUTF8(decoded));
+        result.key =
+            gnrx::ResolveMap::anchorRelativeKey(context.resolveMap, context.key, util::toUTF16FromUTF8(decoded));
         common::requireInsidePackage(context.resolveMap, context.key, util::toUTF16FromUTF8(decoded), result.key);
     }
     const gnrx::URIPtr uri = gnrx::ResolveMap::resolveKeyWithURIFallback(context.resolveMap, result.key);
@@ -169,7 +169,8 @@ ResolvedTexture lookupTexture(std::int32_t textureIndex, const MaterialContext& 
         result.texture = found->second;
         return result;
     }
-    result.texture = gnrx::DataBackend::resolveTexture(context.cache, result.key, context.resolveMap, &context.warnings);
+    result.texture =
+        gnrx::DataBackend::resolveTexture(context.cache, result.key, context.resolveMap, &context.warnings);
     context.textures.emplace(text, result.texture);
     return result;
 }

@@ -66,6 +66,7 @@ void setAlphaMode(gnrx::MaterialBuilder& builder, Material::AlphaMode mode, floa
                   std::wstring& warnings);
 
 void readSpecularGlossiness(const nlohmann::json& extensionsAndExtras, gnrx::MaterialBuilder& builder,
-                            MaterialUVSets& uvSets, const TextureInfo& baseColorTexture, const MaterialContext& context);
+                            MaterialUVSets& uvSets, const TextureInfo& baseColorTexture,
+                            const MaterialContext& context);
 
 } // namespace gltf

@@ -5,8 +5,8 @@
 #include "gltf/GLTFOptionsValidator.h"
 
 #include "gnr/AttributeMapBuilder.h"
-#include "gnrx/OptionStates.h"
 #include "gnrx/NamePreparator.h"
+#include "gnrx/OptionStates.h"
 
 #include <vector>
 
@@ -19,7 +19,8 @@ const std::wstring& getOutputFormatKey() {
 
 const gnrx::StringEnum& getOutputFormatEnum() {
     static const gnrx::StringEnum::PodItem items[] = {
-        {GLTF_JSON_WITH_EXTERNAL_DATA, L"GLTF_JSON_WITH_EXTERNAL_DATA", L"glTF JSON with external geometry and textures"},
+        {GLTF_JSON_WITH_EXTERNAL_DATA, L"GLTF_JSON_WITH_EXTERNAL_DATA",
+         L"glTF JSON with external geometry and textures"},
         {GLTF_GLB_WITH_SINGLE_BUFFER, L"GLTF_GLB_WITH_SINGLE_BUFFER", L"glTF binary (GLB)"},
     };
     static const gnrx::StringEnum value(items);
@@ -58,5 +59,5 @@ void GLTFEncoderOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::
     setEnum(L"meshGranularity", common::getMeshGranularityEnum(), o.meshGranularity);
     if (states)
         states->setState(L"memoryBudget", o.fileGranularity == gltf::MEMORY_BUDGET ? gnrx::OptionStates::ENABLED
-                                                                                    : gnrx::OptionStates::DISABLED);
+                                                                                   : gnrx::OptionStates::DISABLED);
 }

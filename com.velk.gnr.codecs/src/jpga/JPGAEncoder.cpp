@@ -84,7 +84,8 @@ common::EncoderInfoPtr createEncoderInfo() {
     info.setExtensions(gnrx::FileExtensions(std::vector<std::wstring>{L".jpga"}));
     info.setIcon(codecs::ICON_JPEG);
     // The JPG encoder's table ("textureName" "texture.jpg", quality, JFIF, existing files).
-    common::setOptionTable(info, ENCODER_ID, textures::JPGOptions::rows(), std::make_shared<JPGAEncoderOptionsValidator>());
+    common::setOptionTable(info, ENCODER_ID, textures::JPGOptions::rows(),
+                           std::make_shared<JPGAEncoderOptionsValidator>());
     return common::createInfo(info);
 }
 

@@ -52,7 +52,8 @@ public:
                   std::shared_ptr<gnrx::OptionStates>& states) override;
 };
 
-class JPGAEncoderFactory : public EncoderFactorySingleton<JPGAEncoderFactory, JPGAEncoder, JPGAEncoderOptionsValidator> {
+class JPGAEncoderFactory
+    : public EncoderFactorySingleton<JPGAEncoderFactory, JPGAEncoder, JPGAEncoderOptionsValidator> {
 public:
     using EncoderFactorySingleton::EncoderFactorySingleton;
 };

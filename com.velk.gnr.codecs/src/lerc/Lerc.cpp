@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -58,15 +58,24 @@ bool setUp(Lerc2& lerc, const BitMask* mask, int cols, int rows) {
 // Calls f with a null pointer of the type of code dataType (0-7).
 template <class F> ResultCode byType(unsigned int dataType, F&& f) {
     switch (dataType) {
-    case 0: return f(static_cast<signed char*>(nullptr));
-    case 1: return f(static_cast<unsigned char*>(nullptr));
-    case 2: return f(static_cast<short*>(nullptr));
-    case 3: return f(static_cast<unsigned short*>(nullptr));
-    case 4: return f(static_cast<int*>(nullptr));
-    case 5: return f(static_cast<unsigned int*>(nullptr));
-    case 6: return f(static_cast<float*>(nullptr));
-    case 7: return f(static_cast<double*>(nullptr));
-    default: return ResultCode::BadArgument;
+    case 0:
+        return f(static_cast<signed char*>(nullptr));
+    case 1:
+        return f(static_cast<unsigned char*>(nullptr));
+    case 2:
+        return f(static_cast<short*>(nullptr));
+    case 3:
+        return f(static_cast<unsigned short*>(nullptr));
+    case 4:
+        return f(static_cast<int*>(nullptr));
+    case 5:
+        return f(static_cast<unsigned int*>(nullptr));
+    case 6:
+        return f(static_cast<float*>(nullptr));
+    case 7:
+        return f(static_cast<double*>(nullptr));
+    default:
+        return ResultCode::BadArgument;
     }
 }
 
@@ -78,8 +87,8 @@ std::size_t dataTypeSize(unsigned int dataType) {
 }
 
 template <class T>
-ResultCode computeNumBytesNeeded(const T* data, int cols, int rows, int bands, const BitMask* mask,
-                                 double maxZError, unsigned int& numBytes) {
+ResultCode computeNumBytesNeeded(const T* data, int cols, int rows, int bands, const BitMask* mask, double maxZError,
+                                 unsigned int& numBytes) {
     numBytes = 0;
     if (data == nullptr || !sizesFit(cols, rows, bands, sizeof(T)) || maxZError < 0 || !maskFits(mask, cols, rows))
         return ResultCode::BadArgument;
@@ -125,8 +134,7 @@ ResultCode encodeBands(const T* data, int cols, int rows, int bands, const BitMa
 }
 
 template <class T>
-ResultCode decodeBands(T* data, const Byte* blob, unsigned int blobSize, int cols, int rows, int bands,
-                       BitMask* mask) {
+ResultCode decodeBands(T* data, const Byte* blob, unsigned int blobSize, int cols, int rows, int bands, BitMask* mask) {
     if (data == nullptr || !sizesFit(cols, rows, bands, sizeof(T)) || blob == nullptr || blobSize == 0 ||
         !maskFits(mask, cols, rows))
         return ResultCode::BadArgument;
@@ -219,8 +227,8 @@ ResultCode decode(const Byte* blob, unsigned int blobSize, BitMask* mask, int co
     });
 }
 
-ResultCode convertToDouble(const void* data, const BitMask* mask, int cols, int rows, int bands,
-                           unsigned int dataType, double* out) {
+ResultCode convertToDouble(const void* data, const BitMask* mask, int cols, int rows, int bands, unsigned int dataType,
+                           double* out) {
     if (dataType > 6)
         return ResultCode::BadArgument;
     return byType(dataType, [&](auto* tag) {
@@ -274,8 +282,9 @@ ResultCode getBlobInfo(const Byte* blob, unsigned int blobSize, BlobInfo& info) 
             if (found == 0)
                 break; // trailing bytes
             if (found < 0 || next.cols != info.cols || next.rows != info.rows || next.validCount != info.validCount ||
-                int(next.dataType) != info.dataType || !(next.maxZError == info.maxZError ||
-                                                         (next.maxZError != next.maxZError && info.maxZError != info.maxZError)))
+                int(next.dataType) != info.dataType ||
+                !(next.maxZError == info.maxZError ||
+                  (next.maxZError != next.maxZError && info.maxZError != info.maxZError)))
                 return ResultCode::Failure;
             total += unsigned(next.blobSize);
             if (total > blobSize)
@@ -330,10 +339,10 @@ ResultCode getBlobInfo(const Byte* blob, unsigned int blobSize, BlobInfo& info) 
 }
 
 #define LERC_BANDS(T)                                                                                                  \
-    template ResultCode encodeBands<T>(const T*, int, int, int, const BitMask*, double, Byte*, unsigned int,         \
+    template ResultCode encodeBands<T>(const T*, int, int, int, const BitMask*, double, Byte*, unsigned int,           \
                                        unsigned int&);                                                                 \
-    template ResultCode computeNumBytesNeeded<T>(const T*, int, int, int, const BitMask*, double, unsigned int&);    \
-    template ResultCode decodeBands<T>(T*, const Byte*, unsigned int, int, int, int, BitMask*);                      \
+    template ResultCode computeNumBytesNeeded<T>(const T*, int, int, int, const BitMask*, double, unsigned int&);      \
+    template ResultCode decodeBands<T>(T*, const Byte*, unsigned int, int, int, int, BitMask*);                        \
     template ResultCode convertToDouble<T>(const T*, const BitMask*, int, int, int, double*);
 LERC_INSTANTIATE(LERC_BANDS)
 #undef LERC_BANDS

@@ -34,13 +34,12 @@ template <class T>
 ResultCode encodeBands(const T* data, int cols, int rows, int bands, const BitMask* mask, double maxZError,
                        Byte* buffer, unsigned int bufferSize, unsigned int& numBytesWritten);
 template <class T>
-ResultCode computeNumBytesNeeded(const T* data, int cols, int rows, int bands, const BitMask* mask,
-                                 double maxZError, unsigned int& numBytes);
+ResultCode computeNumBytesNeeded(const T* data, int cols, int rows, int bands, const BitMask* mask, double maxZError,
+                                 unsigned int& numBytes);
 // Bands stored as Lerc2 decode into their own type only; LERC1 bands into any type. With a mask,
 // the first band's mask is reported.
 template <class T>
-ResultCode decodeBands(T* data, const Byte* blob, unsigned int blobSize, int cols, int rows, int bands,
-                       BitMask* mask);
+ResultCode decodeBands(T* data, const Byte* blob, unsigned int blobSize, int cols, int rows, int bands, BitMask* mask);
 // Widens cols·rows·bands values; with a mask only the valid pixels' outputs are written.
 template <class T>
 ResultCode convertToDouble(const T* data, const BitMask* mask, int cols, int rows, int bands, double* out);
@@ -53,8 +52,8 @@ ResultCode encode(const void* data, unsigned int dataType, int cols, int rows, i
 ResultCode decode(const Byte* blob, unsigned int blobSize, BitMask* mask, int cols, int rows, int bands,
                   unsigned int dataType, void* data);
 // Type codes 0 to 6 only.
-ResultCode convertToDouble(const void* data, const BitMask* mask, int cols, int rows, int bands,
-                           unsigned int dataType, double* out);
+ResultCode convertToDouble(const void* data, const BitMask* mask, int cols, int rows, int bands, unsigned int dataType,
+                           double* out);
 
 // Size of a type code's values (0 for codes above 7).
 std::size_t dataTypeSize(unsigned int dataType);

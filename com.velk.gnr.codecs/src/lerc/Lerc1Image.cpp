@@ -361,8 +361,8 @@ std::size_t take(FILE* file, const Byte** ppByte, std::size_t& left, Byte* dst, 
 
 } // namespace
 
-bool CntZImage::read(FILE* file, const Byte** ppByte, std::size_t* nBytesRemaining, double maxZError,
-                     bool headerOnly, bool valuesOnly) {
+bool CntZImage::read(FILE* file, const Byte** ppByte, std::size_t* nBytesRemaining, double maxZError, bool headerOnly,
+                     bool valuesOnly) {
     static constexpr char PREFIX[] = "Error in CntZImage::read(...): ";
     const bool memory = file == nullptr;
     if (memory && (ppByte == nullptr || *ppByte == nullptr || nBytesRemaining == nullptr)) {
@@ -387,11 +387,11 @@ bool CntZImage::read(FILE* file, const Byte** ppByte, std::size_t* nBytesRemaini
     }
     lerc::Lerc1Header h;
     h.load(header + lerc::LERC1_TYPE_STRING_SIZE);
-    const char* problem = h.version < lerc::LERC1_VERSION               ? "old file version no inter supported"
-                          : h.imageType != m_type                       ? "image type mismatch"
+    const char* problem = h.version < lerc::LERC1_VERSION             ? "old file version no inter supported"
+                          : h.imageType != m_type                     ? "image type mismatch"
                           : h.width > MAX_SIZE || h.height > MAX_SIZE ? "image too large, width or height > 20,000"
-                          : h.maxZError > maxZError                     ? "max z error larger than requested"
-                                                                        : nullptr;
+                          : h.maxZError > maxZError                   ? "max z error larger than requested"
+                                                                      : nullptr;
     if (problem != nullptr) {
         report(PREFIX, problem);
         return false;

@@ -165,8 +165,8 @@ public:
     using TImage<CntZ>::write;
 
 protected:
-    bool read(FILE* file, const LercNS::Byte** ppByte, std::size_t* nBytesRemaining, double maxZError,
-              bool headerOnly, bool valuesOnly);
+    bool read(FILE* file, const LercNS::Byte** ppByte, std::size_t* nBytesRemaining, double maxZError, bool headerOnly,
+              bool valuesOnly);
     bool write(FILE* file, LercNS::Byte** ppByte, double maxZError, bool reuseInfo, bool valuesOnly) const;
     unsigned int computeNumBytesNeededToWrite(double maxZError, bool valuesOnly, InfoFromComputeNumBytes& info) const;
 
@@ -181,10 +181,10 @@ protected:
     static int numBytesCntTile(int numPixel, float cntMin, float cntMax, bool cntsNotInt);
     static int numBytesZTile(int numValidPixel, float zMin, float zMax, double maxZError, bool hasNaN = false);
     static int numBytesFlt(float z);
-    bool writeCntTile(LercNS::Byte** ppByte, int& numBytes, int i0, int i1, int j0, int j1, float cntMin,
-                      float cntMax, bool cntsNotInt) const;
-    bool writeZTile(LercNS::Byte** ppByte, int& numBytes, int i0, int i1, int j0, int j1, int numValidPixel,
-                    float zMin, float zMax, double maxZError, bool hasNaN) const;
+    bool writeCntTile(LercNS::Byte** ppByte, int& numBytes, int i0, int i1, int j0, int j1, float cntMin, float cntMax,
+                      bool cntsNotInt) const;
+    bool writeZTile(LercNS::Byte** ppByte, int& numBytes, int i0, int i1, int j0, int j1, int numValidPixel, float zMin,
+                    float zMax, double maxZError, bool hasNaN) const;
     static bool writeFlt(LercNS::Byte** ppByte, float z, int numBytes);
     bool cntsNoInt() const;
 

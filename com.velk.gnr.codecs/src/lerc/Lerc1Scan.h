@@ -46,10 +46,10 @@ private:
     int m_width = 0;
     int m_height = 0;
     bool m_sized = false;
-    bool m_uniform = true;       // every pixel is m_uniformValid; no mask
+    bool m_uniform = true; // every pixel is m_uniformValid; no mask
     bool m_uniformValid = false;
-    BitMask m_mask;              // the validity bits otherwise
-    bool m_failed = false;       // the mask could not be allocated
+    BitMask m_mask;        // the validity bits otherwise
+    bool m_failed = false; // the mask could not be allocated
     float m_zMin = 0;
     float m_zMax = 0;
     std::vector<unsigned int> m_scratch;

@@ -210,15 +210,14 @@ template <class Raster> struct Lerc1Decoder {
             return false; // no tile grid
         const Byte* p = bArr;
         std::size_t left = nBytes;
-        return lerc1ForEachTile(raster.height, raster.width, numTilesVert, numTilesHori,
-                                [&](int i0, int i1, int j0, int j1) {
-                                    const bool ok = zPart ? readZTile(&p, left, i0, i1, j0, j1, maxZErrorInFile,
-                                                                      maxValInImg)
-                                                          : readCntTile(&p, left, i0, i1, j0, j1);
-                                    if (!ok)
-                                        fail("Error in CntZImage::readTiles(...): ", "read tile failed");
-                                    return ok;
-                                });
+        return lerc1ForEachTile(
+            raster.height, raster.width, numTilesVert, numTilesHori, [&](int i0, int i1, int j0, int j1) {
+                const bool ok = zPart ? readZTile(&p, left, i0, i1, j0, j1, maxZErrorInFile, maxValInImg)
+                                      : readCntTile(&p, left, i0, i1, j0, j1);
+                if (!ok)
+                    fail("Error in CntZImage::readTiles(...): ", "read tile failed");
+                return ok;
+            });
     }
 
     bool readCntTile(const Byte** ppByte, std::size_t& nBytesRemaining, int i0, int i1, int j0, int j1) {

@@ -155,12 +155,11 @@ int CntZImage::numBytesZTile(int numValidPixel, float zMin, float zMax, double m
         return 1 + 4 * numValidPixel;
     const auto e = unsigned(q + 0.5);
     const int offsetBytes = numBytesFlt(zMin);
-    return e == 0 ? 1 + offsetBytes
-                  : 1 + offsetBytes + int(BitStuffer::numBytesNeeded(unsigned(numValidPixel), e));
+    return e == 0 ? 1 + offsetBytes : 1 + offsetBytes + int(BitStuffer::numBytesNeeded(unsigned(numValidPixel), e));
 }
 
-bool CntZImage::writeCntTile(Byte** ppByte, int& numBytes, int i0, int i1, int j0, int j1, float cntMin,
-                             float cntMax, bool cntsNotInt) const {
+bool CntZImage::writeCntTile(Byte** ppByte, int& numBytes, int i0, int i1, int j0, int j1, float cntMin, float cntMax,
+                             bool cntsNotInt) const {
     Byte* p = *ppByte;
     const Byte* const start = p;
     if (cntMin == cntMax && (cntMin == 0 || cntMin == -1 || cntMin == 1)) {
@@ -190,8 +189,8 @@ bool CntZImage::writeCntTile(Byte** ppByte, int& numBytes, int i0, int i1, int j
     return true;
 }
 
-bool CntZImage::writeZTile(Byte** ppByte, int& numBytes, int i0, int i1, int j0, int j1, int numValidPixel,
-                           float zMin, float zMax, double maxZError, bool hasNaN) const {
+bool CntZImage::writeZTile(Byte** ppByte, int& numBytes, int i0, int i1, int j0, int j1, int numValidPixel, float zMin,
+                           float zMax, double maxZError, bool hasNaN) const {
     Byte* p = *ppByte;
     const Byte* const start = p;
     int numValid = 0;
@@ -242,44 +241,45 @@ bool CntZImage::writeTiles(bool zPart, double maxZError, bool cntsNotInt, int nu
     std::int64_t total = 0;
     maxValInImg = -FLT_MAX;
     Byte* p = bArr;
-    const bool ok = lerc::lerc1ForEachTile(m_height, m_width, numTilesVert, numTilesHori, [&](int i0, int i1, int j0,
-                                                                                              int j1) {
-        float tileMin = 0;
-        float tileMax = 0;
-        int numValid = 0;
-        bool hasNaN = false;
-        const bool stats = zPart ? computeZStats(i0, i1, j0, j1, tileMin, tileMax, numValid, hasNaN)
-                                 : computeCntStats(i0, i1, j0, j1, tileMin, tileMax);
-        if (!stats) {
-            report(PREFIX, "compute stats failed");
-            return false;
-        }
-        if (tileMax > maxValInImg)
-            maxValInImg = tileMax;
-        const int estimate = zPart ? numBytesZTile(numValid, tileMin, tileMax, maxZError, hasNaN)
-                                   : numBytesCntTile((i1 - i0) * (j1 - j0), tileMin, tileMax, cntsNotInt);
-        total += estimate;
-        if (total > INT_MAX)
-            return false; // a part's size is an int32
-        if (p == nullptr)
+    const bool ok =
+        lerc::lerc1ForEachTile(m_height, m_width, numTilesVert, numTilesHori, [&](int i0, int i1, int j0, int j1) {
+            float tileMin = 0;
+            float tileMax = 0;
+            int numValid = 0;
+            bool hasNaN = false;
+            const bool stats = zPart ? computeZStats(i0, i1, j0, j1, tileMin, tileMax, numValid, hasNaN)
+                                     : computeCntStats(i0, i1, j0, j1, tileMin, tileMax);
+            if (!stats) {
+                report(PREFIX, "compute stats failed");
+                return false;
+            }
+            if (tileMax > maxValInImg)
+                maxValInImg = tileMax;
+            const int estimate = zPart ? numBytesZTile(numValid, tileMin, tileMax, maxZError, hasNaN)
+                                       : numBytesCntTile((i1 - i0) * (j1 - j0), tileMin, tileMax, cntsNotInt);
+            total += estimate;
+            if (total > INT_MAX)
+                return false; // a part's size is an int32
+            if (p == nullptr)
+                return true;
+            if (total > capacity) {
+                report(PREFIX, "num bytes written differs from num bytes computed");
+                return false;
+            }
+            int written = 0;
+            const bool wrote =
+                zPart ? writeZTile(&p, written, i0, i1, j0, j1, numValid, tileMin, tileMax, maxZError, hasNaN)
+                      : writeCntTile(&p, written, i0, i1, j0, j1, tileMin, tileMax, cntsNotInt);
+            if (!wrote) {
+                report(PREFIX, "write tile failed");
+                return false;
+            }
+            if (written != estimate) {
+                report(PREFIX, "num bytes written differs from num bytes computed");
+                return false;
+            }
             return true;
-        if (total > capacity) {
-            report(PREFIX, "num bytes written differs from num bytes computed");
-            return false;
-        }
-        int written = 0;
-        const bool wrote = zPart ? writeZTile(&p, written, i0, i1, j0, j1, numValid, tileMin, tileMax, maxZError, hasNaN)
-                                 : writeCntTile(&p, written, i0, i1, j0, j1, tileMin, tileMax, cntsNotInt);
-        if (!wrote) {
-            report(PREFIX, "write tile failed");
-            return false;
-        }
-        if (written != estimate) {
-            report(PREFIX, "num bytes written differs from num bytes computed");
-            return false;
-        }
-        return true;
-    });
+        });
     numBytes = int(total);
     return ok;
 }

@@ -140,8 +140,7 @@ template <class T> bool Lerc2::encode(const T* data, Byte** ppByte) {
     return true;
 }
 
-template <class T>
-bool Lerc2::decode(const Byte** ppByte, std::size_t& nBytesRemaining, T* data, Byte* maskBits) {
+template <class T> bool Lerc2::decode(const Byte** ppByte, std::size_t& nBytesRemaining, T* data, Byte* maskBits) {
     if (data == nullptr || ppByte == nullptr || *ppByte == nullptr)
         return false;
     const Byte* const start = *ppByte;

@@ -47,8 +47,8 @@ bool sizeArgsBad(int cols, int rows, int bands) {
 
 extern "C" {
 
-unsigned int gnr_lerc_computeCompressedSize(const void* pData, unsigned int dataType, int nCols, int nRows,
-                                            int nBands, const unsigned char* pValidBytes, double maxZErr,
+unsigned int gnr_lerc_computeCompressedSize(const void* pData, unsigned int dataType, int nCols, int nRows, int nBands,
+                                            const unsigned char* pValidBytes, double maxZErr,
                                             unsigned int* numBytes) try {
     if (pData == nullptr || dataType >= 8 || sizeArgsBad(nCols, nRows, nBands) || maxZErr < 0 || numBytes == nullptr)
         return BAD_ARGUMENT;
@@ -89,8 +89,8 @@ unsigned int gnr_lerc_getBlobInfo(const unsigned char* pLercBlob, unsigned int b
     if (rc != ResultCode::Success)
         return toCode(rc);
     if (infoArray != nullptr && infoArraySize > 0) {
-        const unsigned int values[7] = {unsigned(info.version),    unsigned(info.dataType), unsigned(info.cols),
-                                        unsigned(info.rows),       unsigned(info.bands),    unsigned(info.validCount),
+        const unsigned int values[7] = {unsigned(info.version), unsigned(info.dataType), unsigned(info.cols),
+                                        unsigned(info.rows),    unsigned(info.bands),    unsigned(info.validCount),
                                         unsigned(info.blobSize)};
         for (int i = 0; i < infoArraySize && i < 7; ++i)
             infoArray[i] = values[i];
@@ -107,8 +107,7 @@ unsigned int gnr_lerc_getBlobInfo(const unsigned char* pLercBlob, unsigned int b
 
 unsigned int gnr_lerc_decode(const unsigned char* pLercBlob, unsigned int blobSize, unsigned char* pValidBytes,
                              int nCols, int nRows, int nBands, unsigned int dataType, void* pData) try {
-    if (pLercBlob == nullptr || blobSize == 0 || pData == nullptr || dataType >= 8 ||
-        sizeArgsBad(nCols, nRows, nBands))
+    if (pLercBlob == nullptr || blobSize == 0 || pData == nullptr || dataType >= 8 || sizeArgsBad(nCols, nRows, nBands))
         return BAD_ARGUMENT;
     BitMask mask;
     if (pValidBytes != nullptr) {
@@ -125,9 +124,8 @@ unsigned int gnr_lerc_decode(const unsigned char* pLercBlob, unsigned int blobSi
     return FAILURE;
 }
 
-unsigned int gnr_lerc_decodeToDouble(const unsigned char* pLercBlob, unsigned int blobSize,
-                                     unsigned char* pValidBytes, int nCols, int nRows, int nBands,
-                                     double* pData) try {
+unsigned int gnr_lerc_decodeToDouble(const unsigned char* pLercBlob, unsigned int blobSize, unsigned char* pValidBytes,
+                                     int nCols, int nRows, int nBands, double* pData) try {
     if (pLercBlob == nullptr || blobSize == 0 || pData == nullptr || sizeArgsBad(nCols, nRows, nBands))
         return BAD_ARGUMENT;
     BlobInfo info;

@@ -31,16 +31,16 @@ GNR_LERC_EXPORT gnr_lerc_status gnr_lerc_encode(const void* pData, unsigned int 
 /* infoArray: version (0 for LERC1), data type, cols, rows, bands, valid pixels, blob size;
    rangeArray: zMin, zMax, maxZError. */
 GNR_LERC_EXPORT gnr_lerc_status gnr_lerc_getBlobInfo(const unsigned char* pLercBlob, unsigned int blobSize,
-                                                     unsigned int* infoArray, double* dataRangeArray,
-                                                     int infoArraySize, int dataRangeArraySize);
+                                                     unsigned int* infoArray, double* dataRangeArray, int infoArraySize,
+                                                     int dataRangeArraySize);
 
 GNR_LERC_EXPORT gnr_lerc_status gnr_lerc_decode(const unsigned char* pLercBlob, unsigned int blobSize,
                                                 unsigned char* pValidBytes, int nCols, int nRows, int nBands,
                                                 unsigned int dataType, void* pData);
 
 GNR_LERC_EXPORT gnr_lerc_status gnr_lerc_decodeToDouble(const unsigned char* pLercBlob, unsigned int blobSize,
-                                                        unsigned char* pValidBytes, int nCols, int nRows,
-                                                        int nBands, double* pData);
+                                                        unsigned char* pValidBytes, int nCols, int nRows, int nBands,
+                                                        double* pData);
 
 #ifdef __cplusplus
 }

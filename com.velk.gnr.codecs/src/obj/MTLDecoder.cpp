@@ -87,8 +87,8 @@ void readTexture(gnrx::MaterialBuilder& builder, Statement s, std::string_view l
             gnrx::DataBackend::resolveTexture(cache, textureKey, resolveMap, &warnings);
         builder.setTextureArrayItem(mapKey(s), 0, texture, textureKey);
     } catch (const std::exception& e) {
-        warnings += L"Could not resolve texture '" + textureKey + L"' - error '" + util::fromOSNarrow(e.what()) +
-                    L"'.\n";
+        warnings +=
+            L"Could not resolve texture '" + textureKey + L"' - error '" + util::fromOSNarrow(e.what()) + L"'.\n";
     } catch (...) {
         warnings += L"Could not resolve texture '" + textureKey + L"' - unspecified error.\n";
     }
@@ -125,9 +125,8 @@ MTLDecoder::MTLDecoder()
 
 MTLDecoder::~MTLDecoder() = default;
 
-void MTLDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream,
-                        gnr::Cache* cache, const std::wstring& key, const gnrx::ResolveMap* resolveMap,
-                        std::wstring& warnings) {
+void MTLDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream, gnr::Cache* cache,
+                        const std::wstring& key, const gnrx::ResolveMap* resolveMap, std::wstring& warnings) {
     const std::string bytes = obj::readStreamBytes(stream);
     obj::TextCursor cursor(bytes);
     std::vector<std::unique_ptr<gnrx::MaterialBuilder>> builders;

@@ -46,9 +46,8 @@ class LibraryWriter {
 public:
     LibraryWriter(gnr::SimpleOutputCallbacks* callbacks, const std::wstring& baseName, bool collectTextures,
                   int existingFiles, bool writeLog, std::size_t materialCount)
-        : mCallbacks(callbacks), mBaseName(baseName), mCollectTextures(collectTextures),
-          mExistingFiles(existingFiles), mWriteLog(writeLog), mMaterialCount(materialCount),
-          mNamespace(mPreparator.newNamespace()) {}
+        : mCallbacks(callbacks), mBaseName(baseName), mCollectTextures(collectTextures), mExistingFiles(existingFiles),
+          mWriteLog(writeLog), mMaterialCount(materialCount), mNamespace(mPreparator.newNamespace()) {}
 
     void write(std::wostream& out, const gnrx::Material& material, std::size_t position) {
         if (mWriteLog)
@@ -190,13 +189,13 @@ void MTLEncoder::encode(const std::vector<std::shared_ptr<gnrx::Content>>& conte
         MTLEncoder::ID.c_str(), gnr::CT_MATERIAL, fileName.c_str(), gnr::SimpleOutputCallbacks::SE_UTF8,
         existingFiles == 1 ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING : gnr::SimpleOutputCallbacks::ALWAYS, &status);
     if (status == gnr::STATUS_FILE_ALREADY_EXISTS && existingFiles == 1) {
-        gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.")
-            % MTLEncoder::ID % fileName;
+        gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.") %
+            MTLEncoder::ID % fileName;
         return;
     }
     if (status != gnr::STATUS_OK) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to create file/block '%s'.") % MTLEncoder::ID
-            % fileName;
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to create file/block '%s'.") % MTLEncoder::ID %
+            fileName;
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
     }
 
@@ -217,13 +216,13 @@ void MTLEncoder::encode(const std::vector<std::shared_ptr<gnrx::Content>>& conte
     }
     if (!written) {
         callbacks->close(handle, nullptr, 0);
-        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to write file/block '%s'.") % MTLEncoder::ID
-            % fileName;
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to write file/block '%s'.") % MTLEncoder::ID %
+            fileName;
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
     }
     if (callbacks->close(handle, nullptr, 0) != gnr::STATUS_OK) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to close file/block '%s'.") % MTLEncoder::ID
-            % fileName;
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to close file/block '%s'.") % MTLEncoder::ID %
+            fileName;
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
     }
 }

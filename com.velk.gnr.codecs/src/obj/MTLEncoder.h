@@ -2,9 +2,9 @@
 
 #include "common/EncoderBase.h"
 
-#include "obj/OBJOptionsValidators.h"
 #include "gnrx/Encoder.h"
 #include "gnrx/NamePreparator.h"
+#include "obj/OBJOptionsValidators.h"
 
 #include <memory>
 #include <string>
@@ -29,4 +29,3 @@ public:
     void encode(const std::vector<std::shared_ptr<gnrx::Content>>& contents) override;
     void finish(gnrx::GenerateContext& context) override;
 };
-

@@ -96,8 +96,8 @@ void readGroup(DecodeState& state, std::string_view line, std::wstring& warnings
     std::size_t end = line.size();
     while (begin < end && (line[begin] == ' ' || line[begin] == '\t'))
         ++begin;
-    while (end > begin && (line[end - 1] == ' ' || line[end - 1] == '\t' || line[end - 1] == '\n' ||
-                           line[end - 1] == '\r'))
+    while (end > begin &&
+           (line[end - 1] == ' ' || line[end - 1] == '\t' || line[end - 1] == '\n' || line[end - 1] == '\r'))
         --end;
     if (begin == end) {
         warnings += L"OBJ Reader: missing or empty argument to obj group tag, tag is ignored.\n";
@@ -115,8 +115,8 @@ void readGroup(DecodeState& state, std::string_view line, std::wstring& warnings
 }
 
 [[noreturn]] void invalidVertexIndex(std::int64_t index, std::string_view line) {
-    std::string message = "OBJ Decoder: detected invalid vertex index " + std::to_string(index + 1) +
-                          " in face statement: ";
+    std::string message =
+        "OBJ Decoder: detected invalid vertex index " + std::to_string(index + 1) + " in face statement: ";
     message.append(line);
     throw std::runtime_error(message);
 }
@@ -277,13 +277,13 @@ void lookUpLibrary(const DecodeState& state, gnr::Cache* cache, const std::wstri
             if (e.getStatus() == gnr::STATUS_STREAMADAPTOR_NOT_FOUND)
                 continue; // a key nobody holds: the next way
             materials.clear();
-            warnings += L"Could not resolve material '" + libraryKey + L"' - error '" + util::fromOSNarrow(e.what()) +
-                        L"'.\n";
+            warnings +=
+                L"Could not resolve material '" + libraryKey + L"' - error '" + util::fromOSNarrow(e.what()) + L"'.\n";
             return;
         } catch (const std::exception& e) {
             materials.clear();
-            warnings += L"Could not resolve material '" + libraryKey + L"' - error '" + util::fromOSNarrow(e.what()) +
-                        L"'.\n";
+            warnings +=
+                L"Could not resolve material '" + libraryKey + L"' - error '" + util::fromOSNarrow(e.what()) + L"'.\n";
             return;
         } catch (...) {
             materials.clear();
@@ -400,16 +400,21 @@ std::wstring libraryFolderQuery(const gnr::ResolveMap* resolveMap, const std::ws
 } // namespace obj
 
 OBJDecoder::OBJDecoder()
-    : mKeywords{{"v", Statement::VERTEX},           {"vt", Statement::UV},     {"vn", Statement::NORMAL},
-                {"f", Statement::FACE},             {"fo", Statement::FACE},   {"mtllib", Statement::LIBRARY},
-                {"usemtl", Statement::USE_MATERIAL}, {"g", Statement::GROUP},   {"s", Statement::SMOOTHING},
+    : mKeywords{{"v", Statement::VERTEX},
+                {"vt", Statement::UV},
+                {"vn", Statement::NORMAL},
+                {"f", Statement::FACE},
+                {"fo", Statement::FACE},
+                {"mtllib", Statement::LIBRARY},
+                {"usemtl", Statement::USE_MATERIAL},
+                {"g", Statement::GROUP},
+                {"s", Statement::SMOOTHING},
                 {"o", Statement::OBJECT}} {}
 
 OBJDecoder::~OBJDecoder() = default;
 
-void OBJDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream,
-                        gnr::Cache* cache, const std::wstring& key, const gnrx::ResolveMap* resolveMap,
-                        std::wstring& warnings) {
+void OBJDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream, gnr::Cache* cache,
+                        const std::wstring& key, const gnrx::ResolveMap* resolveMap, std::wstring& warnings) {
     const gnrx::URIPtr uri = gnrx::ResolveMap::resolveKeyWithURIFallback(resolveMap, key);
     const std::string bytes = obj::readStreamBytes(stream);
     obj::TextCursor cursor(bytes);

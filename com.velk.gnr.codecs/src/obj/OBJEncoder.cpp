@@ -213,8 +213,11 @@ void writeLines(Writer& out, const Piece& p, double vertexPrecision, double norm
     case Piece::TEXCOORDS:
         writeCoordinates(out, "vt ", p.mesh->getUVCoords(0), 2, p.begin, p.end, texcoordPrecision);
         break;
-    case Piece::FACES: writeFaces(out, p); break;
-    case Piece::TEXT_ONLY: break;
+    case Piece::FACES:
+        writeFaces(out, p);
+        break;
+    case Piece::TEXT_ONLY:
+        break;
     }
 }
 
@@ -263,8 +266,7 @@ private:
 // Runs copy over the planned copies [0, count): on the shared batch threads when there are several
 // and the threads are free, else on this thread.
 template <class Copy> void runCopies(std::size_t count, const Copy& copy) {
-    const util::BatchThreads::Lease threads =
-        count > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+    const util::BatchThreads::Lease threads = count > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
     if (threads)
         threads->run(count, 4, copy);
     else
@@ -341,9 +343,8 @@ inline void copyWindow(common::NarrowTextWriter& out, const std::vector<Piece>& 
     };
     constexpr std::size_t COPY = std::size_t(1) << 16; // bytes per copy at most
     const auto plainAscii = [](const std::wstring& text) {
-        return std::all_of(text.begin(), text.end(), [](wchar_t c) {
-            return c != L'\0' && static_cast<std::uint32_t>(c) < 0x80u;
-        });
+        return std::all_of(text.begin(), text.end(),
+                           [](wchar_t c) { return c != L'\0' && static_cast<std::uint32_t>(c) < 0x80u; });
     };
     std::vector<Copy> copies;
     std::size_t i = first, offset = 0;
@@ -485,11 +486,9 @@ struct OBJEncoder::ExportState : obj::OBJOptions {
         if (dynamic_cast<const gnrx::WrittenBlockNames*>(callbacks) == nullptr)
             return;
         gnr::Status status = gnr::STATUS_OK;
-        const std::uint64_t handle =
-            callbacks->open(MTLEncoder::ID.c_str(), gnr::CT_MATERIAL, libraryFile.c_str(),
-                            gnr::SimpleOutputCallbacks::SE_UTF8,
-                            skipExisting ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING : gnr::SimpleOutputCallbacks::ALWAYS,
-                            &status);
+        const std::uint64_t handle = callbacks->open(
+            MTLEncoder::ID.c_str(), gnr::CT_MATERIAL, libraryFile.c_str(), gnr::SimpleOutputCallbacks::SE_UTF8,
+            skipExisting ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING : gnr::SimpleOutputCallbacks::ALWAYS, &status);
         // A failed open is met again, and reported, where the library is written.
         if (status != gnr::STATUS_OK || handle == 0)
             return;
@@ -510,8 +509,7 @@ namespace {
 gnrx::EncodePreparator::PreparationFlags fetchFlags(const OBJEncoder::ExportState& s) {
     gnrx::EncodePreparator::PreparationFlags flags;
     flags.instancing(false)
-        .meshMerging(s.meshGranularity == PER_MATERIAL ? gnrx::MeshMerging::MERGE_BY_MATERIAL
-                                                       : gnrx::MeshMerging::NONE)
+        .meshMerging(s.meshGranularity == PER_MATERIAL ? gnrx::MeshMerging::MERGE_BY_MATERIAL : gnrx::MeshMerging::NONE)
         .createTextureAtlases(s.createTextureAtlases)
         .maxAtlasDim(s.maxAtlasDim)
         .atlasAddWrapBorder(s.atlasAddWrapBorder)
@@ -652,26 +650,24 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
                     s.materials.insert(materials[t]);
     }
 
-    const std::wstring fileName = common::makeOutputFileName(
-        s.baseName, L".obj", s.fileGranularity, static_cast<std::uint32_t>(s.fileCount),
-        initialShapeName != nullptr ? initialShapeName : L"", s.namePreparator, s.fileNames);
+    const std::wstring fileName =
+        common::makeOutputFileName(s.baseName, L".obj", s.fileGranularity, static_cast<std::uint32_t>(s.fileCount),
+                                   initialShapeName != nullptr ? initialShapeName : L"", s.namePreparator, s.fileNames);
 
     gnr::Status status = gnr::STATUS_OK;
-    const std::uint64_t handle =
-        callbacks->open(OBJEncoder::ID.c_str(), gnr::CT_GEOMETRY, fileName.c_str(),
-                        gnr::SimpleOutputCallbacks::SE_NATIVE,
-                        s.skipExisting ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING : gnr::SimpleOutputCallbacks::ALWAYS,
-                        &status);
+    const std::uint64_t handle = callbacks->open(
+        OBJEncoder::ID.c_str(), gnr::CT_GEOMETRY, fileName.c_str(), gnr::SimpleOutputCallbacks::SE_NATIVE,
+        s.skipExisting ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING : gnr::SimpleOutputCallbacks::ALWAYS, &status);
     if (status == gnr::STATUS_FILE_ALREADY_EXISTS && s.skipExisting) {
-        gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.")
-            % OBJEncoder::ID % fileName;
+        gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.") %
+            OBJEncoder::ID % fileName;
         s.pendingIndices.clear();
         ++s.fileCount;
         return;
     }
     if (status != gnr::STATUS_OK) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to open file/block '%s': %s") % OBJEncoder::ID
-            % fileName % common::getStatusDescription(status);
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to open file/block '%s': %s") % OBJEncoder::ID %
+            fileName % common::getStatusDescription(status);
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
     }
 
@@ -796,13 +792,13 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
     }
     if (!written) {
         callbacks->close(handle, indices, s.pendingIndices.size());
-        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to write file/block '%s'.") % OBJEncoder::ID
-            % fileName;
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to write file/block '%s'.") % OBJEncoder::ID %
+            fileName;
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
     }
     if (callbacks->close(handle, indices, s.pendingIndices.size()) != gnr::STATUS_OK) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to close file/block '%s'.") % OBJEncoder::ID
-            % fileName;
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to close file/block '%s'.") % OBJEncoder::ID %
+            fileName;
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
     }
     s.pendingIndices.clear();
@@ -821,7 +817,8 @@ void OBJEncoder::writeMaterialLibrary(ExportState& s) {
         builder->setBool(L"collectTextures", s.collectTextures);
         builder->setString(L"existingFiles", common::getExistingFilesEnum().getValueById(s.existingFiles).c_str());
         builder->setBool(L"writeLog", s.writeLog);
-        std::unique_ptr<const gnr::AttributeMap, gnrx::GNRUtils::ObjectDestroyer> options(builder->createAttributeMap());
+        std::unique_ptr<const gnr::AttributeMap, gnrx::GNRUtils::ObjectDestroyer> options(
+            builder->createAttributeMap());
         gnrx::ExtensionManager* manager = gnrx::ExtensionManager::instance();
         if (manager == nullptr)
             throw gnrx::StatusException(gnr::STATUS_NOT_INITIALIZED);
@@ -840,8 +837,8 @@ void OBJEncoder::writeMaterialLibrary(ExportState& s) {
                     s.libraryHandle = 0;
             }
         } handover{s, reserved};
-        const std::shared_ptr<gnrx::Encoder> encoder = manager->createEncoder(
-            MTLEncoder::ID, options.get(), reserved ? &*reserved : getCallbacks());
+        const std::shared_ptr<gnrx::Encoder> encoder =
+            manager->createEncoder(MTLEncoder::ID, options.get(), reserved ? &*reserved : getCallbacks());
         std::vector<std::shared_ptr<gnrx::Content>> contents(s.materials.begin(), s.materials.end());
         encoder->encode(contents);
     } catch (...) {
@@ -876,8 +873,7 @@ void OBJOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::Attribut
     builder->setString(L"vertexNormals", common::getVertexNormalsEnum().getValueById(n).c_str());
     builder->setString(L"textureCoordinates", getOBJTextureCoordinatesEnum().getValueById(t).c_str());
     builder->setString(L"localOffset", common::getOffsetEnum().getValueById(o.localOffset).c_str());
-    builder->setString(L"facesWithHoles",
-                       common::getFacesWithHolesNoPassEnum().getValueById(o.facesWithHoles).c_str());
+    builder->setString(L"facesWithHoles", common::getFacesWithHolesNoPassEnum().getValueById(o.facesWithHoles).c_str());
     builder->setString(L"existingFiles", common::getExistingFilesEnum().getValueById(o.existingFiles).c_str());
 
     setState(L"memoryBudget", g != MEMORY_BUDGET);

@@ -41,4 +41,3 @@ private:
 // Inside an exception handler: true when "errorFallback" is absent or true, else rethrows the
 // exception in flight.
 bool checkErrorFallback(const OBJEncoder& encoder);
-

@@ -23,7 +23,8 @@ std::string readStreamBytes(std::istream& stream) {
     std::string bytes;
     std::size_t size = 0;
     while (stream.good()) {
-        if (expected > 0 && size == expected && std::char_traits<char>::eq_int_type(stream.peek(), std::char_traits<char>::eof()))
+        if (expected > 0 && size == expected &&
+            std::char_traits<char>::eq_int_type(stream.peek(), std::char_traits<char>::eof()))
             break;
         const std::size_t step = size < expected ? std::min(CHUNK, expected - size) : CHUNK;
         if (bytes.size() < size + step)

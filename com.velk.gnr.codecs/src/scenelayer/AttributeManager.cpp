@@ -60,8 +60,8 @@ void AttributeStorageImpl::merge(const AttributeStorage& other) {
 }
 
 void AttributeStorageImpl::remove(std::uint64_t featureId) {
-    const auto it =
-        std::find_if(mEntries.begin(), mEntries.end(), [featureId](const Entry& e) { return e.featureId == featureId; });
+    const auto it = std::find_if(mEntries.begin(), mEntries.end(),
+                                 [featureId](const Entry& e) { return e.featureId == featureId; });
     if (it != mEntries.end())
         mEntries.erase(it);
 }

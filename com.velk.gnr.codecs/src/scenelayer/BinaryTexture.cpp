@@ -140,14 +140,16 @@ std::int32_t BinaryTexture::getBaseColorKind() const {
     return alpha ? 2 : 1;
 }
 
-std::wstring BinaryTexture::getFolder() const { return mNode->getFolder() + L"textures/"; }
+std::wstring BinaryTexture::getFolder() const {
+    return mNode->getFolder() + L"textures/";
+}
 
 std::array<BinaryTexture::FileName, 2> BinaryTexture::getTextureFileNames(const std::wstring& folder, int type,
                                                                           TextureFormat format) {
     switch (type) {
     case 0:
-        return {{{format, folder + (format == 2 ? L"0.bin" : L"0.jpg")},
-                 {TEXTURE_FORMAT_DDS, folder + L"0_0_1.bin.dds"}}};
+        return {
+            {{format, folder + (format == 2 ? L"0.bin" : L"0.jpg")}, {TEXTURE_FORMAT_DDS, folder + L"0_0_1.bin.dds"}}};
     case 1:
         return {{{2, folder + L"0_0_3.png"}, {TEXTURE_FORMAT_DDS, folder + L"0_0_4.dds"}}};
     case 2:

@@ -12,7 +12,9 @@ namespace i3s {
 
 FeatureData::~FeatureData() = default;
 
-std::wstring FeatureData::getFolder() const { return owner->getFolder() + L"features/"; }
+std::wstring FeatureData::getFolder() const {
+    return owner->getFolder() + L"features/";
+}
 
 void FeatureData::serialize(JsonWriter& json, Writer& writer, StatisticsList&) {
     Store& store = *owner->store;

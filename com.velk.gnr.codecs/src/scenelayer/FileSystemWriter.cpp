@@ -22,8 +22,7 @@ FileSystemWriter::FileSystemWriter(std::wstring root, gnr::SimpleOutputCallbacks
 
 FileSystemWriter::~FileSystemWriter() = default;
 
-bool FileSystemWriter::writeText(const std::wstring& path, const std::string& text,
-                                 const StatisticsList& statistics) {
+bool FileSystemWriter::writeText(const std::wstring& path, const std::string& text, const StatisticsList& statistics) {
     writeMember(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
                 gnr::SimpleOutputCallbacks::SE_UTF8, statistics);
     return true;
@@ -39,10 +38,9 @@ void FileSystemWriter::writeMember(const std::wstring& path, const std::uint8_t*
                                    std::int32_t encoding, const StatisticsList& statistics) {
     const std::wstring name = mRoot + path;
     gnr::Status status = gnr::STATUS_OK;
-    const std::uint64_t handle =
-        mCallbacks->open(WRITER_ENCODER_ID, gnr::CT_GEOMETRY, name.c_str(),
-                         static_cast<gnr::SimpleOutputCallbacks::StringEncoding>(encoding),
-                         gnr::SimpleOutputCallbacks::ALWAYS, &status);
+    const std::uint64_t handle = mCallbacks->open(WRITER_ENCODER_ID, gnr::CT_GEOMETRY, name.c_str(),
+                                                  static_cast<gnr::SimpleOutputCallbacks::StringEncoding>(encoding),
+                                                  gnr::SimpleOutputCallbacks::ALWAYS, &status);
     if (status != gnr::STATUS_OK)
         throwMemberError(path, status);
     // Readers find a member by its path: one the callbacks write under another name (a repeated

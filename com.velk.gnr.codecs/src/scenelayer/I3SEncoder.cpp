@@ -53,7 +53,9 @@ void writeLayer(i3s::Layer& layer, std::unique_ptr<i3s::Writer> writer, bool com
 I3SEncoder::I3SEncoder(const std::wstring& id, const gnr::AttributeMap* options, gnr::Callbacks* callbacks)
     : EncoderBase<I3SEncoder>(id, options, callbacks), mContext(std::make_unique<I3SEncoderContext>()) {}
 
-I3SEncoder::~I3SEncoder() { mContext.reset(); }
+I3SEncoder::~I3SEncoder() {
+    mContext.reset();
+}
 
 void I3SEncoder::init(gnrx::GenerateContext&) {
     I3SEncoderContext& c = *mContext;
@@ -87,11 +89,11 @@ void I3SEncoder::encode(gnrx::GenerateContext& context, std::size_t initialShape
     const auto content = std::make_shared<MergeableNodeContent>(cache, c, selection.backfaceCulling, layer);
     std::unique_ptr<GeometryFiller> filler;
     if (selection.featureGranularity != i3s::FEATURE_PER_SHAPE)
-        filler = std::make_unique<PerLeafShapeGeometryFiller>(content, std::move(record), context,
-                                                              selection.emitReports);
+        filler =
+            std::make_unique<PerLeafShapeGeometryFiller>(content, std::move(record), context, selection.emitReports);
     else
-        filler = std::make_unique<PerInitialShapeGeometryFiller>(content, std::move(record), context,
-                                                                 selection.emitReports);
+        filler =
+            std::make_unique<PerInitialShapeGeometryFiller>(content, std::move(record), context, selection.emitReports);
 
     try {
         const std::shared_ptr<gnrx::LeafIterator> leaves = gnrx::LeafIterator::create(context, initialShapeIndex);

@@ -74,8 +74,8 @@ void I3SEncoderContext::createLayers() {
     layers.clear();
     layerIndexByUID.clear();
     if (ignoreLayers) {
-        layers.push_back(std::make_unique<i3s::Layer>(util::toUTF8FromUTF16(baseName), 0, maxDepth,
-                                                      coordinateSystem.get()));
+        layers.push_back(
+            std::make_unique<i3s::Layer>(util::toUTF8FromUTF16(baseName), 0, maxDepth, coordinateSystem.get()));
     } else {
         for (std::size_t i = 0; i < layerUIDs.size(); ++i) {
             layers.push_back(std::make_unique<i3s::Layer>(layerNames[i], i, maxDepth, coordinateSystem.get()));

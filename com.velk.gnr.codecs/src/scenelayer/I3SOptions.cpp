@@ -26,7 +26,8 @@ const gnrx::StringEnum::PodItem GRANULARITY_ITEMS[] = {
 // The rows from `key` on.
 std::span<const common::OptionRow> rowsFrom(const wchar_t* key) {
     const std::span<const common::OptionRow> rows = I3SOptions::rows();
-    const auto found = std::find_if(rows.begin(), rows.end(), [key](const common::OptionRow& r) { return r.key == key; });
+    const auto found =
+        std::find_if(rows.begin(), rows.end(), [key](const common::OptionRow& r) { return r.key == key; });
     return rows.subspan(static_cast<std::size_t>(found - rows.begin()));
 }
 

@@ -21,7 +21,8 @@ namespace i3s {
 // One per-layer list of the incoming options, cut or padded into the builder.
 class ArrayOptionAdapter {
 public:
-    ArrayOptionAdapter(const common::OptionRow& row, const gnr::AttributeMap* options, gnr::AttributeMapBuilder& builder)
+    ArrayOptionAdapter(const common::OptionRow& row, const gnr::AttributeMap* options,
+                       gnr::AttributeMapBuilder& builder)
         : mRow(row), mOptions(options), mBuilder(builder) {}
     virtual ~ArrayOptionAdapter() = default;
     // The incoming list's length; 0 when the key is absent or of another type.

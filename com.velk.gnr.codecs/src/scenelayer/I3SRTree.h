@@ -35,9 +35,9 @@ void setMergedContent(TreeNode& node, const std::vector<std::shared_ptr<IMergeab
 
 template <class Node, class Entry, class Box> class I3SRTree : public util::RTree<Node, Entry, Box> {
 public:
-    static constexpr std::uint64_t MIN_WEIGHT = 0x100000;         // 1 MiB
-    static constexpr std::uint64_t MAX_WEIGHT = 0x400000;         // 4 MiB
-    static constexpr std::uint64_t MAX_ENTRY_WEIGHT = 0x155555;   // three fit a leaf
+    static constexpr std::uint64_t MIN_WEIGHT = 0x100000;       // 1 MiB
+    static constexpr std::uint64_t MAX_WEIGHT = 0x400000;       // 4 MiB
+    static constexpr std::uint64_t MAX_ENTRY_WEIGHT = 0x155555; // three fit a leaf
 
     explicit I3SRTree(Store* owningStore = nullptr) : store(owningStore) {}
 

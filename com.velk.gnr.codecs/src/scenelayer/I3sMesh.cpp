@@ -29,7 +29,9 @@ constexpr std::uint64_t HEADER_SIZE = 8;
 constexpr std::uint64_t BYTES_PER_FACE = 132;
 constexpr std::uint64_t GROUP_OVERHEAD = 16;
 
-std::uint64_t faceCount(const MeshMaterialPair& pair) { return pair.mesh ? pair.mesh->getFaceCount() : 0; }
+std::uint64_t faceCount(const MeshMaterialPair& pair) {
+    return pair.mesh ? pair.mesh->getFaceCount() : 0;
+}
 
 std::uint64_t featureFaceCount(const I3sMesh::GroupMap& groups) {
     std::uint64_t n = 0;
@@ -56,7 +58,9 @@ std::uint16_t regionValue(double fraction, bool up) {
     return v > 65535.0 ? 65535 : static_cast<std::uint16_t>(v);
 }
 
-void put(std::uint8_t* out, const void* value, std::size_t size) { std::memcpy(out, value, size); }
+void put(std::uint8_t* out, const void* value, std::size_t size) {
+    std::memcpy(out, value, size);
+}
 
 void putFloat3(std::uint8_t* out, const util::Vector3d& v) {
     const float f[3] = {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
@@ -373,7 +377,9 @@ double I3sMesh::meanTextureScale(const RegionMap& regions, const std::array<std:
     return count > 1 ? sum / static_cast<double>(count) : sum;
 }
 
-std::wstring I3sMesh::getGeometryFolder() const { return owner->getFolder() + L"geometries/"; }
+std::wstring I3sMesh::getGeometryFolder() const {
+    return owner->getFolder() + L"geometries/";
+}
 
 void I3sMesh::writeGeometryBuffer(Writer& writer, const RegionMap& regions) {
     if (owner == nullptr)
@@ -423,7 +429,8 @@ void I3sMesh::writeGeometryBuffer(Writer& writer, const RegionMap& regions) {
                 const std::vector<double>& coords = mesh.getVertexCoords();
                 positions.resize(coords.size() / 3);
                 for (std::size_t k = 0; k < positions.size(); ++k) {
-                    coordinateSystem->transformPoint(positions[k], {coords[3 * k], coords[3 * k + 1], coords[3 * k + 2]});
+                    coordinateSystem->transformPoint(positions[k],
+                                                     {coords[3 * k], coords[3 * k + 1], coords[3 * k + 2]});
                     positions[k].x -= origin.x;
                     positions[k].y -= origin.y;
                     positions[k].z -= origin.z;
@@ -454,8 +461,10 @@ void I3sMesh::writeGeometryBuffer(Writer& writer, const RegionMap& regions) {
                 for (std::size_t i = 0; i < faces; ++i) {
                     const std::uint32_t* vi = mesh.getFaceVertexIndices(static_cast<std::uint32_t>(i));
                     const std::uint32_t* ni = mesh.getFaceVertexNormalIndices(static_cast<std::uint32_t>(i));
-                    const bool faceUVs = region != nullptr && uvs != nullptr && i < uvCounts->size() && (*uvCounts)[i] == 3;
-                    const std::uint32_t* ti = faceUVs ? mesh.getFaceUVIndices(static_cast<std::uint32_t>(i), 0) : nullptr;
+                    const bool faceUVs =
+                        region != nullptr && uvs != nullptr && i < uvCounts->size() && (*uvCounts)[i] == 3;
+                    const std::uint32_t* ti =
+                        faceUVs ? mesh.getFaceUVIndices(static_cast<std::uint32_t>(i), 0) : nullptr;
                     for (int k = 0; k < 3; ++k, ++vertex) {
                         putFloat3(out + layout.positionOffset + 12 * vertex, positions[vi[k]]);
                         putFloat3(out + layout.normalOffset + 12 * vertex, normals[ni[k]]);

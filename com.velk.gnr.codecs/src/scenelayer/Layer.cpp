@@ -187,8 +187,8 @@ void writeGeometryDefinition(JsonWriter& json) {
 }
 
 Layer::Layer(std::string name, std::uint64_t index, std::int32_t maxDepth, CoordinateSystem* coordinateSystem)
-    : mId(boost::uuids::to_string(boost::uuids::random_generator()())), mName(std::move(name)), mIndex(index),
-      mCapabilities{"View"}, mStore(std::make_shared<Store>(coordinateSystem, L"", mName, maxDepth, 2)) {
+    : mId(boost::uuids::to_string(boost::uuids::random_generator()())), mName(std::move(name)),
+      mIndex(index), mCapabilities{"View"}, mStore(std::make_shared<Store>(coordinateSystem, L"", mName, maxDepth, 2)) {
     mStore->setVersion(mId);
 }
 

@@ -199,7 +199,9 @@ void MaterialDefinition::writeSharedMaterial(JsonWriter& json) const {
 
 SharedResource::~SharedResource() = default;
 
-std::wstring SharedResource::getFolder() const { return mNode->getFolder() + L"shared/"; }
+std::wstring SharedResource::getFolder() const {
+    return mNode->getFolder() + L"shared/";
+}
 
 void SharedResource::serialize(JsonWriter& json, Writer& writer, StatisticsList&) {
     if (!material)

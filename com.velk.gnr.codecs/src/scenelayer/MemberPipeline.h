@@ -66,8 +66,8 @@ private:
     std::uint64_t mWeight = 0;
 
     std::mutex mMutex;
-    std::condition_variable mWork; // a job was queued, or stop
-    std::condition_variable mDone; // a job finished
+    std::condition_variable mWork;           // a job was queued, or stop
+    std::condition_variable mDone;           // a job finished
     std::deque<std::shared_ptr<Job>> mQueue; // not started yet
     bool mStop = false;
     std::vector<std::thread> mThreads;

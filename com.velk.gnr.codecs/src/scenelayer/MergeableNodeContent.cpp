@@ -59,7 +59,9 @@ bool isIdentity(const std::vector<double>& matrix) {
 }
 
 // The key text of a report; reports without a key are skipped.
-const std::wstring* keyOf(const gnrx::Reports::Key& key) { return key ? key.get() : nullptr; }
+const std::wstring* keyOf(const gnrx::Reports::Key& key) {
+    return key ? key.get() : nullptr;
+}
 
 } // namespace
 
@@ -212,7 +214,8 @@ void MergeableNodeContent::finalize() {
                 continue;
             const gnrx::URIPtr uri = geometry->getURI();
             std::uint64_t groupId = 0;
-            if (uri && gnrx::DataBackend::isCached(mCache, gnr::CT_GEOMETRY, uri) && uri->getScheme() != gnrx::URI::SCHEME_BUILTIN) {
+            if (uri && gnrx::DataBackend::isCached(mCache, gnr::CT_GEOMETRY, uri) &&
+                uri->getScheme() != gnrx::URI::SCHEME_BUILTIN) {
                 groupId = mLayer.takeInstanceGroupId();
             } else {
                 if (!sharedGroup)

@@ -96,10 +96,17 @@ long ZCALLBACK fdSeek(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int ori
     auto* a = static_cast<Archive*>(stream);
     int whence = SEEK_SET;
     switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_CUR: whence = SEEK_CUR; break;
-    case ZLIB_FILEFUNC_SEEK_END: whence = SEEK_END; break;
-    case ZLIB_FILEFUNC_SEEK_SET: whence = SEEK_SET; break;
-    default: return -1;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        whence = SEEK_CUR;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        whence = SEEK_END;
+        break;
+    case ZLIB_FILEFUNC_SEEK_SET:
+        whence = SEEK_SET;
+        break;
+    default:
+        return -1;
     }
     if (::lseek(a->fd, static_cast<off_t>(offset), whence) < 0) {
         a->lastErrno = errno;
@@ -274,9 +281,9 @@ void PackageWriter::streamToCallbacks() {
         throw readError(errno);
 
     gnr::Status status = static_cast<gnr::Status>(1);
-    const std::uint64_t handle = mCallbacks->open(WRITER_ENCODER_ID, gnr::CT_GEOMETRY, mPackageName.c_str(),
-                                                  gnr::SimpleOutputCallbacks::SE_NATIVE,
-                                                  gnr::SimpleOutputCallbacks::ALWAYS, &status);
+    const std::uint64_t handle =
+        mCallbacks->open(WRITER_ENCODER_ID, gnr::CT_GEOMETRY, mPackageName.c_str(),
+                         gnr::SimpleOutputCallbacks::SE_NATIVE, gnr::SimpleOutputCallbacks::ALWAYS, &status);
     if (status != gnr::STATUS_OK)
         throw std::runtime_error("Error when opening output file. Name: " + util::toOSNarrow(mPackageName) +
                                  ", Status: " + std::to_string(static_cast<int>(status)));

@@ -111,8 +111,8 @@ void Store::serialize(JsonWriter& json, Writer& writer) {
     JsonWriter copy;
     StatisticsList statistics;
     TreeNode::writeNodeIndexDocument(root, copy, writer, statistics, true);
-    writer.writeText(mLayerFolder + L"nodes/root/3dNodeIndexDocument.json", std::string(copy.getString(), copy.getSize()),
-                     statistics);
+    writer.writeText(mLayerFolder + L"nodes/root/3dNodeIndexDocument.json",
+                     std::string(copy.getString(), copy.getSize()), statistics);
 }
 
 } // namespace i3s

@@ -50,7 +50,9 @@ void StoreTreeRTree::addContent(const std::shared_ptr<IMergeableNodeContent>& co
     mTree->insertContent(box, content, content->getEstimatedSize());
 }
 
-TreeNode* StoreTreeRTree::getRoot() { return mTree->getNodeRoot(mLevelOfDetail); }
+TreeNode* StoreTreeRTree::getRoot() {
+    return mTree->getNodeRoot(mLevelOfDetail);
+}
 
 StoreTreeList::StoreTreeList(Store* store) : mStore(store), mRoot(std::make_unique<TreeNode>(store)) {}
 
@@ -88,9 +90,7 @@ TreeNode* StoreTreeOctree::getRoot() {
     using Octree = util::BBoxOctree<std::shared_ptr<IMergeableNodeContent>, double>;
     const std::uint32_t levels = levelsFor(mContents.size());
     const std::vector<double> centre = mBox.getCenter();
-    const double half = mContents.empty()
-                            ? 0.0
-                            : std::max(centre[0] - mBox.getMin()[0], centre[2] - mBox.getMin()[2]);
+    const double half = mContents.empty() ? 0.0 : std::max(centre[0] - mBox.getMin()[0], centre[2] - mBox.getMin()[2]);
     Octree octree(levels, {centre[0], 0.0, centre[2]}, half);
     for (const auto& content : mContents) {
         const gnrx::BoundingBox& b = content->getBoundingBox();

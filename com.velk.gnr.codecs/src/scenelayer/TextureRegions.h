@@ -11,7 +11,7 @@
 namespace gnrx {
 class Material;
 class Mesh;
-}
+} // namespace gnrx
 
 namespace i3s {
 

@@ -68,9 +68,7 @@ void writeHref(JsonWriter& json, const char* href) {
 void TreeNode::writeOBB(JsonWriter& json, const double centre[3]) {
     const util::OBB<double>& box = getOBB();
     CoordinateSystem& cs = *store->getCoordinateSystem();
-    const auto axis = [&box](int i) {
-        return util::Vector3d{box.getAxis(i)[0], box.getAxis(i)[1], box.getAxis(i)[2]};
-    };
+    const auto axis = [&box](int i) { return util::Vector3d{box.getAxis(i)[0], box.getAxis(i)[1], box.getAxis(i)[2]}; };
     const util::Vector3d sceneCentre{box.getCenter()[0], box.getCenter()[1], box.getCenter()[2]};
     const Quaternion q = quatMultiply(cs.getOrientation(sceneCentre), quatFromAxes(axis(0), axis(1), axis(2)));
     json.String("obb").StartObject();
@@ -213,10 +211,10 @@ void TreeNode::writeNodeIndexDocument(TreeNode& node, JsonWriter& json, Writer& 
     builder->setString(L"Bounding Sphere Center", centre.c_str());
     builder->setFloat(L"Bounding Sphere Radius", sphere.radius);
     builder->setInt(L"Node Id", static_cast<std::int32_t>(static_cast<std::uint32_t>(node.id)));
-    statistics.push_back({{},
-                          gnr::CT_UNDEFINED,
-                          std::shared_ptr<const gnr::AttributeMap>(builder->createAttributeMap(),
-                                                                   gnrx::GNRUtils::ObjectDestroyer())});
+    statistics.push_back(
+        {{},
+         gnr::CT_UNDEFINED,
+         std::shared_ptr<const gnr::AttributeMap>(builder->createAttributeMap(), gnrx::GNRUtils::ObjectDestroyer())});
 }
 
 void TreeNode::writePageEntry(JsonWriter& json) {
@@ -431,8 +429,8 @@ void TreeNode::buildLodContent() {
             material->materials.insert(material->materials.end(), from.materials.begin(), from.materials.end());
             // The child's values of its meshes move up while both lists are complete (the child
             // computes them again should it make its texture once more).
-            const bool carry = material->texels.size() == material->meshes.size() &&
-                               from.texels.size() == from.meshes.size();
+            const bool carry =
+                material->texels.size() == material->meshes.size() && from.texels.size() == from.meshes.size();
             material->meshes.insert(material->meshes.end(), from.meshes.begin(), from.meshes.end());
             if (carry)
                 material->texels.insert(material->texels.end(), from.texels.begin(), from.texels.end());

@@ -64,7 +64,8 @@ void checkRuns(const std::vector<std::int32_t>& starts, std::int32_t limit, cons
     }
 }
 
-template <class T> std::uint64_t putArray(std::vector<std::uint8_t>& buffer, std::uint64_t position, const std::vector<T>& values) {
+template <class T>
+std::uint64_t putArray(std::vector<std::uint8_t>& buffer, std::uint64_t position, const std::vector<T>& values) {
     for (const T value : values) {
         if constexpr (std::is_same_v<T, double>)
             position = le::putF64(buffer, position, value);
@@ -326,9 +327,8 @@ MultiPatchRecord::MultiPatchRecord(std::span<const std::uint8_t> bytes) {
     read(RecordInput(bytes), position);
 }
 
-MultiPatchRecord::MultiPatchRecord(std::int32_t parts_, std::int32_t points_, std::int32_t normals_,
-                                   std::int32_t tex_, std::int32_t texDim_, std::int32_t materials_,
-                                   std::int32_t texCompType_)
+MultiPatchRecord::MultiPatchRecord(std::int32_t parts_, std::int32_t points_, std::int32_t normals_, std::int32_t tex_,
+                                   std::int32_t texDim_, std::int32_t materials_, std::int32_t texCompType_)
     : numParts(parts_), numPoints(points_), numNormals(normals_), numTex(tex_), texDim(texDim_),
       numMaterials(materials_), texCompType(texCompType_) {
     if (numParts < 0 || numPoints < 0 || numNormals < 0 || numTex < 0 || texDim < 0 || numMaterials < 0)

@@ -123,7 +123,8 @@ public:
 
 class MaterialPropertyTransparency : public MaterialPropertyByte {
 public:
-    explicit MaterialPropertyTransparency(std::uint8_t percent = 0) : MaterialPropertyByte(PROPERTY_TRANSPARENCY, percent) {}
+    explicit MaterialPropertyTransparency(std::uint8_t percent = 0)
+        : MaterialPropertyByte(PROPERTY_TRANSPARENCY, percent) {}
     void apply(gnr::Cache*, const gnrx::ResolveMap*, const std::shared_ptr<gnrx::MaterialBuilder>& builder,
                std::wstring&) const override;
 };

@@ -37,8 +37,7 @@ struct BlockState {
 };
 
 std::vector<std::shared_ptr<gnrx::Material>> buildMaterials(const MultiPatchRecord& record, gnr::Cache* cache,
-                                                            const std::wstring& key,
-                                                            const gnrx::ResolveMap* resolveMap,
+                                                            const std::wstring& key, const gnrx::ResolveMap* resolveMap,
                                                             std::wstring& warnings) {
     std::vector<std::shared_ptr<gnrx::Material>> materials;
     if (record.blocks.empty()) {
@@ -55,8 +54,7 @@ std::vector<std::shared_ptr<gnrx::Material>> buildMaterials(const MultiPatchReco
         for (const auto& property : record.blocks[b]->properties) {
             property->apply(cache, resolveMap, state.builder, warnings);
             if (property->getType() == common::mpr::PROPERTY_TEXTURE) {
-                const std::wstring textureKey =
-                    gnrx::ResolveMap::anchorEmbeddedKey(key, textureName(textureNumber++));
+                const std::wstring textureKey = gnrx::ResolveMap::anchorEmbeddedKey(key, textureName(textureNumber++));
                 std::shared_ptr<gnrx::Texture> texture;
                 try {
                     texture = gnrx::DataBackend::resolveTexture(cache, textureKey, resolveMap, &warnings);

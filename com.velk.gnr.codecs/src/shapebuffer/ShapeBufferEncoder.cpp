@@ -109,8 +109,8 @@ void ShapeBufferEncoder::encode(gnrx::GenerateContext& context, std::size_t init
         ++layer;
     if (layer == mLayerUIDs.size()) {
         gnrx::LogFormatter(gnr::LOG_DEBUG,
-                           "layer of initial shape %d cannot be determined, trying to use settings of first layer")
-            % initialShapeIndex;
+                           "layer of initial shape %d cannot be determined, trying to use settings of first layer") %
+            initialShapeIndex;
         layer = 0;
     }
     const LayerSettings settings = layerSettings(layer);
@@ -129,10 +129,10 @@ void ShapeBufferEncoder::encode(gnrx::GenerateContext& context, std::size_t init
             strategy = gnrx::LeafShapeReportingStrategy::create(context, initialShapeIndex,
                                                                 gnrx::WriteFirstReportsAccumulator::create());
         else if (g == FEATURE_PER_SHAPE)
-            strategy = gnrx::AllShapesReportingStrategy::create(
-                context, initialShapeIndex,
-                mEmitReports == EMIT_SUM_ONLY ? gnrx::SumReportsAccumulator::create()
-                                              : gnrx::SummarizingReportsAccumulator::create());
+            strategy = gnrx::AllShapesReportingStrategy::create(context, initialShapeIndex,
+                                                                mEmitReports == EMIT_SUM_ONLY
+                                                                    ? gnrx::SumReportsAccumulator::create()
+                                                                    : gnrx::SummarizingReportsAccumulator::create());
     }
     const gnr::AttributeMap* attributes = initialShape->getAttributeMap();
     const std::shared_ptr<gnrx::LeafIterator> leaves = gnrx::LeafIterator::create(context, initialShapeIndex);
@@ -143,7 +143,8 @@ void ShapeBufferEncoder::encode(gnrx::GenerateContext& context, std::size_t init
                          strategy ? strategy->getReports(shape->getID()) : std::shared_ptr<gnrx::Reports>());
     }
     if (g == FEATURE_PER_SHAPE)
-        writeFeature(context, initialShapeIndex, -1, strategy ? strategy->getReports() : std::shared_ptr<gnrx::Reports>());
+        writeFeature(context, initialShapeIndex, -1,
+                     strategy ? strategy->getReports() : std::shared_ptr<gnrx::Reports>());
     else if (g != FEATURE_PER_LEAF)
         mPreparator->clear();
 }
@@ -206,9 +207,9 @@ void ShapeBufferEncoder::writeBlock(const std::wstring& name, std::size_t initia
     gnr::SimpleOutputCallbacks* out = common::toSimpleOutputCallbacks(getCallbacks());
     const std::uint64_t index = initialShapeIndex;
     gnr::Status status = gnr::STATUS_OK;
-    const std::uint64_t handle = out->open(shapebuffer::ENCODER_ID.c_str(), gnr::CT_GEOMETRY, name.c_str(),
-                                           gnr::SimpleOutputCallbacks::SE_NATIVE,
-                                           gnr::SimpleOutputCallbacks::ALWAYS, &status);
+    const std::uint64_t handle =
+        out->open(shapebuffer::ENCODER_ID.c_str(), gnr::CT_GEOMETRY, name.c_str(),
+                  gnr::SimpleOutputCallbacks::SE_NATIVE, gnr::SimpleOutputCallbacks::ALWAYS, &status);
     if (status != gnr::STATUS_OK)
         throw gnrx::StatusException(status);
     status = out->write(handle, record.bytes.data(), record.bytes.size());

@@ -17,7 +17,8 @@ common::EncoderInfoPtr createEncoderInfo() {
     info.setDescription(L"Encodes geometry into the velk shape buffer format (revision 2012-02-17).");
     info.setExtension(L".shapebuffer");
     info.setIcon(codecs::ICON_LERC_DXT_SHAPEBUFFER);
-    common::setOptionTable(info, ENCODER_ID, ShapeBufferOptions::rows(), std::make_shared<ShapeBufferOptionsValidator>());
+    common::setOptionTable(info, ENCODER_ID, ShapeBufferOptions::rows(),
+                           std::make_shared<ShapeBufferOptionsValidator>());
 
     // The layer of an initial shape, optional (no "@Mandatory").
     const common::OptionsBuilderPtr attributes = common::newOptionsBuilder();

@@ -43,15 +43,31 @@ ShapeBufferDecoderFactory::ShapeBufferDecoderFactory()
                                                                           shapebuffer::EXTENSION_MULTIPATCH}),
                            codecs::ICON_LERC_DXT_SHAPEBUFFER, HAS_EMBEDDED_RESOURCES) {}
 
-gnrx::Extension* ShapeBufferDecoderFactory::create() const { return new ShapeBufferDecoder; }
-const std::wstring& ShapeBufferDecoderFactory::getID() const { return shapebuffer::DECODER_ID; }
-const std::wstring& ShapeBufferDecoderFactory::getName() const { return decoderName(); }
-const std::wstring& ShapeBufferDecoderFactory::getDescription() const { return decoderDescription(); }
+gnrx::Extension* ShapeBufferDecoderFactory::create() const {
+    return new ShapeBufferDecoder;
+}
+const std::wstring& ShapeBufferDecoderFactory::getID() const {
+    return shapebuffer::DECODER_ID;
+}
+const std::wstring& ShapeBufferDecoderFactory::getName() const {
+    return decoderName();
+}
+const std::wstring& ShapeBufferDecoderFactory::getDescription() const {
+    return decoderDescription();
+}
 
-gnrx::Extension* ShapeBufferResolveMapProviderFactory::create() const { return new ShapeBufferResolveMapProvider; }
-const std::wstring& ShapeBufferResolveMapProviderFactory::getID() const { return shapebuffer::PROVIDER_ID; }
-const std::wstring& ShapeBufferResolveMapProviderFactory::getName() const { return providerName(); }
-const std::wstring& ShapeBufferResolveMapProviderFactory::getDescription() const { return providerDescription(); }
+gnrx::Extension* ShapeBufferResolveMapProviderFactory::create() const {
+    return new ShapeBufferResolveMapProvider;
+}
+const std::wstring& ShapeBufferResolveMapProviderFactory::getID() const {
+    return shapebuffer::PROVIDER_ID;
+}
+const std::wstring& ShapeBufferResolveMapProviderFactory::getName() const {
+    return providerName();
+}
+const std::wstring& ShapeBufferResolveMapProviderFactory::getDescription() const {
+    return providerDescription();
+}
 bool ShapeBufferResolveMapProviderFactory::canHandleURI(gnrx::URIPtr uri) const {
     if (uri == nullptr)
         return false;
@@ -59,18 +75,32 @@ bool ShapeBufferResolveMapProviderFactory::canHandleURI(gnrx::URIPtr uri) const 
     return extension == shapebuffer::EXTENSION_SHAPEBUFFER || extension == shapebuffer::EXTENSION_MULTIPATCH;
 }
 
-gnrx::Extension* ShapeBufferAdaptorFactory::create() const { return new ShapeBufferAdaptor; }
-const std::wstring& ShapeBufferAdaptorFactory::getID() const { return shapebuffer::ADAPTOR_ID; }
-const std::wstring& ShapeBufferAdaptorFactory::getName() const { return adaptorName(); }
-const std::wstring& ShapeBufferAdaptorFactory::getDescription() const { return adaptorDescription(); }
+gnrx::Extension* ShapeBufferAdaptorFactory::create() const {
+    return new ShapeBufferAdaptor;
+}
+const std::wstring& ShapeBufferAdaptorFactory::getID() const {
+    return shapebuffer::ADAPTOR_ID;
+}
+const std::wstring& ShapeBufferAdaptorFactory::getName() const {
+    return adaptorName();
+}
+const std::wstring& ShapeBufferAdaptorFactory::getDescription() const {
+    return adaptorDescription();
+}
 bool ShapeBufferAdaptorFactory::canHandleURI(gnrx::URIPtr uri) const {
     return uri != nullptr && uri->isComposite() && uri->getScheme() == shapebuffer::SHP_SCHEME;
 }
 
 namespace shapebuffer {
 
-gnrx::ExtensionFactory* makeDecoderFactory() { return new ShapeBufferDecoderFactory; }
-gnrx::ExtensionFactory* makeResolveMapProviderFactory() { return new ShapeBufferResolveMapProviderFactory; }
-gnrx::ExtensionFactory* makeAdaptorFactory() { return new ShapeBufferAdaptorFactory; }
+gnrx::ExtensionFactory* makeDecoderFactory() {
+    return new ShapeBufferDecoderFactory;
+}
+gnrx::ExtensionFactory* makeResolveMapProviderFactory() {
+    return new ShapeBufferResolveMapProviderFactory;
+}
+gnrx::ExtensionFactory* makeAdaptorFactory() {
+    return new ShapeBufferAdaptorFactory;
+}
 
 } // namespace shapebuffer

@@ -15,8 +15,7 @@ void ShapeBufferOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::
     builder->setFloat(L"textureQuality", o.textureQuality);
     builder->setFloat(L"globalScalingFactor", o.globalScalingFactor);
     if (o.encodeInitialShapes.empty()) {
-        const wchar_t* const shapeNull[] = {
-            shapebuffer::getEncodeInitialShapesEnum().getValueById(0).c_str()};
+        const wchar_t* const shapeNull[] = {shapebuffer::getEncodeInitialShapesEnum().getValueById(0).c_str()};
         builder->setStringArray(L"encodeInitialShapes", shapeNull, 1);
     }
     if (o.generateModels.empty()) {

@@ -71,18 +71,18 @@ gnr::ResolveMap* ShapeBufferResolveMapProvider::createResolveMap(gnrx::URIPtr ur
     std::unique_ptr<gnr::ResolveMapBuilder, gnrx::GNRUtils::ObjectDestroyer> builder(gnr::ResolveMapBuilder::create());
     if (builder == nullptr)
         throw gnrx::StatusException(gnr::STATUS_UNSPECIFIED_ERROR, "cannot create a resolve map builder");
-    shapebuffer::forEachTexture(record, [&](std::size_t number, std::size_t,
-                                            const common::mpr::MaterialPropertyTexture& texture) {
-        const std::wstring key = shapebuffer::textureName(number);
-        try {
-            const gnrx::URIPtr textureURI = shapebuffer::textureURI(uri, number, texture);
-            const gnr::Status status = builder->addEntry(key.c_str(), textureURI->getText().c_str(), true);
-            if (status != gnr::STATUS_OK)
-                throw gnrx::StatusException(status);
-        } catch (const std::exception& e) {
-            gnrx::LogFormatter(gnr::LOG_WARNING, shapebuffer::ENTRY_WARNING) % key % uri % e.what();
-        }
-    });
+    shapebuffer::forEachTexture(
+        record, [&](std::size_t number, std::size_t, const common::mpr::MaterialPropertyTexture& texture) {
+            const std::wstring key = shapebuffer::textureName(number);
+            try {
+                const gnrx::URIPtr textureURI = shapebuffer::textureURI(uri, number, texture);
+                const gnr::Status status = builder->addEntry(key.c_str(), textureURI->getText().c_str(), true);
+                if (status != gnr::STATUS_OK)
+                    throw gnrx::StatusException(status);
+            } catch (const std::exception& e) {
+                gnrx::LogFormatter(gnr::LOG_WARNING, shapebuffer::ENTRY_WARNING) % key % uri % e.what();
+            }
+        });
     gnr::Status status = gnr::STATUS_OK;
     const gnr::ResolveMap* map = builder->createResolveMap(&status);
     if (map == nullptr)

@@ -348,8 +348,9 @@ std::unique_ptr<mpr::MaterialBlock> makeBlock(const gnrx::Material* material, Te
         textureNameOut = textureName(*texture);
         const std::uint32_t width = texture->getWidth(), height = texture->getHeight();
         if (width > 0xffffu || height > 0xffffu) {
-            gnrx::LogFormatter(gnr::LOG_WARNING, "Texture %1% of %2%x%3% pixels is too large for a shape buffer, left out.")
-                % textureNameOut % width % height;
+            gnrx::LogFormatter(gnr::LOG_WARNING,
+                               "Texture %1% of %2%x%3% pixels is too large for a shape buffer, left out.") %
+                textureNameOut % width % height;
         } else if (textures != nullptr) {
             const EncodedTexture encoded = textures->encodeTexture(texture);
             if (!encoded.empty()) {

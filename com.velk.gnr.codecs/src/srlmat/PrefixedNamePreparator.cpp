@@ -17,7 +17,8 @@ void PrefixedNamePreparator::legalize(std::wstring& name, std::uint32_t kind) {
     mInner->legalize(name, kind);
 }
 
-void PrefixedNamePreparator::uniquify(std::wstring& name, std::uint32_t kind, const std::shared_ptr<NamespaceInfo>& ns) {
+void PrefixedNamePreparator::uniquify(std::wstring& name, std::uint32_t kind,
+                                      const std::shared_ptr<NamespaceInfo>& ns) {
     mInner->uniquify(name, kind, ns);
     name.insert(0, mPrefix);
 }

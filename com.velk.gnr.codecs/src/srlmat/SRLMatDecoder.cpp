@@ -75,8 +75,8 @@ void SRLMatDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results,
                     builder.setString(attribute, value);
             } catch (...) {
                 if (texture)
-                    warnings += L"key " + attribute + L" failed, ignoring. Error: " + common::describeException() +
-                                L".\n";
+                    warnings +=
+                        L"key " + attribute + L" failed, ignoring. Error: " + common::describeException() + L".\n";
                 else
                     warnings += L"key " + attribute + L": string value " + value +
                                 L" could not be set, ignoring. Error: " + common::describeException() + L".\n";
@@ -89,8 +89,7 @@ void SRLMatDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results,
                             common::describeException() + L".\n";
             }
         } else {
-            warnings += L"key " + attribute + L": type " + std::to_wstring(type) +
-                        L" unexpected, ignoring.\n";
+            warnings += L"key " + attribute + L": type " + std::to_wstring(type) + L" unexpected, ignoring.\n";
         }
     }
     results.push_back(builder.createSharedAndReset(&warnings));

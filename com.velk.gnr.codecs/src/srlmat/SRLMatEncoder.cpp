@@ -101,9 +101,9 @@ void SRLMatEncoder::writeMaterialFile(gnr::SimpleOutputCallbacks& callbacks, gnr
     std::map<std::shared_ptr<gnrx::Texture>, std::wstring, common::ContentLess> written;
 
     gnr::Status status = gnr::STATUS_OK;
-    const std::uint64_t handle = callbacks.open(ID.c_str(), gnr::CT_MATERIAL, fileName.c_str(),
-                                                gnr::SimpleOutputCallbacks::SE_UTF8,
-                                                gnr::SimpleOutputCallbacks::ALWAYS, &status);
+    const std::uint64_t handle =
+        callbacks.open(ID.c_str(), gnr::CT_MATERIAL, fileName.c_str(), gnr::SimpleOutputCallbacks::SE_UTF8,
+                       gnr::SimpleOutputCallbacks::ALWAYS, &status);
     if (handle == 0 || status != gnr::STATUS_OK)
         failToOpen(fileName, status != gnr::STATUS_OK ? status : gnr::STATUS_COULD_NOT_OPEN_FILE);
 

@@ -20,9 +20,8 @@ void checkDecodeBudget(const char* decoder, std::initializer_list<PixelBuffer> b
             continue;
         throw DecodeBudgetError(std::string(decoder) + ": a raster of " + std::to_string(buffer.width) + " x " +
                                 std::to_string(buffer.height) + " x " + std::to_string(buffer.bands) + " bands x " +
-                                std::to_string(buffer.bytesPerSample) + " bytes per sample (" +
-                                std::to_string(bytes) + " bytes) exceeds the decode budget of " +
-                                std::to_string(budget) + " bytes");
+                                std::to_string(buffer.bytesPerSample) + " bytes per sample (" + std::to_string(bytes) +
+                                " bytes) exceeds the decode budget of " + std::to_string(budget) + " bytes");
     }
 }
 

@@ -202,8 +202,8 @@ std::optional<ByteBuffer> compressRows(const MipLevel& level, std::uint32_t firs
     input.setTextureLayout(nvtt::TextureType_2D, int(level.width), int(rows), 1);
     input.setFormat(nvtt::InputFormat_BGRA_8UB);
     input.setMipmapGeneration(false);
-    if (!input.setMipmapData(level.bgra.data() + std::size_t(first) * level.width * 4, int(level.width), int(rows),
-                             1, 0, 0))
+    if (!input.setMipmapData(level.bgra.data() + std::size_t(first) * level.width * 4, int(level.width), int(rows), 1,
+                             0, 0))
         return std::nullopt;
     nvtt::CompressionOptions compression;
     useDxt3(compression);

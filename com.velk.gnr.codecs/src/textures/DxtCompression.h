@@ -44,8 +44,8 @@ ByteBuffer compressLevelsWhole(const std::vector<MipLevel>& levels);
 
 // The same bytes as compressLevelsWhole, with every level of at least minPixels pixels cut into
 // stripes of whole block rows compressed on `threads` threads (the header from the compressor's
-// run over a chain of zeros of the same sizes, once per chain of sizes in the process). Chains below minPixels, and any refusal, take the
-// whole call. compressLevels uses up to 8 threads from 256 x 256 pixels on.
+// run over a chain of zeros of the same sizes, once per chain of sizes in the process). Chains below minPixels, and any
+// refusal, take the whole call. compressLevels uses up to 8 threads from 256 x 256 pixels on.
 ByteBuffer compressLevelsInStripes(const std::vector<MipLevel>& levels, unsigned threads, std::size_t minPixels);
 
 // compressLevels of the chain that keeps the coverage, from a copy of the bytes.

@@ -99,8 +99,8 @@ TargetSize computeTargetSize(const gnrx::Texture& texture, const gnr::AttributeM
     }
     if (w == 0 || h == 0) {
         gnrx::LogFormatter(gnr::LOG_WARNING,
-                           "texture scaling ignored (at least one dimension would have been zero) for texture: %1%")
-            % uriText(texture);
+                           "texture scaling ignored (at least one dimension would have been zero) for texture: %1%") %
+            uriText(texture);
         return {sourceWidth, sourceHeight};
     }
     return {w, h};
@@ -146,7 +146,9 @@ std::uint64_t getAlphaMaskOffset(const gnrx::URI& uri) {
 
 void floatToByte(const float* samples, std::uint8_t* out, std::size_t count, double noDataValue) {
     const bool everyValue = noDataValue == gnrx::Texture::METADATA_NODATAVALUE_NONE;
-    const auto counted = [&](float v) { return std::isfinite(v) && (everyValue || static_cast<double>(v) != noDataValue); };
+    const auto counted = [&](float v) {
+        return std::isfinite(v) && (everyValue || static_cast<double>(v) != noDataValue);
+    };
     double minimum = std::numeric_limits<double>::max();
     double maximum = -std::numeric_limits<double>::max();
     for (std::size_t i = 0; i < count; ++i) {
@@ -176,8 +178,8 @@ GDALDatasetH createMemDataset(const void* pixels, GDALDataType bufferType, GDALD
     }
     // Pixel-interleaved like the texture and like the drivers read it: both copies are plain.
     const char* interleaved[] = {"INTERLEAVE=PIXEL", nullptr};
-    GDALDatasetH dataset = GDALCreate(driver, "/vsimem/tmp.dat", width, height, bandCount, datasetType,
-                                      const_cast<char**>(interleaved));
+    GDALDatasetH dataset =
+        GDALCreate(driver, "/vsimem/tmp.dat", width, height, bandCount, datasetType, const_cast<char**>(interleaved));
     if (dataset == nullptr) {
         logLastGDALError();
         return nullptr;
@@ -189,9 +191,9 @@ GDALDatasetH createMemDataset(const void* pixels, GDALDataType bufferType, GDALD
     std::vector<int> bands(static_cast<std::size_t>(bandCount));
     for (int i = 0; i < bandCount; ++i)
         bands[static_cast<std::size_t>(i)] = i + 1;
-    const CPLErr error = GDALDatasetRasterIOEx(dataset, GF_Write, 0, 0, width, height, start, width, height,
-                                               bufferType, bandCount, bands.data(), bytesPerPixel,
-                                               flip ? -lineSpacing : lineSpacing, bytesPerChannel, nullptr);
+    const CPLErr error =
+        GDALDatasetRasterIOEx(dataset, GF_Write, 0, 0, width, height, start, width, height, bufferType, bandCount,
+                              bands.data(), bytesPerPixel, flip ? -lineSpacing : lineSpacing, bytesPerChannel, nullptr);
     if (error != CE_None)
         logLastGDALError();
     return dataset;
@@ -278,7 +280,8 @@ void writeTextureMetadata(const gnrx::Texture& texture, GDALDatasetH dataset) {
         if (GDALSetGeoTransform(dataset, transform) != CE_None)
             logLastGDALError();
     }
-    if (const std::wstring* projection = text(gnrx::Texture::METADATA_KEY_PROJECTIONREF); projection && !projection->empty())
+    if (const std::wstring* projection = text(gnrx::Texture::METADATA_KEY_PROJECTIONREF);
+        projection && !projection->empty())
         if (GDALSetProjection(dataset, util::toUTF8FromUTF16(*projection).c_str()) != CE_None)
             logLastGDALError();
     struct BandValues {
@@ -346,8 +349,8 @@ EncodedBytes encodeWithDriver(const gnrx::Texture& texture, TargetFormat format,
     std::uint64_t sampleBytes = 1;
     if (format == TargetFormat::TIFF || (format == TargetFormat::PNG && texture.getFormat() == gnrx::Texture::GREY16))
         sampleBytes = static_cast<std::uint64_t>(layout.bytesPerChannel);
-    const std::uint64_t targetBytes = static_cast<std::uint64_t>(target.width) * target.height *
-                                      static_cast<std::uint64_t>(bandsOut) * sampleBytes;
+    const std::uint64_t targetBytes =
+        static_cast<std::uint64_t>(target.width) * target.height * static_cast<std::uint64_t>(bandsOut) * sampleBytes;
     if (targetBytes > MAX_TEXTURE_BYTES || target.width > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ||
         target.height > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
         throw std::invalid_argument("texture target size too large");
@@ -361,7 +364,8 @@ EncodedBytes encodeWithDriver(const gnrx::Texture& texture, TargetFormat format,
         const int bands = GDALGetRasterCount(dataset.get());
         gnrx::LogFormatter(gnr::LOG_DEBUG, "width %1%, height %2%, rasterCount %3%") % target.width % target.height %
             bands;
-        const std::size_t size = static_cast<std::size_t>(target.width) * target.height * static_cast<std::size_t>(bands);
+        const std::size_t size =
+            static_cast<std::size_t>(target.width) * target.height * static_cast<std::size_t>(bands);
         EncodedBytes result{std::unique_ptr<std::uint8_t, VSIFreeDeleter>(static_cast<std::uint8_t*>(VSIMalloc(size))),
                             size};
         if (!result.bytes)
@@ -413,8 +417,8 @@ EncodedBytes encodeWithDriver(const gnrx::Texture& texture, TargetFormat format,
         break;
     }
     case TargetFormat::PNG:
-        creationOptions.reset(
-            CSLSetNameValue(creationOptions.release(), "ZLEVEL", std::to_string(getPNGCompressionLevel(options)).c_str()));
+        creationOptions.reset(CSLSetNameValue(creationOptions.release(), "ZLEVEL",
+                                              std::to_string(getPNGCompressionLevel(options)).c_str()));
         driver = "PNG";
         break;
     default:

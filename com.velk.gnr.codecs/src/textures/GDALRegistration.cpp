@@ -68,12 +68,12 @@ void noteDrivers(int before, const char* name) {
 // which a lookup by its name would miss).
 void registerDrivers() {
     const bool noting = ownDrivers.empty();
-#define GNR_GDAL_DRIVER(name)                                                                      \
-    {                                                                                              \
-        const int before = GDALGetDriverCount();                                                   \
-        GDALRegister_##name();                                                                     \
-        if (noting)                                                                                \
-            noteDrivers(before, #name);                                                            \
+#define GNR_GDAL_DRIVER(name)                                                                                          \
+    {                                                                                                                  \
+        const int before = GDALGetDriverCount();                                                                       \
+        GDALRegister_##name();                                                                                         \
+        if (noting)                                                                                                    \
+            noteDrivers(before, #name);                                                                                \
     }
 #include "textures/GDALDrivers.def"
 #undef GNR_GDAL_DRIVER

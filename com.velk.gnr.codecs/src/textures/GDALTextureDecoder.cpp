@@ -228,8 +228,7 @@ void GDALTextureDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& res
     gnrx::TextureBuilder builder;
     if (maskOffset != 0)
         textures::readWholeStream(stream, buffer);
-    textures::RasterPixels raster =
-        textures::decodeRasterTexture(builder, uri, stream, buffer, warnings, flip, budget);
+    textures::RasterPixels raster = textures::decodeRasterTexture(builder, uri, stream, buffer, warnings, flip, budget);
     if (maskOffset != 0 && maskOffset < buffer.size())
         textures::mergeAlphaMask(raster, buffer.data() + maskOffset, buffer.size() - maskOffset, flip, budget);
     results.push_back(builder.createTexture(uri, raster.width, raster.height, raster.format, raster.pixels.release()));

@@ -337,9 +337,8 @@ LercFloats decodeLercFloats(const std::uint8_t* blob, std::size_t size, bool fli
 LercDecoder::LercDecoder() = default;
 LercDecoder::~LercDecoder() = default;
 
-void LercDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream,
-                         gnr::Cache* cache, const std::wstring& key, const gnrx::ResolveMap* resolveMap,
-                         std::wstring& /*warnings*/) {
+void LercDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream, gnr::Cache* cache,
+                         const std::wstring& key, const gnrx::ResolveMap* resolveMap, std::wstring& /*warnings*/) {
     const gnrx::URIPtr uri = gnrx::ResolveMap::resolveKeyWithURIFallback(resolveMap, key);
     const bool flip = uri->getQueryValue(QUERY_FLIP_H) != L"false";
     const std::vector<std::uint8_t> blob = textures::readLercStream(stream);

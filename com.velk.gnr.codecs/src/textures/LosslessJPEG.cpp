@@ -102,8 +102,8 @@ void flipCoefficients(j_decompress_ptr info, jvirt_barray_ptr* coefficients) {
                         row[b][v * DCTSIZE + u] = static_cast<JCOEF>(-row[b][v * DCTSIZE + u]);
         };
         for (JDIMENSION top = 0, bottom = rows - 1; top <= bottom && rows > 0; ++top, --bottom) {
-            JBLOCKARRAY topRow = (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info),
-                                                                  coefficients[ci], top, 1, TRUE);
+            JBLOCKARRAY topRow =
+                (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info), coefficients[ci], top, 1, TRUE);
             if (top == bottom) {
                 negateOddRows(topRow[0]);
                 break;
@@ -114,10 +114,10 @@ void flipCoefficients(j_decompress_ptr info, jvirt_barray_ptr* coefficients) {
             negateOddRows(bottomRow[0]);
             negateOddRows(upper);
             // The bottom row's blocks go up, the saved top row's down.
-            topRow = (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info), coefficients[ci], top, 1,
-                                                      TRUE);
-            bottomRow = (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info), coefficients[ci],
-                                                         bottom, 1, TRUE);
+            topRow =
+                (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info), coefficients[ci], top, 1, TRUE);
+            bottomRow = (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info), coefficients[ci], bottom,
+                                                         1, TRUE);
             std::memcpy(topRow[0], bottomRow[0], rowBytes);
             std::memcpy(bottomRow[0], upper, rowBytes);
             if (bottom == 0)
@@ -209,8 +209,7 @@ bool startsWithAPP0Marker(const std::vector<std::uint8_t>& bytes) {
     return probe(bytes, Probe::STARTS_WITH_APP0);
 }
 
-util::FreeingSizedData transformJPEG(const std::vector<std::uint8_t>& source, JPEGTransform transform,
-                                     bool forceJFIF) {
+util::FreeingSizedData transformJPEG(const std::vector<std::uint8_t>& source, JPEGTransform transform, bool forceJFIF) {
     if (source.empty())
         return {};
     TransformResult result;

@@ -12,7 +12,7 @@
 
 namespace textures {
 
-#define GNR_TEXTURE_ENCODER_TABLE(Struct)                                                                               \
+#define GNR_TEXTURE_ENCODER_TABLE(Struct)                                                                              \
     static Struct read(const gnr::AttributeMap* options);                                                              \
     static std::span<const common::OptionRow> rows();                                                                  \
     bool operator==(const Struct&) const = default;

@@ -76,10 +76,18 @@ void writeJsonValue(JsonWriter& writer, const rapidjson::Value& value) {
             const rapidjson::Value& v = *current;
             current = nullptr;
             switch (v.GetType()) {
-            case rapidjson::kNullType: writer.Null(); break;
-            case rapidjson::kFalseType: writer.Bool(false); break;
-            case rapidjson::kTrueType: writer.Bool(true); break;
-            case rapidjson::kStringType: writer.String(v.GetString(), v.GetStringLength()); break;
+            case rapidjson::kNullType:
+                writer.Null();
+                break;
+            case rapidjson::kFalseType:
+                writer.Bool(false);
+                break;
+            case rapidjson::kTrueType:
+                writer.Bool(true);
+                break;
+            case rapidjson::kStringType:
+                writer.String(v.GetString(), v.GetStringLength());
+                break;
             case rapidjson::kNumberType:
                 if (v.IsInt())
                     writer.Int(v.GetInt());

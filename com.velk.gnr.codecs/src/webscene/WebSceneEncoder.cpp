@@ -55,8 +55,8 @@ double clampedLayerFloat(const std::vector<double>& values, std::size_t index, d
     return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
 }
 
-std::int32_t clampedLayerInt(const std::vector<int>& values, std::size_t index, std::int32_t fallback,
-                             std::int32_t low, std::int32_t high) {
+std::int32_t clampedLayerInt(const std::vector<int>& values, std::size_t index, std::int32_t fallback, std::int32_t low,
+                             std::int32_t high) {
     return std::clamp(layerValue(values, index, fallback), low, high);
 }
 
@@ -71,8 +71,8 @@ std::vector<WebSceneLayer> readLayers(const WebSceneOptions& o) {
         layer.state = layerEnum(o.layerState, i, webscene::getLayerStateEnum(), 0);
         layer.interaction = layerEnum(o.layerInteraction, i, webscene::getLayerInteractionEnum(), webscene::PICKABLE);
         layer.metadataMode = layerEnum(o.layerMetadata, i, webscene::getLayerMetadataEnum(), webscene::METADATA_ALL);
-        layer.textureEncoding = layerEnum(o.layerTextureEncoding, i, webscene::getLayerTextureEncodingEnum(),
-                                          webscene::TEXTURES_REENCODE);
+        layer.textureEncoding =
+            layerEnum(o.layerTextureEncoding, i, webscene::getLayerTextureEncodingEnum(), webscene::TEXTURES_REENCODE);
         layer.textureQuality = clampedLayerFloat(o.layerTextureQuality, i, 1.0, 0.1, 1.0);
         layer.textureCompression = clampedLayerInt(o.layerTextureCompression, i, 9, 1, 9);
         layer.textureScaling = clampedLayerFloat(o.layerTextureScaling, i, 1.0, 0.1, 1.0);
@@ -271,8 +271,7 @@ void WebSceneEncoder::finish(gnrx::GenerateContext&) {
     if (run->compression) {
         // One gzip member holds at most 4 GiB - 1 bytes of input in one call.
         if (textSize > std::numeric_limits<std::uint32_t>::max())
-            throw std::length_error("WebScene document too large to compress: " + std::to_string(textSize) +
-                                    " bytes.");
+            throw std::length_error("WebScene document too large to compress: " + std::to_string(textSize) + " bytes.");
         util::gzipCompress(text, static_cast<std::uint32_t>(textSize), packed, GZIP_OS_UNKNOWN);
     }
     const std::uint8_t* bytes = run->compression ? packed.data() : text;
@@ -286,8 +285,8 @@ void WebSceneEncoder::finish(gnrx::GenerateContext&) {
                   static_cast<gnr::SimpleOutputCallbacks::OpenMode>(run->openMode), &status);
     if (status == gnr::STATUS_FILE_ALREADY_EXISTS && run->openMode == 1) {
         gnrx::LogFormatter(gnr::LOG_WARNING,
-                           "Indexed Scene Cache Encoder: must not override, skipping write operation of '%s'.")
-            % fileNameUTF8;
+                           "Indexed Scene Cache Encoder: must not override, skipping write operation of '%s'.") %
+            fileNameUTF8;
         return;
     }
     if (status != gnr::STATUS_OK) {

@@ -33,8 +33,8 @@ struct WebSceneLayer {
     std::wstring uid;
     bool enabled = true;
     std::wstring name;
-    std::wstring group; // empty: no group
-    std::int32_t state = 0;       // 0 VISIBLE, 1 HIDDEN, 2 BACKDROP
+    std::wstring group;     // empty: no group
+    std::int32_t state = 0; // 0 VISIBLE, 1 HIDDEN, 2 BACKDROP
     std::int32_t interaction = webscene::PICKABLE;
     std::int32_t metadataMode = webscene::METADATA_ALL;
     std::int32_t textureEncoding = webscene::TEXTURES_REENCODE;

@@ -13,7 +13,8 @@ common::EncoderInfoPtr createWebSceneEncoderInfo() {
     info.setDescription(L"Exports a scene into the Velk WebScene format.");
     info.setExtension(DOCUMENT_EXTENSION);
     info.setIcon(codecs::ICON_WEB_SCENE);
-    common::setOptionTable(info, DOCUMENT_ENCODER_ID, WebSceneOptions::rows(), std::make_shared<WebSceneEncoderOptionsValidator>());
+    common::setOptionTable(info, DOCUMENT_ENCODER_ID, WebSceneOptions::rows(),
+                           std::make_shared<WebSceneEncoderOptionsValidator>());
     declareWebSceneInitialShapeAttributes(info, DOCUMENT_ENCODER_ID);
     return common::createInfo(info);
 }

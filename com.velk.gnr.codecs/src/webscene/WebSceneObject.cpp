@@ -87,8 +87,8 @@ const gnrx::BoundingBox& WebSceneObject::getBoundingBox() {
     for (std::size_t i = 0; i < geometries.size(); ++i) {
         // An instance without a full 4 x 4 transformation counts untransformed.
         const bool full = i < transformations.size() && transformations[i].size() == 16;
-        const gnrx::BoundingBox box = full ? transformBox(geometries[i]->getBoundingBox(), transformations[i])
-                                           : geometries[i]->getBoundingBox();
+        const gnrx::BoundingBox box =
+            full ? transformBox(geometries[i]->getBoundingBox(), transformations[i]) : geometries[i]->getBoundingBox();
         if (box.isModified())
             boundingBox.add(box);
     }
@@ -97,8 +97,8 @@ const gnrx::BoundingBox& WebSceneObject::getBoundingBox() {
     return boundingBox;
 }
 
-void WebSceneObject::write(JsonWriter& writer, gnr::SimpleOutputCallbacks* callbacks, int metadataMode,
-                           bool withKey, GeometryUsageMap* usage) {
+void WebSceneObject::write(JsonWriter& writer, gnr::SimpleOutputCallbacks* callbacks, int metadataMode, bool withKey,
+                           GeometryUsageMap* usage) {
     if (geometries.empty())
         return;
     if (withKey)
@@ -146,8 +146,9 @@ void WebSceneObject::write(JsonWriter& writer, gnr::SimpleOutputCallbacks* callb
     writer.EndArray();
     writer.writeDoubleArray("locationLatLon", webscene::getLatLon(callbacks, initialShapeIndex, location));
     writer.writeDouble3("translation", location[0] - origin[0], location[1] - origin[1], location[2] - origin[2]);
-    writer.String("elevation").Double(coordinate(callbacks, initialShapeIndex, gnr::Callbacks::CS_ELEVATION, location),
-                                      &JsonWriter::ROUNDING_0_001);
+    writer.String("elevation")
+        .Double(coordinate(callbacks, initialShapeIndex, gnr::Callbacks::CS_ELEVATION, location),
+                &JsonWriter::ROUNDING_0_001);
     writer.String("elevationMode");
     writeText(writer, elevationMode);
 
@@ -185,8 +186,8 @@ void WebSceneObject::writeToOutput(gnr::SimpleOutputCallbacks* callbacks, std::u
     const gnr::Status status =
         callbacks->write(handle, reinterpret_cast<const std::uint8_t*>(entry.data()), entry.size());
     if (status != gnr::STATUS_OK) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "Received error '%s' from callback while writing a WebScene object.")
-            % gnr::getStatusDescription(status);
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Received error '%s' from callback while writing a WebScene object.") %
+            gnr::getStatusDescription(status);
         throw gnrx::StatusException(status);
     }
 }
@@ -230,8 +231,8 @@ void writeWebSceneAttributes(JsonWriter& writer, const gnr::InitialShape* initia
         case gnr::Attributable::PT_STRING: {
             const wchar_t* value = map->getString(key);
             if (value == nullptr || *value == L'\0') {
-                gnrx::LogFormatter(gnr::LOG_WARNING, "ignored empty string attribute in initial shape with key '%s'")
-                    % label;
+                gnrx::LogFormatter(gnr::LOG_WARNING, "ignored empty string attribute in initial shape with key '%s'") %
+                    label;
                 break;
             }
             writeText(writer, label);

@@ -148,8 +148,8 @@ void WebSceneObjectEncoder::encode(gnrx::GenerateContext& context, std::size_t i
 
     webscene::keepTriangleMeshes(geometries, transformations, materialLists);
     if (geometries.empty()) {
-        gnrx::LogFormatter(gnr::LOG_WARNING, "JSON Encoder: generation result is empty, ignoring initial shape %d")
-            % index;
+        gnrx::LogFormatter(gnr::LOG_WARNING, "JSON Encoder: generation result is empty, ignoring initial shape %d") %
+            index;
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED,
                                     "JSON Encoder: generation result is empty, ignoring initial shape");
     }

@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <string>
 #include <set>
+#include <string>
 #include <type_traits>
 #include <vector>
 

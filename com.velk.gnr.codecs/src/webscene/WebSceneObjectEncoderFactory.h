@@ -5,9 +5,8 @@
 #include "EncoderFactorySingleton.h"
 #include "webscene/WebSceneObjectEncoder.h"
 
-class WebSceneObjectEncoderFactory
-    : public EncoderFactorySingleton<WebSceneObjectEncoderFactory, WebSceneObjectEncoder,
-                                     WebSceneObjectEncoderOptionsValidator> {
+class WebSceneObjectEncoderFactory : public EncoderFactorySingleton<WebSceneObjectEncoderFactory, WebSceneObjectEncoder,
+                                                                    WebSceneObjectEncoderOptionsValidator> {
 public:
     using EncoderFactorySingleton::EncoderFactorySingleton;
 };

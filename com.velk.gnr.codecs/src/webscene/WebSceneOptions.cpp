@@ -80,7 +80,7 @@ const gnrx::StringEnum& getLayerTextureEncodingEnum() {
     return value;
 }
 
-#define GNR_WEBSCENE_KEY(Name, key)                                                                                   \
+#define GNR_WEBSCENE_KEY(Name, key)                                                                                    \
     const std::wstring& get##Name##Key() {                                                                             \
         static const std::wstring text = GNR_OPTION_KEY_TEXT(key);                                                     \
         return text;                                                                                                   \

@@ -37,11 +37,11 @@ inline constexpr const wchar_t* TEXTURE_ENCODING_DESCRIPTION =
 
 // The enumerations, one process-wide instance each. The layer options' enumerations are copies
 // of the object options' ones, equal item for item.
-const gnrx::StringEnum& getLayerStateEnum();    // VISIBLE, HIDDEN, BACKDROP
-const gnrx::StringEnum& getInteractionEnum();   // PICKABLE, LOCKED
-const gnrx::StringEnum& getMetadataEnum();      // NONE, ATTRIBUTES, REPORTS, ALL
+const gnrx::StringEnum& getLayerStateEnum();      // VISIBLE, HIDDEN, BACKDROP
+const gnrx::StringEnum& getInteractionEnum();     // PICKABLE, LOCKED
+const gnrx::StringEnum& getMetadataEnum();        // NONE, ATTRIBUTES, REPORTS, ALL
 const gnrx::StringEnum& getTextureEncodingEnum(); // SKIP, TRY_TO_REUSE_SOURCE, REENCODE
-const gnrx::StringEnum& getElevationModeEnum(); // clampToGround, relativeToGround, altitude; no labels
+const gnrx::StringEnum& getElevationModeEnum();   // clampToGround, relativeToGround, altitude; no labels
 const gnrx::StringEnum& getLayerInteractionEnum();
 const gnrx::StringEnum& getLayerMetadataEnum();
 const gnrx::StringEnum& getLayerTextureEncodingEnum();

@@ -8,13 +8,13 @@
 namespace webscene {
 
 void throwCallbackError(gnr::Status status) {
-    gnrx::LogFormatter(gnr::LOG_ERROR, "Received error '%s' from callback while writing a WebScene object.")
-        % gnr::getStatusDescription(status);
+    gnrx::LogFormatter(gnr::LOG_ERROR, "Received error '%s' from callback while writing a WebScene object.") %
+        gnr::getStatusDescription(status);
     throw gnrx::StatusException(status);
 }
 
-EntityOutput::EntityOutput(gnr::SimpleOutputCallbacks& callbacks, const std::wstring& encoderId,
-                           gnr::ContentType type, const wchar_t* name)
+EntityOutput::EntityOutput(gnr::SimpleOutputCallbacks& callbacks, const std::wstring& encoderId, gnr::ContentType type,
+                           const wchar_t* name)
     : mCallbacks(callbacks) {
     gnr::Status status = gnr::STATUS_OK;
     mHandle = callbacks.open(encoderId.c_str(), type, name, gnr::SimpleOutputCallbacks::SE_NATIVE,

@@ -53,8 +53,9 @@ std::shared_ptr<gnrx::Mesh> mesh(const std::vector<double>& vertices, const std:
         builder.addUVCoords(0, uvs);
     for (std::size_t i = 0; i < triangles.size(); i += 3) {
         const std::vector<std::uint32_t> face = {triangles[i], triangles[i + 1], triangles[i + 2]};
-        builder.addFace(face, {}, 0, {}, uvs.empty() ? std::vector<std::vector<std::uint32_t>>{}
-                                                     : std::vector<std::vector<std::uint32_t>>{face});
+        builder.addFace(face, {}, 0, {},
+                        uvs.empty() ? std::vector<std::vector<std::uint32_t>>{}
+                                    : std::vector<std::vector<std::uint32_t>>{face});
     }
     return builder.createSharedAndReset();
 }
@@ -110,9 +111,8 @@ TEST(AtlasLayoutTest, TexelScaleOfRegularAndDegenerateMappings) {
 }
 
 TEST(AtlasLayoutTest, AtlasInputCutsTheUsedPixels) {
-    const auto m = makeMaterial([](gnrx::MaterialBuilder& b) {
-        setTextures(b, L"diffuseMap", {pattern(100, 40, Texture::RGB8, L"diffuse")});
-    });
+    const auto m = makeMaterial(
+        [](gnrx::MaterialBuilder& b) { setTextures(b, L"diffuseMap", {pattern(100, 40, Texture::RGB8, L"diffuse")}); });
     struct Case {
         double u0, u1;
         std::uint32_t x0, x1;

@@ -54,13 +54,13 @@ TexturePtr makeElementTexture(std::uint32_t w, std::uint32_t h, gnrx::Texture::P
     auto* pixels = new std::uint8_t[size];
     std::memcpy(pixels, elements.data(), size);
     return gnrx::TextureBuilder().createTextureAndReset(gnrx::URIUtils::createMemoryURI(pixels, size, L".raw"), w, h,
-                                                       format, pixels);
+                                                        format, pixels);
 }
 
 inline TexturePtr solid(std::uint32_t w, std::uint32_t h, gnrx::Texture::PixelFormat format,
                         const std::vector<std::uint8_t>& pixel, const std::wstring& name = L"solid") {
-    return makeTexture(w, h, format, [pixel](std::uint32_t, std::uint32_t, std::uint32_t k) { return pixel[k]; },
-                       name);
+    return makeTexture(
+        w, h, format, [pixel](std::uint32_t, std::uint32_t, std::uint32_t k) { return pixel[k]; }, name);
 }
 
 // A pattern whose bytes differ by position and channel.
@@ -84,8 +84,7 @@ inline std::shared_ptr<gnrx::Shader> pbrShader() {
     return builder.createSharedAndReset();
 }
 
-inline std::shared_ptr<gnrx::Material> makeMaterial(const std::function<void(gnrx::MaterialBuilder&)>& fill,
-                                                    bool pbr) {
+inline std::shared_ptr<gnrx::Material> makeMaterial(const std::function<void(gnrx::MaterialBuilder&)>& fill, bool pbr) {
     codecstest::ensureRuntime();
     std::unique_ptr<gnrx::MaterialBuilder> builder =
         pbr ? std::make_unique<gnrx::MaterialBuilder>(pbrShader()) : std::make_unique<gnrx::MaterialBuilder>();
@@ -135,9 +134,9 @@ public:
                 for (std::uint32_t b = 0; b < d; ++b)
                     scaled[(static_cast<std::size_t>(y) * nw + x) * d + b] =
                         t->getBuffer()[((static_cast<std::size_t>(y) * h / nh) * w + x * w / nw) * d + b];
-        const std::uint64_t handle = out->open(getID().c_str(), gnr::CT_TEXTURE, L"scaled.raw",
-                                               gnr::SimpleOutputCallbacks::SE_NATIVE,
-                                               gnr::SimpleOutputCallbacks::ALWAYS);
+        const std::uint64_t handle =
+            out->open(getID().c_str(), gnr::CT_TEXTURE, L"scaled.raw", gnr::SimpleOutputCallbacks::SE_NATIVE,
+                      gnr::SimpleOutputCallbacks::ALWAYS);
         out->write(handle, scaled.data(), scaled.size());
         out->close(handle);
     }
@@ -171,16 +170,13 @@ public:
 // previous instance comes back afterwards.
 class RawRuntime {
 public:
-    explicit RawRuntime(RawMode mode = RawMode::SCALE)
-        : mPrevious(gnrx::ExtensionManager::instance()) {
+    explicit RawRuntime(RawMode mode = RawMode::SCALE) : mPrevious(gnrx::ExtensionManager::instance()) {
         rawWorld() = RawWorld{mode, 0};
         manager.addFactory(new FakeRawFactory());
         manager.addExtensionLibraries(nullptr, 0);
         gnrx::ExtensionManager::setInstance(&manager);
     }
-    ~RawRuntime() {
-        gnrx::ExtensionManager::setInstance(mPrevious);
-    }
+    ~RawRuntime() { gnrx::ExtensionManager::setInstance(mPrevious); }
     RawRuntime(const RawRuntime&) = delete;
     RawRuntime& operator=(const RawRuntime&) = delete;
 

@@ -1,5 +1,5 @@
-#include "common/atlas/AtlasPacker.h"
 #include "common/atlas/AtlasTextures.h"
+#include "common/atlas/AtlasPacker.h"
 
 #include "AtlasTestSupport.h"
 
@@ -87,7 +87,8 @@ TEST(AtlasTexturesTest, DefaultChannelsAreDrawnOnlyWhenTheyCarryValues) {
     const Drawn forced = draw({plain, plain2}, true);
     for (int c = 0; c < 4; ++c)
         EXPECT_NE(forced.textures.textures[c], nullptr) << c;
-    EXPECT_EQ(forced.textures.textures[3]->getURI()->getQueryValue(gnrx::URI::QUERY_TEXTURE_NAME), L"atlas_NormalAtlas");
+    EXPECT_EQ(forced.textures.textures[3]->getURI()->getQueryValue(gnrx::URI::QUERY_TEXTURE_NAME),
+              L"atlas_NormalAtlas");
 
     // PBR materials that differ only in roughness keep their constants in a channel-1 atlas.
     const auto rough = [](double r) {
@@ -130,10 +131,10 @@ TEST(AtlasTexturesTest, TextureIsCentredInItsCellWithRepeatedEdges) {
     EXPECT_EQ(at(28, 14, 0), t->getBuffer()[0]);
     EXPECT_EQ(at(28, 14, 3), 255); // an RGB texture in an RGBA atlas is opaque
     EXPECT_EQ(at(227, 113, 2), pixelAt(t, 199, 99)[2]);
-    EXPECT_EQ(at(0, 0, 1), t->getBuffer()[1]);              // corner repeats the corner pixel
-    EXPECT_EQ(at(255, 127, 0), pixelAt(t, 199, 99)[0]);     // and the opposite one
-    EXPECT_EQ(at(100, 3, 0), pixelAt(t, 72, 0)[0]);         // top rows repeat the first row
-    EXPECT_EQ(at(256, 10, 3), 0);                           // nothing beyond the cell
+    EXPECT_EQ(at(0, 0, 1), t->getBuffer()[1]);          // corner repeats the corner pixel
+    EXPECT_EQ(at(255, 127, 0), pixelAt(t, 199, 99)[0]); // and the opposite one
+    EXPECT_EQ(at(100, 3, 0), pixelAt(t, 72, 0)[0]);     // top rows repeat the first row
+    EXPECT_EQ(at(256, 10, 3), 0);                       // nothing beyond the cell
 
     AtlasLayout layout;
     layout.width = a;
@@ -190,7 +191,8 @@ TEST(AtlasTexturesTest, MetadataNamesTheSourceTextures) {
     ASSERT_TRUE(one[0]);
     EXPECT_FALSE(one[1]);
     const gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap> map(one[0]->createAttributeMap());
-    EXPECT_EQ(keysOf(*map), (std::vector<std::wstring>{L"Atlas Size", L"Source Size", L"Source Texture Name", L"Type"}));
+    EXPECT_EQ(keysOf(*map),
+              (std::vector<std::wstring>{L"Atlas Size", L"Source Size", L"Source Texture Name", L"Type"}));
     EXPECT_STREQ(map->getString(L"Type"), L"Diffuse");
     EXPECT_STREQ(map->getString(L"Atlas Size"), L"256x128");
     EXPECT_STREQ(map->getString(L"Source Size"), L"64x32");
@@ -200,7 +202,7 @@ TEST(AtlasTexturesTest, MetadataNamesTheSourceTextures) {
     ASSERT_TRUE(two[3]);
     const gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap> many(two[3]->createAttributeMap());
     EXPECT_EQ(keysOf(*many), (std::vector<std::wstring>{L"Atlas Size", L"Patch Position", L"Patch Size", L"Source Size",
-                                                         L"Source Texture Name", L"Subtexture Count", L"Type"}));
+                                                        L"Source Texture Name", L"Subtexture Count", L"Type"}));
     EXPECT_STREQ(many->getString(L"Type"), L"Normal");
     EXPECT_EQ(many->getInt(L"Subtexture Count"), 2);
     const auto strings = [&](const wchar_t* key) {
@@ -216,7 +218,8 @@ TEST(AtlasTexturesTest, MetadataNamesTheSourceTextures) {
     std::vector<std::wstring> order;
     for (const auto& [key, make] : metadataCallbacks())
         order.push_back(key);
-    EXPECT_EQ(order, (std::vector<std::wstring>{L"Patch Position", L"Patch Size", L"Source Size", L"Source Texture Name"}));
+    EXPECT_EQ(order,
+              (std::vector<std::wstring>{L"Patch Position", L"Patch Size", L"Source Size", L"Source Texture Name"}));
     try {
         getChannelType(4);
         ADD_FAILURE() << "no exception";
@@ -263,7 +266,8 @@ TEST(AtlasTexturesTest, RandomLayoutsDrawEveryTextureIntoItsOwnCell) {
         for (std::size_t j = 0; j < n; ++j) {
             const AtlasRect& r = layout.rects[j];
             ASSERT_EQ(r.bin, 0);
-            const TexturePtr source = fitViewToSize(views[j], layout.sizes[j].width, layout.sizes[j].height)->createTexture();
+            const TexturePtr source =
+                fitViewToSize(views[j], layout.sizes[j].width, layout.sizes[j].height)->createTexture();
             const std::uint32_t w = source->getWidth(), h = source->getHeight();
             const std::uint32_t tx0 = r.x0 + (r.x1 - r.x0 - w) / 2;
             const std::uint32_t ty0 = r.y0 + (r.y1 - r.y0 - h) / 2;

@@ -1,5 +1,5 @@
-#include "common/SingleWriteOutputCallbacks.h"
 #include "common/TextureComposer.h"
+#include "common/SingleWriteOutputCallbacks.h"
 #include "common/atlas/TextureViews.h"
 
 #include "AtlasTestSupport.h"
@@ -59,24 +59,35 @@ TEST(TextureComposerTest, ComposesChannelsOfSameSizedSources) {
     };
     const auto at = [](const TexturePtr& t, std::uint32_t i) { return t->getBuffer()[i]; };
     const Case cases[] = {
-        {"grey three times", {grey, grey, grey, nullptr}, Texture::RGB8,
+        {"grey three times",
+         {grey, grey, grey, nullptr},
+         Texture::RGB8,
          [&](std::uint32_t p, std::uint32_t) { return at(grey, p); }},
         {"no sources", {nullptr, nullptr, nullptr}, Texture::RGB8, [](std::uint32_t, std::uint32_t) { return 9; }},
-        {"RGB alpha is its luminance", {rgb, rgb, rgb, rgb}, Texture::RGBA8,
+        {"RGB alpha is its luminance",
+         {rgb, rgb, rgb, rgb},
+         Texture::RGBA8,
          [&](std::uint32_t p, std::uint32_t k) -> std::uint8_t {
              if (k < 3)
                  return at(rgb, 3 * p + k);
              const double y = (at(rgb, 3 * p) / 255.0 * 0.2989 + at(rgb, 3 * p + 1) / 255.0 * 0.587 +
-                               at(rgb, 3 * p + 2) / 255.0 * 0.114) * 255.0;
+                               at(rgb, 3 * p + 2) / 255.0 * 0.114) *
+                              255.0;
              return static_cast<std::uint8_t>(std::lround(y));
          }},
-        {"RGBA alpha is its alpha", {grey, rgb, nullptr, rgba}, Texture::RGBA8,
+        {"RGBA alpha is its alpha",
+         {grey, rgb, nullptr, rgba},
+         Texture::RGBA8,
          [&](std::uint32_t p, std::uint32_t k) -> std::uint8_t {
              switch (k) {
-             case 0: return at(grey, p);
-             case 1: return at(rgb, 3 * p + 1);
-             case 2: return 9;
-             default: return at(rgba, 4 * p + 3);
+             case 0:
+                 return at(grey, p);
+             case 1:
+                 return at(rgb, 3 * p + 1);
+             case 2:
+                 return 9;
+             default:
+                 return at(rgba, 4 * p + 3);
              }
          }},
     };

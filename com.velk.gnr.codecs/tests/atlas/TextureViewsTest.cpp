@@ -12,8 +12,7 @@ using namespace atlastest;
 using namespace common::TextureAtlas;
 using gnrx::Texture;
 
-std::shared_ptr<gnrx::Material> material(const std::function<void(gnrx::MaterialBuilder&)>& fill,
-                                         bool pbr = false) {
+std::shared_ptr<gnrx::Material> material(const std::function<void(gnrx::MaterialBuilder&)>& fill, bool pbr = false) {
     return makeMaterial(fill, pbr);
 }
 
@@ -21,7 +20,9 @@ std::array<std::uint8_t, 3> firstPixel(const ViewPtr& view) {
     return {view->getPixel(0, 0, 0), view->getPixel(0, 0, 1), view->getPixel(0, 0, 2)};
 }
 
-std::wstring pathOf(const TexturePtr& t) { return t->getURI()->getPath(); }
+std::wstring pathOf(const TexturePtr& t) {
+    return t->getURI()->getPath();
+}
 
 } // namespace
 

@@ -31,7 +31,8 @@ TEST(ColladaAssimp, ExportsOfTheOBJFixturesAgree) {
     gnrtest::TempDir dir;
     for (const char* name : {"quads.obj", "quads.mtl", "tex.png"})
         fs::copy_file(fs::path(GNR_COLLADA_FIXTURES) / name, dir.path() / name);
-    const std::string command = "cd '" + dir.path().string() + "' && assimp export quads.obj quads.dae > export.log 2>&1";
+    const std::string command =
+        "cd '" + dir.path().string() + "' && assimp export quads.obj quads.dae > export.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << readAll(dir.path() / "export.log");
     const std::string exported = readAll(dir.path() / "quads.dae");
 
@@ -40,7 +41,8 @@ TEST(ColladaAssimp, ExportsOfTheOBJFixturesAgree) {
         const char* upAxis;
         const char* meter;
     };
-    const Variant variants[] = {{"y.dae", nullptr, nullptr}, {"z.dae", "Z_UP", nullptr}, {"inch.dae", nullptr, "0.0254"}};
+    const Variant variants[] = {
+        {"y.dae", nullptr, nullptr}, {"z.dae", "Z_UP", nullptr}, {"inch.dae", nullptr, "0.0254"}};
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.file);
         std::string text = exported;

@@ -2,9 +2,9 @@
 
 // The COLLADA decoder tests' pieces: small documents written by hand and decodes of them.
 
+#include "ObjExportSupport.h"
 #include "collada/ColladaDecoder.h"
 #include "obj/OBJDecodeSupport.h"
-#include "ObjExportSupport.h"
 
 #include "gnrx/Geometry.h"
 #include "gnrx/Material.h"
@@ -45,8 +45,8 @@ inline std::string source(const std::string& id, const std::vector<double>& valu
         params += std::string("<param name=\"") + names[i] + "\" type=\"float\"/>";
     return "<source id=\"" + id + "\"><float_array id=\"" + id + "-a\" count=\"" + std::to_string(values.size()) +
            "\">" + text + "</float_array><technique_common><accessor source=\"#" + id + "-a\" count=\"" +
-           std::to_string(values.size() / static_cast<std::size_t>(stride)) + "\" stride=\"" +
-           std::to_string(stride) + "\">" + params + "</accessor></technique_common></source>\n";
+           std::to_string(values.size() / static_cast<std::size_t>(stride)) + "\" stride=\"" + std::to_string(stride) +
+           "\">" + params + "</accessor></technique_common></source>\n";
 }
 
 // A geometry "id" with positions (and more sources) and the given primitives; its vertices are
@@ -69,7 +69,8 @@ inline std::string geometries(const std::string& body) {
     return "<library_geometries>" + body + "</library_geometries>\n";
 }
 inline std::string visualScene(const std::string& nodes, const std::string& id = "s") {
-    return "<library_visual_scenes><visual_scene id=\"" + id + "\">" + nodes + "</visual_scene></library_visual_scenes>\n";
+    return "<library_visual_scenes><visual_scene id=\"" + id + "\">" + nodes +
+           "</visual_scene></library_visual_scenes>\n";
 }
 inline std::string node(const std::string& id, const std::string& body) {
     return "<node id=\"" + id + "\">" + body + "</node>";

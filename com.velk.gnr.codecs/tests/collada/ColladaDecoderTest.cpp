@@ -15,9 +15,9 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
-#include <cctype>
 #include <thread>
 
 namespace {
@@ -65,10 +65,11 @@ TEST_F(ColladaDecoderTest, FailuresCarryTheirComposedTexts) {
          "'; uri = file:/nowhere/model.dae"},
         {"another root", "<?xml version=\"1.0\"?><mesh/>",
          "ColladaDecoder exception occurred: 'cannot read COLLADA files other than versions 1.4.x and 1.5.0", ""},
-        {"XML error further down", broken, "failed to load COLLADA file at URI 'file:/nowhere/model.dae': COLLADA parsing error: ",
-         ""},
+        {"XML error further down", broken,
+         "failed to load COLLADA file at URI 'file:/nowhere/model.dae': COLLADA parsing error: ", ""},
         {"X up", triangleDocument(Asset{"X_UP", "1"}),
-         "ColladaDecoder exception occurred: 'COLLADA decoder: cannot handle x-up scenes'; uri = file:/nowhere/model.dae",
+         "ColladaDecoder exception occurred: 'COLLADA decoder: cannot handle x-up scenes'; uri = "
+         "file:/nowhere/model.dae",
          ""},
     };
     for (const Case& c : cases) {
@@ -88,7 +89,8 @@ TEST_F(ColladaDecoderTest, QueryIsRemovedFromTheGeometryURI) {
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->getURI()->getText(), L"file:/nowhere/model.dae");
     const auto warnings = log.at(gnr::LOG_WARNING);
-    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), L"Collada decoder removed query from URI prior to decoding."), 1);
+    EXPECT_EQ(
+        std::count(warnings.begin(), warnings.end(), L"Collada decoder removed query from URI prior to decoding."), 1);
     EXPECT_EQ(corners(*g).size(), 3u);
 }
 
@@ -162,12 +164,11 @@ TEST_F(ColladaDecoderTest, LargeDocumentsAreReadInBlocks) {
 
 TEST(ColladaTextureRepair, TexturesNamingImagesGetTheirOwnParameters) {
     LogRecorder log;
-    std::string text =
-        "<library_images><image id=\"img\"><init_from>tex.png</init_from></image></library_images>"
-        "<library_effects><effect id=\"e\"><profile_COMMON><technique sid=\"t\"><lambert>"
-        "<diffuse><texture texture=\"img\" texcoord=\"UV0\"/></diffuse>"
-        "<ambient><texture texture=\"img\" texcoord=\"UV0\"/></ambient>"
-        "</lambert></technique></profile_COMMON></effect></library_effects>";
+    std::string text = "<library_images><image id=\"img\"><init_from>tex.png</init_from></image></library_images>"
+                       "<library_effects><effect id=\"e\"><profile_COMMON><technique sid=\"t\"><lambert>"
+                       "<diffuse><texture texture=\"img\" texcoord=\"UV0\"/></diffuse>"
+                       "<ambient><texture texture=\"img\" texcoord=\"UV0\"/></ambient>"
+                       "</lambert></technique></profile_COMMON></effect></library_effects>";
     EXPECT_EQ(collada::repairTextureReferences(text), 2);
     // The version-4 UUIDs before "-sampler" in the sampler parameters.
     std::vector<std::string> ids;
@@ -178,9 +179,10 @@ TEST(ColladaTextureRepair, TexturesNamingImagesGetTheirOwnParameters) {
             continue;
         bool uuid = id[14] == '4';
         for (std::size_t i = 0; i < id.size(); ++i)
-            uuid = uuid && ((i == 8 || i == 13 || i == 18 || i == 23) ? id[i] == '-'
-                                                                         : std::isxdigit(static_cast<unsigned char>(id[i])) &&
-                                                                               !std::isupper(static_cast<unsigned char>(id[i])));
+            uuid = uuid &&
+                   ((i == 8 || i == 13 || i == 18 || i == 23) ? id[i] == '-'
+                                                              : std::isxdigit(static_cast<unsigned char>(id[i])) &&
+                                                                    !std::isupper(static_cast<unsigned char>(id[i])));
         EXPECT_TRUE(uuid) << id;
         ids.push_back(id);
     }
@@ -199,8 +201,9 @@ TEST(ColladaTextureRepair, TexturesNamingImagesGetTheirOwnParameters) {
     EXPECT_NE(text.find("<surface type=\"2D\">"), std::string::npos);
     EXPECT_NE(text.find("<init_from>img</init_from>"), std::string::npos);
     const auto warnings = log.at(gnr::LOG_WARNING);
-    EXPECT_NE(std::find(warnings.begin(), warnings.end(), L"collada decoder: recovered from 2 <texture> schema violations."),
-              warnings.end());
+    EXPECT_NE(
+        std::find(warnings.begin(), warnings.end(), L"collada decoder: recovered from 2 <texture> schema violations."),
+        warnings.end());
 }
 
 TEST(ColladaTextureRepair, LeavesOtherDocumentsByteForByte) {
@@ -239,15 +242,14 @@ std::string withExtra(const std::string& attrs) {
 }
 
 TEST_F(ColladaDecoderTest, ExtraAttributesAreAppliedByType) {
-    const Outcome o = decode(withExtra(
-        "<attr key=\"f3\" type=\"float\"><v>1.5</v><v>2</v><v>-3</v></attr>"
-        "<attr key=\"f1\" type=\"float\"><v>12.5</v></attr>"
-        "<attr key=\"f0\" type=\"float\"></attr>"
-        "<attr key=\"d\" type=\"double\"><v>1</v></attr>"
-        "<attr key=\"i\" type=\"int\"><v>-7</v></attr>"
-        "<attr key=\"b\" type=\"bool\"><v>Yes</v><v>0</v></attr>"
-        "<attr key=\"s\" type=\"string\"><v>b&amp;c</v></attr>"
-        "<attr key=\"F\" type=\"Float\"><v>1</v></attr>"));
+    const Outcome o = decode(withExtra("<attr key=\"f3\" type=\"float\"><v>1.5</v><v>2</v><v>-3</v></attr>"
+                                       "<attr key=\"f1\" type=\"float\"><v>12.5</v></attr>"
+                                       "<attr key=\"f0\" type=\"float\"></attr>"
+                                       "<attr key=\"d\" type=\"double\"><v>1</v></attr>"
+                                       "<attr key=\"i\" type=\"int\"><v>-7</v></attr>"
+                                       "<attr key=\"b\" type=\"bool\"><v>Yes</v><v>0</v></attr>"
+                                       "<attr key=\"s\" type=\"string\"><v>b&amp;c</v></attr>"
+                                       "<attr key=\"F\" type=\"Float\"><v>1</v></attr>"));
     ASSERT_EQ(o.error, "");
     const auto g = geometryOf(o);
     ASSERT_NE(g, nullptr);
@@ -327,8 +329,8 @@ TEST_F(ColladaDecoderTest, InstanceNodesComposeTheirTransforms) {
 }
 
 TEST_F(ColladaDecoderTest, SceneWalkWarnings) {
-    const std::string g = geometries(geometry("g", {0, 0, 0, 1, 0, 0, 0, 1, 0},
-                                              "<triangles count=\"1\">" + vertexInput("g") + "<p>0 1 2</p></triangles>"));
+    const std::string g = geometries(geometry(
+        "g", {0, 0, 0, 1, 0, 0, 0, 1, 0}, "<triangles count=\"1\">" + vertexInput("g") + "<p>0 1 2</p></triangles>"));
     struct Case {
         const char* what;
         std::string text;
@@ -347,9 +349,10 @@ TEST_F(ColladaDecoderTest, SceneWalkWarnings) {
                   visualScene(node("N", "<instance_node url=\"#L\"/>"))),
          1, L"COLLADA Reader: ignored cyclic node reference", false},
         {"two-node cycle",
-         document(g + "<library_nodes><node id=\"L1\">" + instanceGeometry("g") +
-                  "<instance_node url=\"#L2\"/></node><node id=\"L2\"><instance_node url=\"#L1\"/></node></library_nodes>" +
-                  visualScene(node("N", "<instance_node url=\"#L1\"/>"))),
+         document(
+             g + "<library_nodes><node id=\"L1\">" + instanceGeometry("g") +
+             "<instance_node url=\"#L2\"/></node><node id=\"L2\"><instance_node url=\"#L1\"/></node></library_nodes>" +
+             visualScene(node("N", "<instance_node url=\"#L1\"/>"))),
          1, L"COLLADA Reader: ignored cyclic node reference", false},
         {"placed twice, each without its material",
          document(g + visualScene(node("A", instanceGeometry("g")) + node("B", instanceGeometry("g")))), 2,
@@ -376,18 +379,19 @@ TEST_F(ColladaDecoderTest, SceneWalkWarnings) {
 
 // A geometry of no mesh cannot be made: a document that places nothing fails with the warnings.
 TEST_F(ColladaDecoderTest, DocumentsPlacingNothingFailWithTheirWarnings) {
-    const std::string g = geometries(geometry("g", {0, 0, 0, 1, 0, 0, 0, 1, 0},
-                                              "<triangles count=\"1\">" + vertexInput("g") + "<p>0 1 2</p></triangles>"));
+    const std::string g = geometries(geometry(
+        "g", {0, 0, 0, 1, 0, 0, 0, 1, 0}, "<triangles count=\"1\">" + vertexInput("g") + "<p>0 1 2</p></triangles>"));
     const Outcome missing = decode(document(g + visualScene(node("A", instanceGeometry("g"))), {}, "elsewhere"));
     EXPECT_EQ(missing.error, "COLLADA decoder: could not create geometry, warnings:  COLLADA Decoder: could not "
                              "resolve visual scene reference, asset may be incomplete\n");
     LogRecorder log;
-    const Outcome lines = decode(document(geometries(geometry("g", SQUARE, "<lines count=\"1\">" + vertexInput("g") +
-                                                                          "<p>0 1</p></lines>")) +
-                                          visualScene(node("n", instanceGeometry("g")))));
+    const Outcome lines = decode(
+        document(geometries(geometry("g", SQUARE, "<lines count=\"1\">" + vertexInput("g") + "<p>0 1</p></lines>")) +
+                 visualScene(node("n", instanceGeometry("g")))));
     EXPECT_EQ(lines.error.rfind("COLLADA decoder: could not create geometry, warnings: ", 0), 0u) << lines.error;
     const auto warnings = log.at(gnr::LOG_WARNING);
-    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), L"    ignoring unsupported COLLADA primitive type 'lines'"), 1);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), L"    ignoring unsupported COLLADA primitive type 'lines'"),
+              1);
 }
 
 // --- geometry ---
@@ -402,14 +406,19 @@ TEST_F(ColladaDecoderTest, PrimitivesBecomeFaces) {
     };
     const std::vector<double> seven{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0, 2, 1, 0, 3, 0, 0};
     const Case cases[] = {
-        {"polylist 4, 3", seven,
+        {"polylist 4, 3",
+         seven,
          "<polylist count=\"2\">" + vertexInput("g") + "<vcount>4 3</vcount><p>0 1 2 3 4 5 6</p></polylist>",
          {4, 3},
          {{0, 1, 2, 3}, {4, 5, 6}}},
-        {"fan of 5", seven, "<trifans count=\"1\">" + vertexInput("g") + "<p>0 1 2 3 4</p></trifans>",
+        {"fan of 5",
+         seven,
+         "<trifans count=\"1\">" + vertexInput("g") + "<p>0 1 2 3 4</p></trifans>",
          {3, 3, 3},
          {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}},
-        {"strip of 5", seven, "<tristrips count=\"1\">" + vertexInput("g") + "<p>0 1 2 3 4</p></tristrips>",
+        {"strip of 5",
+         seven,
+         "<tristrips count=\"1\">" + vertexInput("g") + "<p>0 1 2 3 4</p></tristrips>",
          {3, 3, 3},
          {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}},
     };
@@ -431,13 +440,13 @@ TEST_F(ColladaDecoderTest, PrimitivesBecomeFaces) {
 }
 
 TEST_F(ColladaDecoderTest, PolygonsWithHoles) {
-    const std::vector<double> positions{0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 1, 1, 0, 2, 1, 0,
-                                        1, 2, 0, 5, 5, 0, 6, 5, 0, 5, 6, 0};
-    const Outcome o = decode(document(
-        geometries(geometry("g", positions,
-                            "<polygons count=\"1\">" + vertexInput("g") +
-                                "<ph><p>0 1 2 3</p><h>4 6 5</h><h>7 9 8</h></ph></polygons>")) +
-        visualScene(node("n", instanceGeometry("g")))));
+    const std::vector<double> positions{0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 1, 1, 0,
+                                        2, 1, 0, 1,  2, 0, 5,  5,  0, 6, 5,  0, 5, 6, 0};
+    const Outcome o =
+        decode(document(geometries(geometry("g", positions,
+                                            "<polygons count=\"1\">" + vertexInput("g") +
+                                                "<ph><p>0 1 2 3</p><h>4 6 5</h><h>7 9 8</h></ph></polygons>")) +
+                        visualScene(node("n", instanceGeometry("g")))));
     ASSERT_EQ(o.error, "");
     const gnrx::Mesh& mesh = *geometryOf(o)->getMeshes().at(0);
     ASSERT_EQ(mesh.getFaceCount(), 3u);
@@ -461,14 +470,15 @@ std::string bindMaterial(const std::string& symbol, const std::string& target, c
 
 TEST_F(ColladaDecoderTest, MaterialRunsMakeGroups) {
     const std::string tri = vertexInput("g") + "<p>0 1 2</p></triangles>";
-    const Outcome o = decode(document(
-        "<library_effects>" + lambert("ea", "<diffuse><color>1 0 0 1</color></diffuse>") +
-        lambert("eb", "<diffuse><color>0 0 1 1</color></diffuse>") + "</library_effects>" +
-        "<library_materials>" + material("A", "ea") + material("B", "eb") + "</library_materials>" +
-        geometries(geometry("g", {0, 0, 0, 1, 0, 0, 0, 1, 0},
-                            "<triangles count=\"1\" material=\"sa\">" + tri + "<triangles count=\"1\" material=\"sb\">" +
-                                tri + "<triangles count=\"1\" material=\"sa\">" + tri)) +
-        visualScene(node("n", instanceGeometry("g", bindMaterial("sa", "A") + bindMaterial("sb", "B"))))));
+    const Outcome o = decode(
+        document("<library_effects>" + lambert("ea", "<diffuse><color>1 0 0 1</color></diffuse>") +
+                 lambert("eb", "<diffuse><color>0 0 1 1</color></diffuse>") + "</library_effects>" +
+                 "<library_materials>" + material("A", "ea") + material("B", "eb") + "</library_materials>" +
+                 geometries(geometry("g", {0, 0, 0, 1, 0, 0, 0, 1, 0},
+                                     "<triangles count=\"1\" material=\"sa\">" + tri +
+                                         "<triangles count=\"1\" material=\"sb\">" + tri +
+                                         "<triangles count=\"1\" material=\"sa\">" + tri)) +
+                 visualScene(node("n", instanceGeometry("g", bindMaterial("sa", "A") + bindMaterial("sb", "B"))))));
     ASSERT_EQ(o.error, "");
     const gnrx::Mesh& mesh = *geometryOf(o)->getMeshes().at(0);
     ASSERT_EQ(mesh.getMaterials().size(), 3u);
@@ -526,14 +536,15 @@ TEST_F(ColladaDecoderTest, NumbersAreSetWithinTheirRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.element) + " " + c.value);
-        const Outcome o = decode(effectDocument("<" + std::string(c.element) + "><float>" + c.value + "</float></" +
-                                                c.element + ">"));
+        const Outcome o = decode(
+            effectDocument("<" + std::string(c.element) + "><float>" + c.value + "</float></" + c.element + ">"));
         ASSERT_EQ(o.error, "");
         const auto m = firstMaterial(o);
         ASSERT_NE(m, nullptr);
         const bool shininess = std::string(c.element) == "shininess";
         const double got = shininess ? m->shininess() : m->reflectivity();
-        const double expected = std::isnan(c.expected) ? (shininess ? defaultShininess : defaultReflectivity) : c.expected;
+        const double expected =
+            std::isnan(c.expected) ? (shininess ? defaultShininess : defaultReflectivity) : c.expected;
         EXPECT_DOUBLE_EQ(got, expected);
         if (c.warning.empty())
             EXPECT_EQ(o.warnings, L"");
@@ -571,11 +582,13 @@ TEST_F(ColladaDecoderTest, TexturesResolveThroughTheResolveMap) {
     const fs::path png = dir.path() / "files" / "tex.tif";
     fs::create_directories(png.parent_path());
     objdecodetest::writeText(png, objdecodetest::tinyTIFF());
-    const auto map = objdecodetest::makeResolveMap({{L"assets/model.dae", dir.path() / "files" / "model.dae"},
-                                                    {L"assets/tex.tif", png}});
-    const std::string params = "<newparam sid=\"surf\"><surface type=\"2D\"><init_from>img</init_from></surface></newparam>"
-                               "<newparam sid=\"samp\"><sampler2D><source>surf</source></sampler2D></newparam>";
-    const std::string images = "<library_images><image id=\"img\"><init_from>tex.tif</init_from></image></library_images>";
+    const auto map = objdecodetest::makeResolveMap(
+        {{L"assets/model.dae", dir.path() / "files" / "model.dae"}, {L"assets/tex.tif", png}});
+    const std::string params =
+        "<newparam sid=\"surf\"><surface type=\"2D\"><init_from>img</init_from></surface></newparam>"
+        "<newparam sid=\"samp\"><sampler2D><source>surf</source></sampler2D></newparam>";
+    const std::string images =
+        "<library_images><image id=\"img\"><init_from>tex.tif</init_from></image></library_images>";
     const std::string inputs = "<bind_vertex_input semantic=\"UV0\" input_semantic=\"TEXCOORD\" input_set=\"0\"/>";
     const Outcome o = decode(effectDocument("<ambient><texture texture=\"samp\" texcoord=\"UV0\"/></ambient>"
                                             "<diffuse><texture texture=\"samp\" texcoord=\"UV0\"/></diffuse>",
@@ -645,11 +658,12 @@ TEST_F(ColladaDecoderTest, ExternalEntitiesAndDocumentsAreNeverRead) {
     // Another document named by URL adds nothing.
     const fs::path other = dir.path() / "other.dae";
     objdecodetest::writeText(other, triangleDocument());
-    const std::string text = document(
-        geometries(geometry("g", {0, 0, 0, 1, 0, 0, 0, 1, 0},
-                            "<triangles count=\"1\">" + vertexInput("g") + "<p>0 1 2</p></triangles>")) +
-        visualScene(node("a", instanceGeometry("g")) + "<node id=\"b\"><instance_geometry url=\"other.dae#g\"/></node>" +
-                    "<node id=\"c\"><instance_node url=\"other.dae#n\"/></node>"));
+    const std::string text =
+        document(geometries(geometry("g", {0, 0, 0, 1, 0, 0, 0, 1, 0},
+                                     "<triangles count=\"1\">" + vertexInput("g") + "<p>0 1 2</p></triangles>")) +
+                 visualScene(node("a", instanceGeometry("g")) +
+                             "<node id=\"b\"><instance_geometry url=\"other.dae#g\"/></node>" +
+                             "<node id=\"c\"><instance_node url=\"other.dae#n\"/></node>"));
     const Outcome local = decode(text, objdecodetest::fileURI(dir.path() / "model.dae"));
     ASSERT_EQ(local.error, "");
     EXPECT_EQ(geometryOf(local)->getMeshes().size(), 1u);

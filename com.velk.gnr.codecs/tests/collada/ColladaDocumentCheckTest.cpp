@@ -73,7 +73,8 @@ std::string effectDocument(const std::string& params, const std::string& diffuse
     return text;
 }
 
-const std::string SURFACE = "<newparam sid=\"surf\"><surface type=\"2D\"><init_from>img</init_from></surface></newparam>";
+const std::string SURFACE =
+    "<newparam sid=\"surf\"><surface type=\"2D\"><init_from>img</init_from></surface></newparam>";
 const std::string SAMPLER = "<newparam sid=\"samp\"><sampler2D><source>surf</source></sampler2D></newparam>";
 const std::string TEXTURE = "<texture texture=\"samp\" texcoord=\"UV0\"/>";
 
@@ -84,8 +85,9 @@ std::string failure(const std::string& error) {
     if (error.rfind(load, 0) != 0)
         return error;
     std::string rest = error.substr(load.size());
-    for (const auto& [kind, shortName] : {std::pair<std::string, std::string>{"COLLADA document check: line ", "check: "},
-                                          {"COLLADA parsing error: line ", "XML: "}}) {
+    for (const auto& [kind, shortName] :
+         {std::pair<std::string, std::string>{"COLLADA document check: line ", "check: "},
+          {"COLLADA parsing error: line ", "XML: "}}) {
         const std::size_t colon = rest.find(": ", kind.size());
         if (rest.rfind(kind, 0) == 0 && colon != std::string::npos)
             return shortName + rest.substr(colon + 2);
@@ -96,8 +98,8 @@ std::string failure(const std::string& error) {
 // Each shape the loader cannot survive, named after what the loader does with it.
 TEST_F(ColladaDocumentCheckTest, RefusesWhatTheLoaderCannotSurvive) {
     const std::string triangle = meshDocument(TRIANGLES);
-    const std::string v15 = replaced(triangle, "2005/11/COLLADASchema\" version=\"1.4.1\"",
-                                     "2008/03/COLLADASchema\" version=\"1.5.0\"");
+    const std::string v15 =
+        replaced(triangle, "2005/11/COLLADASchema\" version=\"1.4.1\"", "2008/03/COLLADASchema\" version=\"1.5.0\"");
     struct Case {
         const char* what;
         std::string text;
@@ -266,7 +268,8 @@ TEST_F(ColladaDocumentCheckTest, DocumentsCutShortAfterTheRootAreRefused) {
         SCOPED_TRACE(text);
         const Outcome o = decode(text);
         EXPECT_TRUE(o.results.empty());
-        EXPECT_EQ(o.error.rfind("failed to load COLLADA file at URI 'file:/nowhere/model.dae': COLLADA parsing error: line ", 0),
+        EXPECT_EQ(o.error.rfind(
+                      "failed to load COLLADA file at URI 'file:/nowhere/model.dae': COLLADA parsing error: line ", 0),
                   0u)
             << o.error;
     }
@@ -284,8 +287,9 @@ TEST_F(ColladaDocumentCheckTest, DocumentsOfNoVersionKeepTheVersionFailure) {
     };
     const Case cases[] = {
         {"empty", "", "; uri = file:/nowhere/model.dae"},
-        {"not XML", "hello", "; collada errors: 'COLLADA parsing error: line 1: Start tag expected, '<' not found'; uri = "
-                             "file:/nowhere/model.dae"},
+        {"not XML", "hello",
+         "; collada errors: 'COLLADA parsing error: line 1: Start tag expected, '<' not found'; uri = "
+         "file:/nowhere/model.dae"},
         {"another root", "<?xml version=\"1.0\"?><mesh><source/></mesh>", "; uri = file:/nowhere/model.dae"},
         {"another namespace", "<COLLADA xmlns=\"urn:x\" version=\"1.4.1\"><asset></COLLADA>",
          "; uri = file:/nowhere/model.dae"},
@@ -319,7 +323,8 @@ TEST_F(ColladaDocumentCheckTest, AnimationLibrariesAreBlankedBeforeTheLoader) {
     EXPECT_EQ(blanked.substr(0, begin), animated.substr(0, begin));
     EXPECT_EQ(blanked.substr(end), animated.substr(end));
     std::string spaces = animated.substr(begin, end - begin);
-    std::replace_if(spaces.begin(), spaces.end(), [](char c) { return c != '\n'; }, ' ');
+    std::replace_if(
+        spaces.begin(), spaces.end(), [](char c) { return c != '\n'; }, ' ');
     EXPECT_EQ(blanked.substr(begin, end - begin), spaces);
 
     const Outcome ours = decode(animated);
@@ -368,7 +373,8 @@ TEST_F(ColladaDocumentCheckTest, OtherProfilesAreBlankedBeforeTheLoader) {
     const DocumentCheck check = collada::checkDocument(withGLSL);
     ASSERT_EQ(check.verdict, DocumentCheck::Verdict::Loadable) << check.reason;
     ASSERT_EQ(check.unreadParts.size(), 1u);
-    EXPECT_EQ(withGLSL.substr(check.unreadParts[0].first, check.unreadParts[0].second - check.unreadParts[0].first), glsl);
+    EXPECT_EQ(withGLSL.substr(check.unreadParts[0].first, check.unreadParts[0].second - check.unreadParts[0].first),
+              glsl);
 
     const Outcome o = decode(withGLSL);
     ASSERT_EQ(o.error, "");
@@ -392,15 +398,19 @@ TEST(ColladaDocumentCheck, PassesWhatTheLoaderReads) {
         {"surface after its sampler", effectDocument(SAMPLER + SURFACE, TEXTURE)},
         {"surface of the effect",
          replaced(effectDocument(SAMPLER, TEXTURE), "<effect id=\"e\">", "<effect id=\"e\">" + SURFACE)},
-        {"an unused sampler naming nothing", effectDocument(replaced(SAMPLER, ">surf<", ">nope<"), "<color>1 0 0 1</color>")},
+        {"an unused sampler naming nothing",
+         effectDocument(replaced(SAMPLER, ">surf<", ">nope<"), "<color>1 0 0 1</color>")},
         {"1.5 sampler of an image",
-         effectDocument("<newparam sid=\"samp\"><sampler2D><instance_image url=\"#img\"/></sampler2D></newparam>", TEXTURE,
-                        "1.5.0")},
+         effectDocument("<newparam sid=\"samp\"><sampler2D><instance_image url=\"#img\"/></sampler2D></newparam>",
+                        TEXTURE, "1.5.0")},
         {"counts between spaces", replaced(triangle, "count=\"9\"", "count=\" 9 \"")},
-        {"a float_array outside a source", replaced(triangle, "<vertices", "<float_array count=\"x\">1</float_array><vertices")},
-        {"primitive count within its slack", replaced(triangle, "<triangles count=\"1\">", "<triangles count=\"65536\">")},
+        {"a float_array outside a source",
+         replaced(triangle, "<vertices", "<float_array count=\"x\">1</float_array><vertices")},
+        {"primitive count within its slack",
+         replaced(triangle, "<triangles count=\"1\">", "<triangles count=\"65536\">")},
         {"inputs in extra data and profile techniques",
-         replaced(replaced(triangle, "</mesh>", "<extra><technique profile=\"X\"><input/><texture/><param/></technique></extra></mesh>"),
+         replaced(replaced(triangle, "</mesh>",
+                           "<extra><technique profile=\"X\"><input/><texture/><param/></technique></extra></mesh>"),
                   "</technique_common></source>",
                   "</technique_common><technique profile=\"Y\"><float_array/><input/></technique></source>")},
         {"texture in extra data naming no sampler",
@@ -422,12 +432,15 @@ TEST(ColladaDocumentCheck, CountsTheValuesOfLongArrays) {
     std::vector<double> positions(30000);
     for (std::size_t i = 0; i < positions.size(); ++i)
         positions[i] = static_cast<double>(i % 7) - 3.5;
-    const std::string text = document(geometries(geometry("g", positions, TRIANGLES)) + visualScene(node("n", instanceGeometry("g"))));
+    const std::string text =
+        document(geometries(geometry("g", positions, TRIANGLES)) + visualScene(node("n", instanceGeometry("g"))));
     EXPECT_EQ(collada::checkDocument(text).verdict, DocumentCheck::Verdict::Loadable);
     for (const char* count : {"29999", "30001"}) {
-        const DocumentCheck check = collada::checkDocument(replaced(text, "count=\"30000\"", std::string("count=\"") + count + "\""));
+        const DocumentCheck check =
+            collada::checkDocument(replaced(text, "count=\"30000\"", std::string("count=\"") + count + "\""));
         EXPECT_EQ(check.verdict, DocumentCheck::Verdict::Damaged);
-        EXPECT_NE(check.reason.find(std::string("a float_array count of ") + count + " for 30000 values"), std::string::npos)
+        EXPECT_NE(check.reason.find(std::string("a float_array count of ") + count + " for 30000 values"),
+                  std::string::npos)
             << check.reason;
     }
 }

@@ -42,12 +42,13 @@ protected:
 TEST_F(ColladaDocumentTest, LifecycleThreeLotsReadBackEverywhere) {
     gnrtest::TempDir dir;
     auto output = fileOutput(dir.path());
-    ASSERT_EQ(exportLots(threeLots(), output.get(),
-                         [](gnr::AttributeMapBuilder& b) {
-                             b.setString(L"meshGranularity", L"AS_GENERATED");
-                             b.setString(L"facesWithHoles", L"TRIANGULATE_FACES_WITH_HOLES");
-                         },
-                         COLLADA_ID),
+    ASSERT_EQ(exportLots(
+                  threeLots(), output.get(),
+                  [](gnr::AttributeMapBuilder& b) {
+                      b.setString(L"meshGranularity", L"AS_GENERATED");
+                      b.setString(L"facesWithHoles", L"TRIANGULATE_FACES_WITH_HOLES");
+                  },
+                  COLLADA_ID),
               gnr::STATUS_OK);
     output.reset();
     const std::string text = readFile(dir / "base_name_0.dae");
@@ -72,11 +73,17 @@ TEST_F(ColladaDocumentTest, PrimitivesByFacesHolesAndTriangulation) {
     };
     Lot pentagon = threeLots()[1];
     const Case cases[] = {
-        {"a quad: polylist", {quad(L"q")}, {}, {{"//c:polylist", 1}, {"//c:polylist/c:vcount", 1}, {"//c:triangles", 0}}},
-        {"a quad triangulated", {quad(L"q")},
+        {"a quad: polylist",
+         {quad(L"q")},
+         {},
+         {{"//c:polylist", 1}, {"//c:polylist/c:vcount", 1}, {"//c:triangles", 0}}},
+        {"a quad triangulated",
+         {quad(L"q")},
          [](gnr::AttributeMapBuilder& b) { b.setBool(L"triangulateMeshes", true); },
          {{"//c:polylist", 0}, {"//c:triangles", 1}}},
-        {"a hole, indexed", {pentagon}, [](gnr::AttributeMapBuilder& b) { b.setString(L"facesWithHoles", L"PASS"); },
+        {"a hole, indexed",
+         {pentagon},
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"facesWithHoles", L"PASS"); },
          {{"//c:polygons", 1}, {"//c:polygons/c:ph", 1}, {"//c:polygons/c:ph/c:p", 1}, {"//c:polygons/c:ph/c:h", 1}}},
         {"a hole, separated",
          {pentagon},
@@ -85,11 +92,15 @@ TEST_F(ColladaDocumentTest, PrimitivesByFacesHolesAndTriangulation) {
              b.setString(L"vertexIndexing", L"SEPARATED");
          },
          {{"//c:polygons/c:ph/c:h", 1}, {"//c:source/c:technique_common/c:accessor[@count='9'][@stride='3']", 1}}},
-        {"two lots as generated: two geometries, two root nodes with their scale", {quad(L"a"), quad(L"b", 10, 20)},
+        {"two lots as generated: two geometries, two root nodes with their scale",
+         {quad(L"a"), quad(L"b", 10, 20)},
          [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); },
-         {{"//c:geometry", 2}, {"//c:visual_scene/c:node", 2}, {"//c:visual_scene/c:node/c:scale", 2},
+         {{"//c:geometry", 2},
+          {"//c:visual_scene/c:node", 2},
+          {"//c:visual_scene/c:node/c:scale", 2},
           {"//c:instance_geometry/c:bind_material/c:technique_common/c:instance_material[@symbol='Material']", 2}}},
-        {"merged per material: one geometry", {quad(L"a"), quad(L"b", 10, 20)},
+        {"merged per material: one geometry",
+         {quad(L"a"), quad(L"b", 10, 20)},
          [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"PER_MATERIAL"); },
          {{"//c:geometry", 1}, {"//c:visual_scene/c:node", 1}}},
     };
@@ -110,12 +121,13 @@ TEST_F(ColladaDocumentTest, PrimitivesByFacesHolesAndTriangulation) {
 TEST_F(ColladaDocumentTest, NamesWithMarkupReadBackUnchanged) {
     Lot lot = quad(L"caf\u00e9 & <\"x\">");
     RecordingCallbacks out;
-    ASSERT_EQ(exportLots({lot}, &out,
-                         [](gnr::AttributeMapBuilder& b) {
-                             b.setString(L"meshGranularity", L"AS_GENERATED");
-                             b.setString(L"colladaVersion", L"COLLADA_1_5_0");
-                         },
-                         COLLADA_ID),
+    ASSERT_EQ(exportLots(
+                  {lot}, &out,
+                  [](gnr::AttributeMapBuilder& b) {
+                      b.setString(L"meshGranularity", L"AS_GENERATED");
+                      b.setString(L"colladaVersion", L"COLLADA_1_5_0");
+                  },
+                  COLLADA_ID),
               gnr::STATUS_OK);
     const std::string text = blockText(out.entities.at(0));
     const Document d(text);
@@ -127,8 +139,9 @@ TEST_F(ColladaDocumentTest, NamesWithMarkupReadBackUnchanged) {
 
 TEST_F(ColladaDocumentTest, StatisticsOfMeshesAndMaterials) {
     RecordingCallbacks out;
-    ASSERT_EQ(exportLots({quad(L"a"), quad(L"b", 5, 20)}, &out,
-                         [](gnr::AttributeMapBuilder& b) { b.setBool(L"writeLog", true); }, COLLADA_ID),
+    ASSERT_EQ(exportLots(
+                  {quad(L"a"), quad(L"b", 5, 20)}, &out,
+                  [](gnr::AttributeMapBuilder& b) { b.setBool(L"writeLog", true); }, COLLADA_ID),
               gnr::STATUS_OK);
     const RecordingCallbacks::Stats* geometry = nullptr;
     const RecordingCallbacks::Stats* materials = nullptr;
@@ -155,9 +168,9 @@ TEST_F(ColladaDocumentTest, StatisticsOfMeshesAndMaterials) {
 Lot twoHoles() {
     Lot lot;
     lot.name = L"holes";
-    lot.vertices = {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10,  // outer ring
-                    1, 0, 1, 1, 0, 3, 3, 0, 3, 3, 0, 1,      // first hole
-                    6, 0, 6, 6, 0, 8, 8, 0, 8, 8, 0, 6};     // second hole
+    lot.vertices = {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10, // outer ring
+                    1, 0, 1, 1,  0, 3, 3,  0, 3,  3, 0, 1,  // first hole
+                    6, 0, 6, 6,  0, 8, 8,  0, 8,  8, 0, 6}; // second hole
     lot.indices = {0, 3, 2, 1, 4, 5, 6, 7, 8, 9, 10, 11};
     lot.counts = {4, 4, 4};
     lot.holes = {0, 1, 2, 0xFFFFFFFFu};
@@ -169,12 +182,13 @@ TEST_F(ColladaDocumentTest, AFaceWithTwoHolesIndexedAndSeparated) {
         SCOPED_TRACE(indexing);
         const bool separated = std::string(indexing) == "SEPARATED";
         RecordingCallbacks out;
-        ASSERT_EQ(exportLots({twoHoles()}, &out,
-                             [&](gnr::AttributeMapBuilder& b) {
-                                 b.setString(L"vertexIndexing", util::toUTF16FromUTF8(indexing).c_str());
-                                 b.setString(L"vertexNormals", L"NONE");
-                             },
-                             COLLADA_ID),
+        ASSERT_EQ(exportLots(
+                      {twoHoles()}, &out,
+                      [&](gnr::AttributeMapBuilder& b) {
+                          b.setString(L"vertexIndexing", util::toUTF16FromUTF8(indexing).c_str());
+                          b.setString(L"vertexNormals", L"NONE");
+                      },
+                      COLLADA_ID),
                   gnr::STATUS_OK);
         ASSERT_EQ(out.entities.size(), 1u);
         const std::string text = blockText(out.entities[0]);
@@ -230,33 +244,34 @@ TEST_F(ColladaDocumentTest, AFaceWithTwoHolesIndexedAndSeparated) {
 TEST_F(ColladaDocumentTest, SceneNamesAndShapeGroups) {
     {
         RecordingCallbacks out;
-        ASSERT_EQ(exportLots({grid(L"a", 45, 0), grid(L"b", 45, 100), grid(L"c", 45, 200), grid(L"d", 45, 300),
-                              grid(L"e", 45, 400)},
-                             &out,
-                             [](gnr::AttributeMapBuilder& b) { b.setInt(L"memoryBudget", 1); }, COLLADA_ID),
-                  gnr::STATUS_OK);
+        ASSERT_EQ(
+            exportLots(
+                {grid(L"a", 45, 0), grid(L"b", 45, 100), grid(L"c", 45, 200), grid(L"d", 45, 300), grid(L"e", 45, 400)},
+                &out, [](gnr::AttributeMapBuilder& b) { b.setInt(L"memoryBudget", 1); }, COLLADA_ID),
+            gnr::STATUS_OK);
         ASSERT_EQ(out.entities.size(), 3u); // two grids reach the budget
         const Document third(blockText(out.entities[2]));
         EXPECT_EQ(Document::attribute(third.nodes("//c:visual_scene").at(0), "name"), "scene_base_name_2");
     }
     {
         RecordingCallbacks out;
-        ASSERT_EQ(exportLots({quad(L"north"), quad(L"south", 10, 20)}, &out,
-                             [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); },
-                             COLLADA_ID),
+        ASSERT_EQ(exportLots(
+                      {quad(L"north"), quad(L"south", 10, 20)}, &out,
+                      [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); }, COLLADA_ID),
                   gnr::STATUS_OK);
         ASSERT_EQ(out.entities.size(), 2u);
         EXPECT_EQ(Document::attribute(Document(blockText(out.entities[1])).nodes("//c:visual_scene").at(0), "name"),
                   "scene_base_name_south");
     }
     RecordingCallbacks out;
-    ASSERT_EQ(exportLots({quad(L"north"), quad(L"south", 10, 20), quad(L"north", 5, 40)}, &out,
-                         [](gnr::AttributeMapBuilder& b) {
-                             b.setBool(L"createShapeGroups", true);
-                             b.setString(L"meshGranularity", L"AS_GENERATED");
-                             b.setFloat(L"globalScalingFactor", 2);
-                         },
-                         COLLADA_ID),
+    ASSERT_EQ(exportLots(
+                  {quad(L"north"), quad(L"south", 10, 20), quad(L"north", 5, 40)}, &out,
+                  [](gnr::AttributeMapBuilder& b) {
+                      b.setBool(L"createShapeGroups", true);
+                      b.setString(L"meshGranularity", L"AS_GENERATED");
+                      b.setFloat(L"globalScalingFactor", 2);
+                  },
+                  COLLADA_ID),
               gnr::STATUS_OK);
     ASSERT_EQ(out.entities.size(), 1u);
     const std::string text = blockText(out.entities[0]);

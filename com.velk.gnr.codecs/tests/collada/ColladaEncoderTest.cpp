@@ -114,7 +114,8 @@ TEST_F(ColladaEncoderTest, BlocksAreWrittenWhenTheirFileIsComplete) {
     ShapeSet shapes;
     for (const Lot& lot : lots)
         shapes.add(lot);
-    const auto options = validatedOptions(COLLADA_ID, [](gnr::AttributeMapBuilder& b) { b.setInt(L"memoryBudget", 1); });
+    const auto options =
+        validatedOptions(COLLADA_ID, [](gnr::AttributeMapBuilder& b) { b.setInt(L"memoryBudget", 1); });
     ForeignContext context(shapes.pointers.data(), shapes.pointers.size(), &out);
     auto encoder = gnrx::ExtensionManager::instance()->createEncoder(COLLADA_ID, options.get(), &out);
     ASSERT_NE(encoder, nullptr);
@@ -191,13 +192,14 @@ TEST_F(ColladaEncoderTest, TheFrameOfBothVersionsValidates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         RecordingCallbacks out;
-        EXPECT_EQ(exportLots({quad(L"a")}, &out,
-                             [&](gnr::AttributeMapBuilder& b) {
-                                 b.setString(L"colladaVersion", util::toUTF16FromUTF8(c.version).c_str());
-                                 b.setString(L"author", util::toUTF16FromUTF8(c.author).c_str());
-                                 b.setString(L"applicationString", util::toUTF16FromUTF8(c.application).c_str());
-                             },
-                             COLLADA_ID),
+        EXPECT_EQ(exportLots(
+                      {quad(L"a")}, &out,
+                      [&](gnr::AttributeMapBuilder& b) {
+                          b.setString(L"colladaVersion", util::toUTF16FromUTF8(c.version).c_str());
+                          b.setString(L"author", util::toUTF16FromUTF8(c.author).c_str());
+                          b.setString(L"applicationString", util::toUTF16FromUTF8(c.application).c_str());
+                      },
+                      COLLADA_ID),
                   gnr::STATUS_OK);
         ASSERT_EQ(out.entities.size(), 1u);
         const std::string text = blockText(out.entities[0]);
@@ -216,9 +218,9 @@ TEST_F(ColladaEncoderTest, TheFrameOfBothVersionsValidates) {
 
 TEST_F(ColladaEncoderTest, ConcurrencyTwoGenerationsWriteWhatTheyWriteAlone) {
     const auto run = [](RecordingCallbacks& out, double x) {
-        EXPECT_EQ(exportLots({quad(L"a", 10, x), quad(L"b", 5, x + 20)}, &out,
-                             [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); },
-                             COLLADA_ID),
+        EXPECT_EQ(exportLots(
+                      {quad(L"a", 10, x), quad(L"b", 5, x + 20)}, &out,
+                      [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); }, COLLADA_ID),
                   gnr::STATUS_OK);
     };
     RecordingCallbacks first, second, firstAlone, secondAlone;
@@ -327,7 +329,10 @@ TEST(ColladaIds, LegalizedAndEscapedText) {
         EXPECT_EQ(text, expected);
     }
     EXPECT_EQ(escapeColladaAttribute("wall&<\"x\">"), "wall&amp;&lt;&quot;x&quot;&gt;");
-    EXPECT_EQ(escapeColladaAttribute(std::string("a\x01" "b\tc", 5)), "a_b\tc");
+    EXPECT_EQ(escapeColladaAttribute(std::string("a\x01"
+                                                 "b\tc",
+                                                 5)),
+              "a_b\tc");
     EXPECT_EQ(escapeColladaAttribute("caf\xc3\xa9"), "caf\xc3\xa9");
 }
 
@@ -410,18 +415,39 @@ TEST_F(ColladaEncoderTest, InfoOffersItsOptionsInOrder) {
     const wchar_t* const* keys = info->getDefaultOptionKeys(&count);
     ASSERT_NE(keys, nullptr);
     const std::set<std::wstring> names(keys, keys + count);
-    const std::vector<std::pair<std::wstring, std::wstring>> expected{
-        {L"errorFallback", L"true"}, {L"applicationString", L""}, {L"applicationVendor", L""}, {L"author", L""},
-        {L"baseName", L"base_name"}, {L"fileGranularity", L"MEMORY_BUDGET"}, {L"memoryBudget", L"500"},
-        {L"createShapeGroups", L"false"}, {L"meshGranularity", L"INSTANCED"}, {L"includeMaterials", L"true"},
-        {L"collectTextures", L"true"}, {L"createTextureAtlases", L"false"}, {L"maxAtlasDim", L"11"},
-        {L"atlasAddWrapBorder", L"true"}, {L"vertexIndexing", L"INDEXED"}, {L"vertexNormals", L"PASS"},
-        {L"textureCoordinates", L"ALL"}, {L"localOffset", L"NONE"}, {L"globalOffset", L"?"},
-        {L"globalScalingFactor", L"1"}, {L"colladaVersion", L"COLLADA_1_4_1"}, {L"shapeNameDelimiter", L"_"},
-        {L"existingFiles", L"OVERWRITE"}, {L"reportMode", L"NONE"}, {L"writeLog", L"false"},
-        {L"vertexPrecision", L"0.001"}, {L"normalPrecision", L"0.001"}, {L"texcoordPrecision", L"0.0001"},
-        {L"mergeVertices", L"true"}, {L"mergeNormals", L"true"}, {L"mergeTexcoords", L"true"},
-        {L"triangulateMeshes", L"false"}, {L"facesWithHoles", L"PASS"}};
+    const std::vector<std::pair<std::wstring, std::wstring>> expected{{L"errorFallback", L"true"},
+                                                                      {L"applicationString", L""},
+                                                                      {L"applicationVendor", L""},
+                                                                      {L"author", L""},
+                                                                      {L"baseName", L"base_name"},
+                                                                      {L"fileGranularity", L"MEMORY_BUDGET"},
+                                                                      {L"memoryBudget", L"500"},
+                                                                      {L"createShapeGroups", L"false"},
+                                                                      {L"meshGranularity", L"INSTANCED"},
+                                                                      {L"includeMaterials", L"true"},
+                                                                      {L"collectTextures", L"true"},
+                                                                      {L"createTextureAtlases", L"false"},
+                                                                      {L"maxAtlasDim", L"11"},
+                                                                      {L"atlasAddWrapBorder", L"true"},
+                                                                      {L"vertexIndexing", L"INDEXED"},
+                                                                      {L"vertexNormals", L"PASS"},
+                                                                      {L"textureCoordinates", L"ALL"},
+                                                                      {L"localOffset", L"NONE"},
+                                                                      {L"globalOffset", L"?"},
+                                                                      {L"globalScalingFactor", L"1"},
+                                                                      {L"colladaVersion", L"COLLADA_1_4_1"},
+                                                                      {L"shapeNameDelimiter", L"_"},
+                                                                      {L"existingFiles", L"OVERWRITE"},
+                                                                      {L"reportMode", L"NONE"},
+                                                                      {L"writeLog", L"false"},
+                                                                      {L"vertexPrecision", L"0.001"},
+                                                                      {L"normalPrecision", L"0.001"},
+                                                                      {L"texcoordPrecision", L"0.0001"},
+                                                                      {L"mergeVertices", L"true"},
+                                                                      {L"mergeNormals", L"true"},
+                                                                      {L"mergeTexcoords", L"true"},
+                                                                      {L"triangulateMeshes", L"false"},
+                                                                      {L"facesWithHoles", L"PASS"}};
     std::set<std::wstring> expectedNames;
     for (const auto& [key, value] : expected)
         expectedNames.insert(key);
@@ -445,53 +471,83 @@ TEST_F(ColladaEncoderTest, ValidatorValuesAndStates) {
         std::map<std::wstring, int> states;
     };
     const Case cases[] = {
-        {"defaults", {},
+        {"defaults",
+         {},
          {{L"localOffset", L"NONE"}, {L"reportMode", L"NONE"}, {L"colladaVersion", L"COLLADA_1_4_1"}},
-         {{L"memoryBudget", E}, {L"localOffset", D}, {L"reportMode", D}, {L"maxAtlasDim", D},
-          {L"atlasAddWrapBorder", D}, {L"createTextureAtlases", E}, {L"collectTextures", E}, {L"facesWithHoles", E},
-          {L"mergeNormals", E}, {L"normalPrecision", E}, {L"vertexPrecision", E}, {L"texcoordPrecision", E}}},
+         {{L"memoryBudget", E},
+          {L"localOffset", D},
+          {L"reportMode", D},
+          {L"maxAtlasDim", D},
+          {L"atlasAddWrapBorder", D},
+          {L"createTextureAtlases", E},
+          {L"collectTextures", E},
+          {L"facesWithHoles", E},
+          {L"mergeNormals", E},
+          {L"normalPrecision", E},
+          {L"vertexPrecision", E},
+          {L"texcoordPrecision", E}}},
         {"reports with per-material meshes",
          [](gnr::AttributeMapBuilder& b) {
              b.setString(L"reportMode", L"PROPAGATE_TO_LEAF");
              b.setString(L"meshGranularity", L"PER_MATERIAL");
          },
-         {{L"reportMode", L"NONE"}}, {{L"reportMode", D}}},
+         {{L"reportMode", L"NONE"}},
+         {{L"reportMode", D}}},
         {"reports with meshes as generated",
          [](gnr::AttributeMapBuilder& b) {
              b.setString(L"reportMode", L"PROPAGATE_TO_LEAF");
              b.setString(L"meshGranularity", L"AS_GENERATED");
          },
-         {{L"reportMode", L"PROPAGATE_TO_LEAF"}}, {{L"reportMode", E}}},
-        {"unknown version", [](gnr::AttributeMapBuilder& b) { b.setString(L"colladaVersion", L"1.5"); },
-         {{L"colladaVersion", L"COLLADA_1_4_1"}}, {}},
+         {{L"reportMode", L"PROPAGATE_TO_LEAF"}},
+         {{L"reportMode", E}}},
+        {"unknown version",
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"colladaVersion", L"1.5"); },
+         {{L"colladaVersion", L"COLLADA_1_4_1"}},
+         {}},
         {"start shape keeps its offset",
          [](gnr::AttributeMapBuilder& b) {
              b.setString(L"fileGranularity", L"START_SHAPE");
              b.setString(L"localOffset", L"SHAPE_CENTROID");
          },
-         {{L"localOffset", L"SHAPE_CENTROID"}}, {{L"localOffset", E}, {L"memoryBudget", D}}},
-        {"budget drops the offset", [](gnr::AttributeMapBuilder& b) { b.setString(L"localOffset", L"SHAPE_CENTROID"); },
-         {{L"localOffset", L"NONE"}}, {{L"localOffset", D}}},
+         {{L"localOffset", L"SHAPE_CENTROID"}},
+         {{L"localOffset", E}, {L"memoryBudget", D}}},
+        {"budget drops the offset",
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"localOffset", L"SHAPE_CENTROID"); },
+         {{L"localOffset", L"NONE"}},
+         {{L"localOffset", D}}},
         {"clamps",
          [](gnr::AttributeMapBuilder& b) {
              b.setFloat(L"vertexPrecision", 0);
              b.setFloat(L"normalPrecision", 5);
              b.setInt(L"maxAtlasDim", 20);
          },
-         {{L"vertexPrecision", L"1e-05"}, {L"normalPrecision", L"1"}, {L"maxAtlasDim", L"16"}}, {}},
+         {{L"vertexPrecision", L"1e-05"}, {L"normalPrecision", L"1"}, {L"maxAtlasDim", L"16"}},
+         {}},
         {"small atlas", [](gnr::AttributeMapBuilder& b) { b.setInt(L"maxAtlasDim", 2); }, {{L"maxAtlasDim", L"4"}}, {}},
-        {"triangulated", [](gnr::AttributeMapBuilder& b) { b.setBool(L"triangulateMeshes", true); }, {},
+        {"triangulated",
+         [](gnr::AttributeMapBuilder& b) { b.setBool(L"triangulateMeshes", true); },
+         {},
          {{L"facesWithHoles", D}}},
-        {"no normals", [](gnr::AttributeMapBuilder& b) { b.setString(L"vertexNormals", L"NONE"); }, {},
+        {"no normals",
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"vertexNormals", L"NONE"); },
+         {},
          {{L"mergeNormals", D}, {L"normalPrecision", D}}},
-        {"atlases", [](gnr::AttributeMapBuilder& b) { b.setBool(L"createTextureAtlases", true); }, {},
+        {"atlases",
+         [](gnr::AttributeMapBuilder& b) { b.setBool(L"createTextureAtlases", true); },
+         {},
          {{L"maxAtlasDim", E}, {L"atlasAddWrapBorder", E}}},
-        {"no materials", [](gnr::AttributeMapBuilder& b) { b.setBool(L"includeMaterials", false); }, {},
+        {"no materials",
+         [](gnr::AttributeMapBuilder& b) { b.setBool(L"includeMaterials", false); },
+         {},
          {{L"collectTextures", D}, {L"createTextureAtlases", D}}},
-        {"scaling factor 0 untouched", [](gnr::AttributeMapBuilder& b) { b.setFloat(L"globalScalingFactor", 0); },
-         {{L"globalScalingFactor", L"0"}}, {}},
-        {"odd base name", [](gnr::AttributeMapBuilder& b) { b.setString(L"baseName", L"a/b?c"); },
-         {{L"baseName", L"a_b_c"}}, {}},
+        {"scaling factor 0 untouched",
+         [](gnr::AttributeMapBuilder& b) { b.setFloat(L"globalScalingFactor", 0); },
+         {{L"globalScalingFactor", L"0"}},
+         {}},
+        {"odd base name",
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"baseName", L"a/b?c"); },
+         {{L"baseName", L"a_b_c"}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -504,11 +560,12 @@ TEST_F(ColladaEncoderTest, ValidatorValuesAndStates) {
         for (const auto& [key, state] : c.states)
             EXPECT_EQ(valueText(*states, key.c_str()), state == D ? L"DISABLED" : L"ENABLED") << utf8(key);
     }
-    EXPECT_EQ(collada::ColladaOptions::read(validatedOptions(COLLADA_ID, [](gnr::AttributeMapBuilder& b) {
-                                                b.setFloat(L"globalScalingFactor", 0);
-                                            }).get())
-                  .globalScalingFactor,
-              0.00001);
+    EXPECT_EQ(
+        collada::ColladaOptions::read(
+            validatedOptions(COLLADA_ID, [](gnr::AttributeMapBuilder& b) { b.setFloat(L"globalScalingFactor", 0); })
+                .get())
+            .globalScalingFactor,
+        0.00001);
 }
 
 // --- the copy to the block ---
@@ -539,9 +596,9 @@ private:
 TEST_F(ColladaEncoderTest, DocumentsLeaveNoTemporaryFile) {
     ScopedTemporaryFolder temporary;
     RecordingCallbacks out;
-    EXPECT_EQ(exportLots({quad(L"a"), quad(L"b", 5, 20)}, &out,
-                         [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); },
-                         COLLADA_ID),
+    EXPECT_EQ(exportLots(
+                  {quad(L"a"), quad(L"b", 5, 20)}, &out,
+                  [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); }, COLLADA_ID),
               gnr::STATUS_OK);
     EXPECT_EQ(out.entities.size(), 2u);
     RecordingCallbacks failing;
@@ -595,7 +652,8 @@ TEST(ColladaDocumentBlock, CopiesInChunksAndRefusesBrokenDocuments) {
             EXPECT_EQ(block.close(nullptr, 0), gnr::STATUS_OK);
             EXPECT_TRUE(c.ok);
             EXPECT_EQ(blockText(out.entities.at(0)), document);
-            EXPECT_EQ(out.entities.at(0).byteWrites, (c.size + collada::DocumentBlock::CHUNK_SIZE - 1) / collada::DocumentBlock::CHUNK_SIZE);
+            EXPECT_EQ(out.entities.at(0).byteWrites,
+                      (c.size + collada::DocumentBlock::CHUNK_SIZE - 1) / collada::DocumentBlock::CHUNK_SIZE);
         } catch (const gnrx::StatusException& e) {
             EXPECT_FALSE(c.ok);
             EXPECT_EQ(e.getStatus(), gnr::STATUS_ENCODE_FAILED);
@@ -646,7 +704,7 @@ TEST(ColladaDocumentPipe, HandsOnTheWholeDocumentInOrderWhileItIsWritten) {
             collada::DocumentPipe pipe;
             {
                 const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(pipe.path().c_str(), "wb"),
-                                                                          &std::fclose);
+                                                                           &std::fclose);
                 ASSERT_NE(file, nullptr);
                 pipe.writerOpened();
                 if (c.strayEnd)

@@ -2,13 +2,13 @@
 // from a document: index lists shorter than their primitive, UV lists of several sets, and a
 // texture whose sampler index lies past the samplers.
 
-#include "collada/OCDAEImportWriter.h"
 #include "ObjExportSupport.h"
+#include "collada/OCDAEImportWriter.h"
 
 #include "gnrx/Material.h"
 
-#include <COLLADAFWEffect.h>
 #include <COLLADAFWColor.h>
+#include <COLLADAFWEffect.h>
 #include <COLLADAFWEffectCommon.h>
 #include <COLLADAFWMesh.h>
 #include <COLLADAFWTriangles.h>

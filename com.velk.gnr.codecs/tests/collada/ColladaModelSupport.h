@@ -99,7 +99,7 @@ inline TexturePtr texture(const std::wstring& path, std::uint8_t shade, bool alp
     auto* pixels = new std::uint8_t[size];
     std::memset(pixels, shade, size);
     return gnrx::TextureBuilder().createTextureAndReset(gnrx::URIUtils::createFileURI(path), w, h,
-                                                       alpha ? gnrx::Texture::RGBA8 : gnrx::Texture::RGB8, pixels);
+                                                        alpha ? gnrx::Texture::RGBA8 : gnrx::Texture::RGB8, pixels);
 }
 
 // A quad in the plane y = 0 at x0 of the given size, with its material; normals, UVs of set 0
@@ -172,8 +172,8 @@ public:
         const gnr::AttributeMap* optionPointers[] = {options.get()};
         const wchar_t* encoders[] = {COLLADA_ID};
         objtest::Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
-        return gnr::generate(mPointers.data(), mPointers.size(), nullptr, encoders, 1, optionPointers, out,
-                             cache.get(), nullptr);
+        return gnr::generate(mPointers.data(), mPointers.size(), nullptr, encoders, 1, optionPointers, out, cache.get(),
+                             nullptr);
     }
 
 private:

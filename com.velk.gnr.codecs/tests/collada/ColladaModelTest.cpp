@@ -110,7 +110,10 @@ std::set<std::string> imageFiles(const Document& d) {
 const std::vector<std::pair<std::wstring, MaterialEdit>>& effectMaterials() {
     static const TexturePtr shared = texture(L"/t/shared.png", 7);
     static const std::vector<std::pair<std::wstring, MaterialEdit>> materials{
-        {L"tinySpecular", [](auto& b) { b.specularColor({0, 0, 1e-6}); }},
+        {L"tinySpecular",
+         [](auto& b) {
+             b.specularColor({0, 0, 1e-6});
+         }},
         {L"black",
          [](auto& b) {
              b.specularColor({0, 0, 0});
@@ -147,8 +150,14 @@ const std::vector<std::pair<std::wstring, MaterialEdit>>& effectMaterials() {
              b.diffuseColor({0, 0, 1});
              b.diffuseMap({shared}, {L""});
          }},
-        {L"twin", [](auto& b) { b.diffuseColor({0.5, 0.5, 0.5}); }},
-        {L"twin", [](auto& b) { b.diffuseColor({0.5, 0.5, 0.5}); }}, // equal content, built apart
+        {L"twin",
+         [](auto& b) {
+             b.diffuseColor({0.5, 0.5, 0.5});
+         }},
+        {L"twin",
+         [](auto& b) {
+             b.diffuseColor({0.5, 0.5, 0.5});
+         }}, // equal content, built apart
     };
     return materials;
 }
@@ -191,7 +200,11 @@ TEST_F(ColladaModelTest, EffectsOfBuiltMaterials) {
         const Row rows[] = {
             {"tinySpecular", {{"//c:phong", 1}, {"//c:lambert", 0}}},
             {"black",
-             {{"//c:lambert", 1}, {"//c:phong", 0}, {"//c:specular", 0}, {"//c:shininess", 0}, {"//c:reflective", 0},
+             {{"//c:lambert", 1},
+              {"//c:phong", 0},
+              {"//c:specular", 0},
+              {"//c:shininess", 0},
+              {"//c:reflective", 0},
               {"//c:reflectivity", 0}}},
             {"reflective", {{"//c:phong", 1}, {"//c:reflective/c:color[text()='1 1 1 1']", 1}}},
             {"alpha", {{"//c:transparent[@opaque='A_ONE']", 1}, {"//c:diffuse/c:texture[@texcoord='uvSet0']", 1}}},
@@ -223,7 +236,8 @@ TEST_F(ColladaModelTest, EffectsOfBuiltMaterials) {
         EXPECT_EQ(sampler, imageId + "-sampler");
         EXPECT_EQ(d.count("//c:image[@id='" + imageId + "']"), 1u);
         EXPECT_EQ(d.count(alpha + "//c:newparam[@sid='" + imageId + "-surface']"), v15 ? 0u : 1u);
-        EXPECT_EQ(d.count(alpha + "//c:diffuse//c:technique[@profile='OpenCOLLADAMaya']/c:blend_mode[text()='NONE']"), 1u)
+        EXPECT_EQ(d.count(alpha + "//c:diffuse//c:technique[@profile='OpenCOLLADAMaya']/c:blend_mode[text()='NONE']"),
+                  1u)
             << text;
         EXPECT_NEAR(number(d, alpha + "//c:diffuse//c:technique[@profile='OpenCOLLADAMaya']/c:repeatU"), 1, 1e-12);
 
@@ -328,22 +342,21 @@ TEST_F(ColladaModelTest, NoTextureCoordinatesAndNoMaterials) {
 
 TEST_F(ColladaModelTest, TexturesAreWrittenOncePerRunOrReferredTo) {
     const TexturePtr brick = texture(L"/t/brick.png", 40);
-    ModelRegistry::get().put("brickA", geometryOf({quadMesh({L"a", 0, 10, false, true}, made(L"A", [&](auto& b) {
-                                                                 b.diffuseMap({brick}, {L""});
-                                                             }))}));
+    ModelRegistry::get().put(
+        "brickA",
+        geometryOf({quadMesh({L"a", 0, 10, false, true}, made(L"A", [&](auto& b) { b.diffuseMap({brick}, {L""}); }))}));
     ModelRegistry::get().put("brickB", geometryOf({quadMesh({L"b", 20, 10, false, true}, made(L"B", [&](auto& b) {
-                                                                 b.diffuseMap({brick}, {L""});
-                                                             }))}));
+                                                                b.diffuseMap({brick}, {L""});
+                                                            }))}));
     // File 0 writes the texture, file 1 of the same run refers to it.
     {
         ModelShapes shapes;
         shapes.add("brickA", L"a");
         shapes.add("brickB", L"b");
         RecordingCallbacks out;
-        ASSERT_EQ(shapes.generate(&out, [](gnr::AttributeMapBuilder& b) {
-                      b.setString(L"fileGranularity", L"START_SHAPE");
-                  }),
-                  gnr::STATUS_OK);
+        ASSERT_EQ(
+            shapes.generate(&out, [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); }),
+            gnr::STATUS_OK);
         const auto texts = documents(out);
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(out.count(gnr::CT_TEXTURE), 1u);
@@ -365,12 +378,11 @@ TEST_F(ColladaModelTest, TexturesAreWrittenOncePerRunOrReferredTo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto* pixels = new std::uint8_t[12]();
-        const TexturePtr t = gnrx::TextureBuilder().createTextureAndReset(gnrx::URI::create(c.uri), 2, 2,
-                                                                         gnrx::Texture::RGB8, pixels);
+        const TexturePtr t =
+            gnrx::TextureBuilder().createTextureAndReset(gnrx::URI::create(c.uri), 2, 2, gnrx::Texture::RGB8, pixels);
         const std::string model = std::string("reference_") + c.what;
-        ModelRegistry::get().put(model, geometryOf({quadMesh({L"r", 0, 10, false, true}, made(L"R", [&](auto& b) {
-                                                                 b.diffuseMap({t}, {L""});
-                                                             }))}));
+        ModelRegistry::get().put(model, geometryOf({quadMesh({L"r", 0, 10, false, true},
+                                                             made(L"R", [&](auto& b) { b.diffuseMap({t}, {L""}); }))}));
         ModelShapes shapes;
         shapes.add(model, L"r");
         RecordingCallbacks out;
@@ -388,8 +400,8 @@ TEST_F(ColladaModelTest, TexturesAreWrittenOncePerRunOrReferredTo) {
 TEST_F(ColladaModelTest, AModelInsertedTwiceKeepsOneMaterialAndImage) {
     const TexturePtr tiles = texture(L"/t/tiles.png", 90);
     ModelRegistry::get().put("tiled", geometryOf({quadMesh({L"tiled", 0, 1, false, true}, made(L"tiles", [&](auto& b) {
-                                                                 b.diffuseMap({tiles}, {L""});
-                                                             }))}));
+                                                               b.diffuseMap({tiles}, {L""});
+                                                           }))}));
     const gnr::ResolveMap* map = assetMap("tiled");
     ModelShapes shapes;
     shapes.add(lotAt(L"one", 0, L"Default$InsertAsset", map));
@@ -416,11 +428,11 @@ TEST_F(ColladaModelTest, AModelInsertedTwiceKeepsOneMaterialAndImage) {
 }
 
 TEST_F(ColladaModelTest, UVSetsAndNormalsGiveTheInputs) {
-    ModelRegistry::get().put(
-        "uvs", geometryOf({quadMesh({L"plain", 0, 10, false, true}, made(L"P")),
-                           quadMesh({L"second", 20, 10, true, false, true}, made(L"S", [](auto& b) {
-                                        b.diffuseColor({0, 1, 0});
-                                    }))}));
+    ModelRegistry::get().put("uvs",
+                             geometryOf({quadMesh({L"plain", 0, 10, false, true}, made(L"P")),
+                                         quadMesh({L"second", 20, 10, true, false, true}, made(L"S", [](auto& b) {
+                                                      b.diffuseColor({0, 1, 0});
+                                                  }))}));
     struct Case {
         const char* coordinates;
         std::vector<std::pair<std::string, std::size_t>> counts;
@@ -460,7 +472,8 @@ TEST_F(ColladaModelTest, UVSetsAndNormalsGiveTheInputs) {
 // Three lots insert one model: brick, brick, glass.
 TEST_F(ColladaModelTest, InstancedModelsShareTheirGeometry) {
     ModelRegistry::get().put("wall", geometryOf({quadMesh({L"wall", 0, 1}, nullptr)}));
-    ModelRegistry::get().put("pair", geometryOf({quadMesh({L"left", 0, 1}, nullptr), quadMesh({L"right", 2, 1}, nullptr)}));
+    ModelRegistry::get().put("pair",
+                             geometryOf({quadMesh({L"left", 0, 1}, nullptr), quadMesh({L"right", 2, 1}, nullptr)}));
     for (const char* model : {"wall", "pair"}) {
         SCOPED_TRACE(model);
         const bool pair = std::string(model) == "pair";
@@ -564,8 +577,8 @@ TEST(ColladaTransformation, MatrixRowsOfATranslationAndNoneForTheIdentity) {
 }
 
 TEST_F(ColladaModelTest, ReportsRepeatOnEveryMeshNode) {
-    ModelRegistry::get().put("reported",
-                             geometryOf({quadMesh({L"left", 0, 10}, made(L"L")), quadMesh({L"right", 20, 10}, made(L"R"))}));
+    ModelRegistry::get().put(
+        "reported", geometryOf({quadMesh({L"left", 0, 10}, made(L"L")), quadMesh({L"right", 20, 10}, made(L"R"))}));
     for (const char* mode : {"NONE", "PROPAGATE_TO_LEAF"}) {
         SCOPED_TRACE(mode);
         const bool reported = std::string(mode) != "NONE";
@@ -600,8 +613,9 @@ TEST_F(ColladaModelTest, ReportsRepeatOnEveryMeshNode) {
 // the same model as 1.5.0 validates.
 TEST_F(ColladaModelTest, NamesWithMarkupAndNonNCNames) {
     const std::string odd = "caf\xc3\xa9 & <\"x\">";
-    ModelRegistry::get().put("odd", geometryOf({quadMesh({util::toUTF16FromUTF8(odd)}, made(util::toUTF16FromUTF8(odd))),
-                                                quadMesh({L"1st wall", 20}, made(L"2 coats"))}));
+    ModelRegistry::get().put("odd",
+                             geometryOf({quadMesh({util::toUTF16FromUTF8(odd)}, made(util::toUTF16FromUTF8(odd))),
+                                         quadMesh({L"1st wall", 20}, made(L"2 coats"))}));
     for (const bool v15 : {false, true}) {
         SCOPED_TRACE(v15 ? "1.5.0" : "1.4.1");
         ModelShapes shapes;
@@ -651,12 +665,15 @@ TEST_F(ColladaModelTest, NamesWithMarkupAndNonNCNames) {
 // order and the 1.4.1 and 1.5.0 sampler layouts. GNR_CODECS_WRITE_GOLDEN rewrites them.
 TEST_F(ColladaModelTest, GoldenDocumentsOfBothVersions) {
     const TexturePtr tiles = texture(L"/t/tiles.png", 60);
-    ModelRegistry::get().put(
-        "golden", geometryOf({quadMesh({L"roof", 0, 1, true, true}, made(L"Tiles", [&](auto& b) {
-                                            b.diffuseColor({0.5, 0.25, 1});
-                                            b.diffuseMap({tiles}, {L""});
-                                        })),
-                              quadMesh({L"slab", 2, 1}, made(L"Stone", [](auto& b) { b.diffuseColor({0.2, 0.2, 0.2}); }))}));
+    ModelRegistry::get().put("golden",
+                             geometryOf({quadMesh({L"roof", 0, 1, true, true}, made(L"Tiles",
+                                                                                    [&](auto& b) {
+                                                                                        b.diffuseColor({0.5, 0.25, 1});
+                                                                                        b.diffuseMap({tiles}, {L""});
+                                                                                    })),
+                                         quadMesh({L"slab", 2, 1}, made(L"Stone", [](auto& b) {
+                                                      b.diffuseColor({0.2, 0.2, 0.2});
+                                                  }))}));
     const gnr::ResolveMap* map = assetMap("golden");
     for (const char* version : {"COLLADA_1_4_1", "COLLADA_1_5_0"}) {
         SCOPED_TRACE(version);

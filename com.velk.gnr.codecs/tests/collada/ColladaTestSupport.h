@@ -20,13 +20,11 @@
 
 namespace colladatest {
 
-using objtest::RecordingCallbacks;
 using objtest::readFile;
+using objtest::RecordingCallbacks;
 namespace fs = std::filesystem;
 
 inline constexpr const wchar_t* COLLADA_ID = L"com.velk.gnr.codecs.ColladaEncoder";
-
-
 
 inline std::string utf8(const std::wstring& text) {
     return util::toUTF8FromUTF16(text);
@@ -114,8 +112,8 @@ struct SchemaSetup {
         const fs::path schema =
             version15 ? dir / "collada_schema_1_5.xsd" : fs::path("/usr/lib/opencollada/collada_schema_1_4_1.xsd");
         const std::string command = "XML_CATALOG_FILES='" + (dir / "catalog.xml").string() +
-                                    "' xmllint --nonet --noout --schema '" + schema.string() + "' '" +
-                                    file.string() + "' 2>&1";
+                                    "' xmllint --nonet --noout --schema '" + schema.string() + "' '" + file.string() +
+                                    "' 2>&1";
         std::string messages;
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr)

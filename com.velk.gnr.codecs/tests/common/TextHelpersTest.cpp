@@ -38,8 +38,12 @@ std::string coreutilsBase64(const std::vector<std::uint8_t>& bytes) {
 } // namespace
 
 TEST(TextHelpersTest, Base64MatchesTheRFCVectors) {
-    const std::pair<const char*, const char*> vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                                           {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+    const std::pair<const char*, const char*> vectors[] = {{"", ""},
+                                                           {"f", "Zg=="},
+                                                           {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},
+                                                           {"foob", "Zm9vYg=="},
+                                                           {"fooba", "Zm9vYmE="},
                                                            {"foobar", "Zm9vYmFy"}};
     for (const auto& [input, expected] : vectors)
         EXPECT_EQ(encode(input), expected) << input;

@@ -70,7 +70,9 @@ TEST_F(FBXDecoderMaterial, ColoursFactorsAndDefaults) {
              m->findProperty("DiffuseColor")->set(fbxrec::Vec3{0.8, 0.4, 0.2});
              return m;
          },
-         [](const gnrx::Material& m) { expectColour(m.diffuseColor(), {0.8, 0.4, 0.2}); }},
+         [](const gnrx::Material& m) {
+             expectColour(m.diffuseColor(), {0.8, 0.4, 0.2});
+         }},
         {"transparent colour 0.3 gives opacity 0.7",
          [&] {
              auto* m = manager.create<fbxrec::SurfacePhong>("glass");

@@ -10,9 +10,9 @@ namespace {
 using namespace fbxdectest;
 
 const std::wstring TWO_ATTRIBUTES = L"Found node that contains more than one node attribute. Only first imported.";
-const std::wstring FIRST_HOLE = L"Detected a hole as the first face. This is not possible. Hole information is not set.";
-const std::wstring INCONSISTENCY =
-    L"detected face material inconsistency. Expected material id that was not present";
+const std::wstring FIRST_HOLE =
+    L"Detected a hole as the first face. This is not possible. Hole information is not set.";
+const std::wstring INCONSISTENCY = L"detected face material inconsistency. Expected material id that was not present";
 
 std::vector<std::wstring> meshNames(const gnrx::Geometry& g) {
     std::vector<std::wstring> names;
@@ -95,9 +95,15 @@ TEST(FBXDecoderSceneImport, Cases) {
              EXPECT_EQ(meshNames(*d.geometry), std::vector<std::wstring>{L"first"});
              EXPECT_EQ(importerLines(d.warnings), std::vector<std::wstring>{TWO_ATTRIBUTES});
          }},
-        {"thresholds 10, 50 take child A", [](OwnedScene& s) { lodScene(s, {10, 50}); },
+        {"thresholds 10, 50 take child A",
+         [](OwnedScene& s) {
+             lodScene(s, {10, 50});
+         },
          [](const Decoded& d, const AllLogs&) { EXPECT_EQ(meshNames(*d.geometry), std::vector<std::wstring>{L"A"}); }},
-        {"thresholds 50, 10 take child B", [](OwnedScene& s) { lodScene(s, {50, 10}); },
+        {"thresholds 50, 10 take child B",
+         [](OwnedScene& s) {
+             lodScene(s, {50, 10});
+         },
          [](const Decoded& d, const AllLogs&) { EXPECT_EQ(meshNames(*d.geometry), std::vector<std::wstring>{L"B"}); }},
         {"no thresholds take child A", [](OwnedScene& s) { lodScene(s, {}); },
          [](const Decoded& d, const AllLogs&) { EXPECT_EQ(meshNames(*d.geometry), std::vector<std::wstring>{L"A"}); }},

@@ -60,7 +60,8 @@ TEST(FBXDecoderStreamReader, PositionsWarningsAndOpen) {
         EXPECT_EQ(reader.position(), c.position);
         const auto warnings = log.messages(gnr::LOG_WARNING);
         if (c.warns)
-            EXPECT_EQ(warnings, std::vector<std::wstring>{L"FBXStreamReader::Seek Bad argument for relative waypoint."});
+            EXPECT_EQ(warnings,
+                      std::vector<std::wstring>{L"FBXStreamReader::Seek Bad argument for relative waypoint."});
         else
             EXPECT_TRUE(warnings.empty());
         EXPECT_TRUE(reader.close());
@@ -73,8 +74,9 @@ TEST(FBXDecoderStreamReader, WriteAnswersZeroAndIdsAreFixed) {
     FBXStreamReader reader(stream, 7);
     LogCapture log;
     EXPECT_EQ(reader.write("xyz", 3), 0u);
-    EXPECT_EQ(log.messages(gnr::LOG_WARNING),
-              std::vector<std::wstring>{L"FBXStreamReader::Write Should write 3 bytes. Returend zero as this is a reader."});
+    EXPECT_EQ(
+        log.messages(gnr::LOG_WARNING),
+        std::vector<std::wstring>{L"FBXStreamReader::Write Should write 3 bytes. Returend zero as this is a reader."});
     EXPECT_EQ(reader.readerId(), 7);
     EXPECT_EQ(reader.writerId(), -1);
     EXPECT_TRUE(reader.flush());
@@ -84,7 +86,9 @@ TEST(FBXDecoderStreamReader, WriteAnswersZeroAndIdsAreFixed) {
 // A stream buffer that refuses every seek.
 class Unseekable : public std::streambuf {
 protected:
-    pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
+    pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override {
+        return pos_type(off_type(-1));
+    }
     pos_type seekpos(pos_type, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
 };
 

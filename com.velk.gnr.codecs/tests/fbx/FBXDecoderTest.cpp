@@ -12,7 +12,8 @@ namespace {
 
 using namespace fbxdectest;
 
-const std::string INIT_PREFIX = "FBXDecoder exception occurred: 'FBXDecoder: An error occurred during file initialization: ";
+const std::string INIT_PREFIX =
+    "FBXDecoder exception occurred: 'FBXDecoder: An error occurred during file initialization: ";
 
 // The text of the exception a decode throws, with what `results` held afterwards.
 std::string failureOf(std::istream& stream, const std::wstring& key, std::wstring warnings = L"",
@@ -62,8 +63,9 @@ TEST(FBXDecoder, UnreadableStreamsThrowTheInitialisationError) {
     EXPECT_EQ(failureOf("no FBX data here", L"file:/data/model.fbx", L"", &results),
               INIT_PREFIX + "FBX: not an FBX file'; uri = file:/data/model.fbx");
     EXPECT_EQ(results, 1u);
-    EXPECT_EQ(log.messages(gnr::LOG_ERROR),
-              std::vector<std::wstring>{L"FBXDecoder: An error occurred during file initialization: FBX: not an FBX file"});
+    EXPECT_EQ(
+        log.messages(gnr::LOG_ERROR),
+        std::vector<std::wstring>{L"FBXDecoder: An error occurred during file initialization: FBX: not an FBX file"});
     // The caller's warnings go into the text.
     EXPECT_EQ(failureOf("", L"file:/data/model.fbx", L"earlier"),
               INIT_PREFIX + "FBX: not an FBX file'; fbx warnings: 'earlier'; uri = file:/data/model.fbx");
@@ -95,8 +97,7 @@ TEST(FBXDecoder, BlenderFixturesGiveTheSameBoxInMetresWithYUp) {
         const std::wstring key = util::toUTF16FromUTF8(name);
         const auto map = mapOf(key, file);
         ASSERT_NE(map.get(), nullptr);
-        const Decoded d =
-            decode(readBytes(file), key, dynamic_cast<const gnrx::ResolveMap*>(map.get()));
+        const Decoded d = decode(readBytes(file), key, dynamic_cast<const gnrx::ResolveMap*>(map.get()));
         ASSERT_NE(d.geometry, nullptr);
         EXPECT_TRUE(d.warnings.empty()) << util::toUTF8FromUTF16(d.warnings);
         const auto extents = boxOf(*d.geometry).extents();

@@ -285,8 +285,8 @@ public:
     }
     std::size_t count(const std::wstring& message) const {
         std::lock_guard lock(mMutex);
-        return static_cast<std::size_t>(std::count_if(mRecords.begin(), mRecords.end(),
-                                                      [&](const codecstest::LogRecord& r) { return r.message == message; }));
+        return static_cast<std::size_t>(std::count_if(
+            mRecords.begin(), mRecords.end(), [&](const codecstest::LogRecord& r) { return r.message == message; }));
     }
     std::vector<std::wstring> messages(gnr::LogLevel level) const {
         std::lock_guard lock(mMutex);

@@ -195,8 +195,8 @@ TEST(FBXEncoderInfo, TheTwoHalvesMakeTheInfosOptionSet) {
     const std::set<std::wstring> keySet(keys, keys + count);
     EXPECT_EQ(keySet.count(L"author"), 1u);
     EXPECT_EQ(keySet.count(L"facesWithHoles"), 1u);
-    for (const wchar_t* own : {L"errorFallback", L"applicationName", L"applicationVersion", L"applicationString",
-                               L"applicationVendor"})
+    for (const wchar_t* own :
+         {L"errorFallback", L"applicationName", L"applicationVersion", L"applicationString", L"applicationVendor"})
         EXPECT_EQ(keySet.count(own), 0u) << util::toUTF8FromUTF16(own);
     EXPECT_EQ(fbx::annotatedRows().size(), 35u);
     EXPECT_EQ(fbx::annotatedRows().front().key, L"applicationName");
@@ -206,20 +206,21 @@ struct ValidationCase {
     const char* what;
     OptionEdit edit;
     std::map<std::wstring, std::wstring> values; // validated values as text
-    std::wstring disabled; // the disabled options of the 13 rows, in row order, joined by " "
+    std::wstring disabled;                       // the disabled options of the 13 rows, in row order, joined by " "
 };
 
-const wchar_t* const STATE_KEYS[] = {L"memoryBudget",       L"localOffset",          L"mergeNormals",
-                                     L"mergeTexcoords",     L"vertexPrecision",      L"normalPrecision",
-                                     L"texcoordPrecision",  L"collectTextures",      L"createTextureAtlases",
-                                     L"maxAtlasDim",        L"atlasAddWrapBorder",   L"embedTextures",
-                                     L"facesWithHoles"};
+const wchar_t* const STATE_KEYS[] = {
+    L"memoryBudget",       L"localOffset",       L"mergeNormals",    L"mergeTexcoords",       L"vertexPrecision",
+    L"normalPrecision",    L"texcoordPrecision", L"collectTextures", L"createTextureAtlases", L"maxAtlasDim",
+    L"atlasAddWrapBorder", L"embedTextures",     L"facesWithHoles"};
 
 TEST(FBXEncoderOptionsValidator, CompletesTheOptionsAndSetsTheirStates) {
     if (!fbxtest::installFactory())
         GTEST_SKIP() << World::get().whyNotRunning();
     const ValidationCase cases[] = {
-        {"defaults", {}, {{L"localOffset", L"NONE"}, {L"collectTextures", L"true"}, {L"maxAtlasDim", L"11"}},
+        {"defaults",
+         {},
+         {{L"localOffset", L"NONE"}, {L"collectTextures", L"true"}, {L"maxAtlasDim", L"11"}},
          L"localOffset maxAtlasDim atlasAddWrapBorder"},
         {"embedding turns collecting and atlases off",
          [](gnr::AttributeMapBuilder& b) {
@@ -238,14 +239,17 @@ TEST(FBXEncoderOptionsValidator, CompletesTheOptionsAndSetsTheirStates) {
          L"memoryBudget"},
         {"local offset reset for a memory budget",
          [](gnr::AttributeMapBuilder& b) { b.setString(L"localOffset", L"MODEL_CENTROID"); },
-         {{L"localOffset", L"NONE"}}, L"localOffset maxAtlasDim atlasAddWrapBorder"},
+         {{L"localOffset", L"NONE"}},
+         L"localOffset maxAtlasDim atlasAddWrapBorder"},
         {"clamped precisions and atlas size",
          [](gnr::AttributeMapBuilder& b) {
              b.setFloat(L"vertexPrecision", 0);
              b.setFloat(L"normalPrecision", 5);
              b.setInt(L"maxAtlasDim", 40);
          },
-         {{L"vertexPrecision", L"1e-05"}, {L"normalPrecision", L"1"}, {L"maxAtlasDim", L"16"},
+         {{L"vertexPrecision", L"1e-05"},
+          {L"normalPrecision", L"1"},
+          {L"maxAtlasDim", L"16"},
           {L"texcoordPrecision", L"0.0001"}},
          L"localOffset maxAtlasDim atlasAddWrapBorder"},
         {"unknown enumerants stored as their fallbacks",
@@ -255,13 +259,18 @@ TEST(FBXEncoderOptionsValidator, CompletesTheOptionsAndSetsTheirStates) {
              b.setString(L"fileType", L"ZIP");
              b.setString(L"meshGranularity", L"");
          },
-         {{L"vertexNormals", L"SET_MISSING"}, {L"facesWithHoles", L"TRIANGULATE_FACES_WITH_HOLES"},
-          {L"fileType", L"BINARY"}, {L"meshGranularity", L"INSTANCED"}, {L"normalsIndexing", L"INDEXED"},
-          {L"textureCoordinates", L"ALL"}, {L"existingFiles", L"OVERWRITE"}},
+         {{L"vertexNormals", L"SET_MISSING"},
+          {L"facesWithHoles", L"TRIANGULATE_FACES_WITH_HOLES"},
+          {L"fileType", L"BINARY"},
+          {L"meshGranularity", L"INSTANCED"},
+          {L"normalsIndexing", L"INDEXED"},
+          {L"textureCoordinates", L"ALL"},
+          {L"existingFiles", L"OVERWRITE"}},
          L"localOffset maxAtlasDim atlasAddWrapBorder"},
         {"illegal base name legalised",
          [](gnr::AttributeMapBuilder& b) { b.setString(L"baseName", L"a/b:c"); },
-         {{L"baseName", L"a_b_c"}}, L"localOffset maxAtlasDim atlasAddWrapBorder"},
+         {{L"baseName", L"a_b_c"}},
+         L"localOffset maxAtlasDim atlasAddWrapBorder"},
         {"no normals, no UVs, text, no merging, triangulated",
          [](gnr::AttributeMapBuilder& b) {
              b.setString(L"vertexNormals", L"NONE");
@@ -284,7 +293,8 @@ TEST(FBXEncoderOptionsValidator, CompletesTheOptionsAndSetsTheirStates) {
          L"localOffset normalPrecision texcoordPrecision collectTextures createTextureAtlases maxAtlasDim "
          L"atlasAddWrapBorder"},
         {"atlases on with collecting",
-         [](gnr::AttributeMapBuilder& b) { b.setBool(L"createTextureAtlases", true); }, {},
+         [](gnr::AttributeMapBuilder& b) { b.setBool(L"createTextureAtlases", true); },
+         {},
          L"localOffset"},
     };
     for (const ValidationCase& c : cases) {
@@ -319,7 +329,8 @@ TEST(FBXEncoderContext, ReadsOptionsWithTheirFallbacks) {
         std::function<void(const FBXEncoderContext&)> check;
     };
     const Case cases[] = {
-        {"absent options", {},
+        {"absent options",
+         {},
          [&](const FBXEncoderContext& c) {
              EXPECT_EQ(c.options.vertexNormals, fbx::NORMALS_SET_MISSING);
              EXPECT_EQ(c.options.facesWithHoles, fbx::TRIANGULATE_FACES_WITH_HOLES);
@@ -346,13 +357,17 @@ TEST(FBXEncoderContext, ReadsOptionsWithTheirFallbacks) {
              const double two[] = {4, 5};
              b.setFloatArray(L"globalOffset", two, 2);
          },
-         [](const FBXEncoderContext& c) { EXPECT_EQ(c.options.globalOffset, (common::Point3{0, 0, 0})); }},
+         [](const FBXEncoderContext& c) {
+             EXPECT_EQ(c.options.globalOffset, (common::Point3{0, 0, 0}));
+         }},
         {"offset of three values",
          [](gnr::AttributeMapBuilder& b) {
              const double three[] = {4, 5, 6};
              b.setFloatArray(L"globalOffset", three, 3);
          },
-         [](const FBXEncoderContext& c) { EXPECT_EQ(c.options.globalOffset, (common::Point3{4, 5, 6})); }},
+         [](const FBXEncoderContext& c) {
+             EXPECT_EQ(c.options.globalOffset, (common::Point3{4, 5, 6}));
+         }},
         {"text switches embedding off and ASCII names on",
          [](gnr::AttributeMapBuilder& b) {
              b.setString(L"fileType", L"TEXT");
@@ -362,8 +377,7 @@ TEST(FBXEncoderContext, ReadsOptionsWithTheirFallbacks) {
              EXPECT_FALSE(c.options.embedTextures);
              EXPECT_TRUE(c.namePreparator.asciiMode());
          }},
-        {"binary keeps embedding",
-         [](gnr::AttributeMapBuilder& b) { b.setBool(L"embedTextures", true); },
+        {"binary keeps embedding", [](gnr::AttributeMapBuilder& b) { b.setBool(L"embedTextures", true); },
          [](const FBXEncoderContext& c) {
              EXPECT_TRUE(c.options.embedTextures);
              EXPECT_FALSE(c.namePreparator.asciiMode());
@@ -416,13 +430,11 @@ TEST(FBXNamePreparator, DefaultNamesAndTextModeReplacements) {
         const wchar_t* legal;
     };
     const Case cases[] = {
-        {false, 3, L"", L"node"},          {true, 3, L"", L"node"},
-        {false, 0, L"", L"material"},      {false, 1, L"", L"mesh"},
-        {false, 2, L"", L"shape"},         {false, 4, L"", L"texture"},
-        {true, 0, L"a%b\"c", L"a_b_c"},    {true, 4, L"a%b\"c", L"a_b_c"},
-        {true, 3, L"t\ta\nb\rc'd", L"t_a_b_c_d"},
-        {false, 0, L"a%b\"c", L"a%b\"c"},  {false, 3, L"t\ta'b", L"t\ta'b"},
-        {true, 5, L"a%b\"c", L"a%b_c"},    {false, 5, L"a%b\"c", L"a%b_c"},
+        {false, 3, L"", L"node"},         {true, 3, L"", L"node"},          {false, 0, L"", L"material"},
+        {false, 1, L"", L"mesh"},         {false, 2, L"", L"shape"},        {false, 4, L"", L"texture"},
+        {true, 0, L"a%b\"c", L"a_b_c"},   {true, 4, L"a%b\"c", L"a_b_c"},   {true, 3, L"t\ta\nb\rc'd", L"t_a_b_c_d"},
+        {false, 0, L"a%b\"c", L"a%b\"c"}, {false, 3, L"t\ta'b", L"t\ta'b"}, {true, 5, L"a%b\"c", L"a%b_c"},
+        {false, 5, L"a%b\"c", L"a%b_c"},
     };
     for (const Case& c : cases) {
         FBXNamePreparator preparator;

@@ -93,8 +93,7 @@ TEST_F(FBXEncoderRun, FileSplitsAndSceneNames) {
              b.setBool(L"createShapeGroups", true);
              b.setInt(L"memoryBudget", 0);
          },
-         {"build 0 a -", "build 1 b scene_base_name_0", "build 2 c scene_base_name_0",
-          "export - - scene_base_name_0"}},
+         {"build 0 a -", "build 1 b scene_base_name_0", "build 2 c scene_base_name_0", "export - - scene_base_name_0"}},
         {"only shapes without leaves", {nothing(L"x"), nothing(L"y")}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -145,7 +144,8 @@ TEST_F(FBXEncoderRun, InitRefusesCallbacksItCannotWriteThrough) {
         const auto shape = makeShape(quad(L"s"));
         const gnr::InitialShape* shapes[] = {shape.get()};
         ForeignContext context(shapes, 1, target);
-        auto encoder = createEncoder([&](gnr::AttributeMapBuilder& b) { b.setString(L"fileType", c.fileType); }, target);
+        auto encoder =
+            createEncoder([&](gnr::AttributeMapBuilder& b) { b.setString(L"fileType", c.fileType); }, target);
         if (c.accepted) {
             EXPECT_NO_THROW(encoder->init(context));
             EXPECT_NE(fbx(encoder).context(), nullptr);
@@ -175,7 +175,8 @@ TEST_F(FBXEncoderRun, FailingLeavesFallBackToTheInitialShape) {
             EXPECT_NO_THROW(encoder->encode(context, 0));
             ASSERT_EQ(out.errors.size(), 1u);
             EXPECT_EQ(out.errors[0].index, 0u);
-            EXPECT_EQ(out.errors[0].message.rfind(L"FBXEncoder::encode", 0), 0u) << util::toUTF8FromUTF16(out.errors[0].message);
+            EXPECT_EQ(out.errors[0].message.rfind(L"FBXEncoder::encode", 0), 0u)
+                << util::toUTF8FromUTF16(out.errors[0].message);
             const FBXEncoderContext& c = *fbx(encoder).context();
             EXPECT_EQ(c.initialShapeIndices, std::vector<std::uint64_t>{0});
             EXPECT_FALSE(c.nothingPending);

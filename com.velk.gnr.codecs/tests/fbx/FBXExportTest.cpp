@@ -1,5 +1,5 @@
-#include "FBXTestSupport.h"
 #include "../obj/LogRecorder.h"
+#include "FBXTestSupport.h"
 
 #include "fbx/FBXStream.h"
 
@@ -65,26 +65,67 @@ TEST_F(FBXExport, MeshElementsFollowTheOptions) {
         std::vector<std::string> uvSets; // per layer, "" for none
     };
     const Case cases[] = {
-        {"holes passed", squareWithHole(),
-         [](gnr::AttributeMapBuilder& b) { b.setString(L"facesWithHoles", L"PASS"); }, 2, {false, true}, 1, 8, {""}},
+        {"holes passed",
+         squareWithHole(),
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"facesWithHoles", L"PASS"); },
+         2,
+         {false, true},
+         1,
+         8,
+         {""}},
         {"holes triangulated", squareWithHole(), {}, 8, {}, 1, 24, {""}},
-        {"holes passed but meshes triangulated", squareWithHole(),
+        {"holes passed but meshes triangulated",
+         squareWithHole(),
          [](gnr::AttributeMapBuilder& b) {
              b.setString(L"facesWithHoles", L"PASS");
              b.setBool(L"triangulateMeshes", true);
          },
-         8, {}, 1, 24, {""}},
-        {"holes discarded", squareWithHole(),
-         [](gnr::AttributeMapBuilder& b) { b.setString(L"facesWithHoles", L"DISCARD_HOLES"); }, 1, {}, 1, 4, {""}},
-        {"separated normals", quad(L"q"),
-         [](gnr::AttributeMapBuilder& b) { b.setString(L"normalsIndexing", L"SEPARATED"); }, 1, {}, 4, 0, {""}},
-        {"no normals", quad(L"q"), [](gnr::AttributeMapBuilder& b) { b.setString(L"vertexNormals", L"NONE"); }, 1, {},
-         -1, 0, {""}},
+         8,
+         {},
+         1,
+         24,
+         {""}},
+        {"holes discarded",
+         squareWithHole(),
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"facesWithHoles", L"DISCARD_HOLES"); },
+         1,
+         {},
+         1,
+         4,
+         {""}},
+        {"separated normals",
+         quad(L"q"),
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"normalsIndexing", L"SEPARATED"); },
+         1,
+         {},
+         4,
+         0,
+         {""}},
+        {"no normals",
+         quad(L"q"),
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"vertexNormals", L"NONE"); },
+         1,
+         {},
+         -1,
+         0,
+         {""}},
         {"all UV sets", uvQuad(), {}, 1, {}, 1, 4, {"uvSet0"}},
-        {"first UV set", uvQuad(), [](gnr::AttributeMapBuilder& b) { b.setString(L"textureCoordinates", L"FIRST"); },
-         1, {}, 1, 4, {"uvSet0"}},
-        {"no UVs", uvQuad(), [](gnr::AttributeMapBuilder& b) { b.setString(L"textureCoordinates", L"NONE"); }, 1, {},
-         1, 4, {""}},
+        {"first UV set",
+         uvQuad(),
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"textureCoordinates", L"FIRST"); },
+         1,
+         {},
+         1,
+         4,
+         {"uvSet0"}},
+        {"no UVs",
+         uvQuad(),
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"textureCoordinates", L"NONE"); },
+         1,
+         {},
+         1,
+         4,
+         {""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,8 +155,8 @@ TEST_F(FBXExport, MeshElementsFollowTheOptions) {
             ASSERT_NE(layer0->normals(), nullptr);
             EXPECT_EQ(layer0->normals()->directArray().count(), static_cast<std::size_t>(c.normals));
             EXPECT_EQ(layer0->normals()->indexArray().count(), static_cast<std::size_t>(c.normalIndices));
-            EXPECT_EQ(layer0->normals()->referenceMode(), c.normalIndices == 0 ? fbxrec::ReferenceMode::Direct
-                                                                                : fbxrec::ReferenceMode::IndexToDirect);
+            EXPECT_EQ(layer0->normals()->referenceMode(),
+                      c.normalIndices == 0 ? fbxrec::ReferenceMode::Direct : fbxrec::ReferenceMode::IndexToDirect);
         }
         for (std::size_t i = 0; i < c.uvSets.size(); ++i) {
             const fbxrec::Layer* layer = mesh.layer(static_cast<int>(i));
@@ -165,8 +206,8 @@ TEST_F(FBXExport, MemoryBudgetFilesReadBackAsTheirStatisticsSay) {
             EXPECT_EQ(geometry.indices, std::vector<std::uint64_t>{f});
             EXPECT_EQ(material.type, gnr::CT_MATERIAL);
             EXPECT_TRUE(material.indices.empty());
-            for (const wchar_t* key : {L"Total Polygons", L"Total Meshes", L"Name", L"Polygons",
-                                       L"Instance Occurrences", L"Material"})
+            for (const wchar_t* key :
+                 {L"Total Polygons", L"Total Meshes", L"Name", L"Polygons", L"Instance Occurrences", L"Material"})
                 EXPECT_EQ(geometry.values.count(key), 1u) << util::toUTF8FromUTF16(key);
             EXPECT_EQ(material.values.count(L"Total Materials"), 1u);
             EXPECT_EQ(material.values.count(L"Name"), 1u);
@@ -188,12 +229,13 @@ TEST_F(FBXExport, MemoryBudgetFilesReadBackAsTheirStatisticsSay) {
 
 TEST_F(FBXExport, StartShapeFileNamesAreLegalAndUnique) {
     ByteCallbacks out;
-    ASSERT_EQ(exportLots({quad(L"a/b"), quad(L"a/b", 10, 20), quad(L"c", 10, 40)}, &out,
-                         [](gnr::AttributeMapBuilder& b) {
-                             b.setString(L"fileGranularity", L"START_SHAPE");
-                             b.setString(L"baseName", L"city");
-                         },
-                         FBX_ID),
+    ASSERT_EQ(exportLots(
+                  {quad(L"a/b"), quad(L"a/b", 10, 20), quad(L"c", 10, 40)}, &out,
+                  [](gnr::AttributeMapBuilder& b) {
+                      b.setString(L"fileGranularity", L"START_SHAPE");
+                      b.setString(L"baseName", L"city");
+                  },
+                  FBX_ID),
               gnr::STATUS_OK);
     ASSERT_EQ(out.entities.size(), 3u);
     EXPECT_EQ(out.entities[0].name, L"city_a_b.fbx");
@@ -206,29 +248,31 @@ TEST_F(FBXExport, ExistingFilesAreSkippedAndAFailedWriteFailsOnlyItsFile) {
         ByteCallbacks out;
         out.existing.insert(L"base_name_a.fbx");
         LogRecorder log;
-        ASSERT_EQ(exportLots({quad(L"a"), quad(L"b", 10, 20)}, &out,
-                             [](gnr::AttributeMapBuilder& b) {
-                                 b.setString(L"fileGranularity", L"START_SHAPE");
-                                 b.setString(L"existingFiles", L"SKIP");
-                             },
-                             FBX_ID),
+        ASSERT_EQ(exportLots(
+                      {quad(L"a"), quad(L"b", 10, 20)}, &out,
+                      [](gnr::AttributeMapBuilder& b) {
+                          b.setString(L"fileGranularity", L"START_SHAPE");
+                          b.setString(L"existingFiles", L"SKIP");
+                      },
+                      FBX_ID),
                   gnr::STATUS_OK);
         EXPECT_TRUE(out.errors.empty());
         ASSERT_EQ(out.entities.size(), 1u);
         EXPECT_EQ(out.entities[0].name, L"base_name_b.fbx");
         EXPECT_EQ(out.entities[0].closedIndices, std::vector<std::uint64_t>{1});
-        EXPECT_EQ(log.at(gnr::LOG_WARNING), std::vector<std::wstring>{L"Encoder 'com.velk.gnr.codecs.FBXEncoder' : must "
-                                                                     L"not override, skipping write operation of "
-                                                                     L"'base_name_a.fbx'."});
+        EXPECT_EQ(log.at(gnr::LOG_WARNING),
+                  std::vector<std::wstring>{L"Encoder 'com.velk.gnr.codecs.FBXEncoder' : must "
+                                            L"not override, skipping write operation of "
+                                            L"'base_name_a.fbx'."});
     }
     {
         // START_SHAPE names files after the shapes: "base_name_a.fbx" answers writes with 10.
         ByteCallbacks out;
         out.writeStatus[L"base_name_a.fbx"] = gnr::STATUS_FILE_WRITE_FAILED;
         LogRecorder log;
-        EXPECT_EQ(exportLots({quad(L"a"), quad(L"b", 10, 20)}, &out,
-                             [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); },
-                             FBX_ID),
+        EXPECT_EQ(exportLots(
+                      {quad(L"a"), quad(L"b", 10, 20)}, &out,
+                      [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); }, FBX_ID),
                   gnr::STATUS_NOT_ALL_IS_GENERATED);
         const auto errors = log.at(gnr::LOG_ERROR);
         ASSERT_FALSE(errors.empty());
@@ -275,8 +319,8 @@ TEST(FBXStream, BuffersSmallWritesAndCountsThemInThePosition) {
     stream.seek(2, fbxrec::SeekOrigin::Current);
     stream.seek(-1, static_cast<fbxrec::SeekOrigin>(7));
     stream.setPosition(4);
-    EXPECT_EQ(out.calls, (std::vector<std::wstring>{L"write 1 5", L"seek 1 0 0", L"seek 1 2 1", L"seek 1 -1 2",
-                                                    L"seek 1 4 0"}));
+    EXPECT_EQ(out.calls,
+              (std::vector<std::wstring>{L"write 1 5", L"seek 1 0 0", L"seek 1 2 1", L"seek 1 -1 2", L"seek 1 4 0"}));
     EXPECT_EQ(stream.error(), 0);
     EXPECT_EQ(stream.read(nullptr, 1), 0u);
     EXPECT_EQ(stream.error(), 1);
@@ -320,7 +364,7 @@ TEST(FBXStream, FailuresSetTheErrorFlag) {
         EXPECT_FALSE(stream.close());
         EXPECT_EQ(stream.error(), 1);
         EXPECT_EQ(log.at(gnr::LOG_ERROR), std::vector<std::wstring>{L"Encoder 'com.velk.gnr.codecs.FBXEncoder' : "
-                                                                   L"failed to close file/block."});
+                                                                    L"failed to close file/block."});
     }
     {
         ByteCallbacks out;

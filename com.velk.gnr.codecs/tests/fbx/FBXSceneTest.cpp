@@ -89,14 +89,15 @@ TEST_F(FBXScene, InstancesOfOneAssetShareTheirMeshesWithinAFile) {
         const bool pair = std::string(model) == "fbxpair";
         const gnr::ResolveMap* map = assetMap(model);
         ByteCallbacks out;
-        ASSERT_EQ(generate({lotAt(L"one", 0, L"Default$InsertBrick", map), lotAt(L"two", 10, L"Default$InsertBrick", map),
-                            lotAt(L"three", 20, L"Default$InsertBrick", map)},
-                           &out,
-                           [](gnr::AttributeMapBuilder& b) {
-                               b.setBool(L"writeLog", true);
-                               b.setInt(L"memoryBudget", 0);
-                           }),
-                  gnr::STATUS_OK);
+        ASSERT_EQ(
+            generate({lotAt(L"one", 0, L"Default$InsertBrick", map), lotAt(L"two", 10, L"Default$InsertBrick", map),
+                      lotAt(L"three", 20, L"Default$InsertBrick", map)},
+                     &out,
+                     [](gnr::AttributeMapBuilder& b) {
+                         b.setBool(L"writeLog", true);
+                         b.setInt(L"memoryBudget", 0);
+                     }),
+            gnr::STATUS_OK);
         ASSERT_EQ(out.count(gnr::CT_GEOMETRY), 1u);
         const auto& bytes = out.entities[0].bytes;
         const fbxtest::ImportedScene scene = fbxtest::importScene(bytes);
@@ -137,9 +138,10 @@ TEST_F(FBXScene, InstancesOfOneAssetShareTheirMeshesWithinAFile) {
 
         // One file per start shape: every file makes meshes of its own.
         ByteCallbacks perShape;
-        ASSERT_EQ(generate({lotAt(L"one", 0, L"Default$InsertBrick", map), lotAt(L"two", 10, L"Default$InsertBrick", map)},
-                           &perShape, [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); }),
-                  gnr::STATUS_OK);
+        ASSERT_EQ(
+            generate({lotAt(L"one", 0, L"Default$InsertBrick", map), lotAt(L"two", 10, L"Default$InsertBrick", map)},
+                     &perShape, [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); }),
+            gnr::STATUS_OK);
         ASSERT_EQ(perShape.count(gnr::CT_GEOMETRY), 2u);
         for (const auto& e : perShape.entities) {
             const fbxtest::ImportedScene file = fbxtest::importScene(e.bytes);
@@ -150,13 +152,14 @@ TEST_F(FBXScene, InstancesOfOneAssetShareTheirMeshesWithinAFile) {
 
 TEST_F(FBXScene, AsGeneratedNodesAreNamedAfterTheirShapes) {
     ByteCallbacks out;
-    ASSERT_EQ(exportLots({quad(L"a"), quad(L"b", 10, 20)}, &out,
-                         [](gnr::AttributeMapBuilder& b) {
-                             b.setString(L"meshGranularity", L"AS_GENERATED");
-                             b.setBool(L"createShapeGroups", true);
-                             b.setInt(L"memoryBudget", 0);
-                         },
-                         FBX_ID),
+    ASSERT_EQ(exportLots(
+                  {quad(L"a"), quad(L"b", 10, 20)}, &out,
+                  [](gnr::AttributeMapBuilder& b) {
+                      b.setString(L"meshGranularity", L"AS_GENERATED");
+                      b.setBool(L"createShapeGroups", true);
+                      b.setInt(L"memoryBudget", 0);
+                  },
+                  FBX_ID),
               gnr::STATUS_OK);
     const fbxtest::ImportedScene scene = fbxtest::importScene(out.entities.at(0).bytes);
     const fbxrec::Node* root = scene.scene->rootNode();
@@ -194,14 +197,15 @@ TEST_F(FBXScene, TexturesAreWrittenOnceAndLayeredForADirtMap) {
     for (const bool includeMaterials : {true, false}) {
         SCOPED_TRACE(includeMaterials);
         ByteCallbacks out;
-        ASSERT_EQ(generate({lotAt(L"one", 0, L"Default$InsertAsset", map), lotAt(L"two", 10, L"Default$InsertAsset", map)},
-                           &out,
-                           [&](gnr::AttributeMapBuilder& o) {
-                               o.setBool(L"includeMaterials", includeMaterials);
-                               o.setString(L"fileGranularity", L"START_SHAPE");
-                               o.setBool(L"writeLog", true);
-                           }),
-                  gnr::STATUS_OK);
+        ASSERT_EQ(
+            generate({lotAt(L"one", 0, L"Default$InsertAsset", map), lotAt(L"two", 10, L"Default$InsertAsset", map)},
+                     &out,
+                     [&](gnr::AttributeMapBuilder& o) {
+                         o.setBool(L"includeMaterials", includeMaterials);
+                         o.setString(L"fileGranularity", L"START_SHAPE");
+                         o.setBool(L"writeLog", true);
+                     }),
+            gnr::STATUS_OK);
         ASSERT_EQ(out.count(gnr::CT_GEOMETRY), 2u);
         // Two files, two textures: each image is written once for the run.
         EXPECT_EQ(out.count(gnr::CT_TEXTURE), includeMaterials ? 2u : 0u);
@@ -243,18 +247,17 @@ TEST_F(FBXScene, TexturesAreWrittenOnceAndLayeredForADirtMap) {
 TEST_F(FBXScene, EmbeddedTexturesComeFromTheTempPath) {
     ModelRegistry::get().put(
         "fbxembedded", geometryOf({quadMesh({L"wall", 0, 1, false, true}, [] {
-                           gnrx::MaterialBuilder mb;
-                           mb.setString(L"name", L"Tiles");
-                           // Not a plain file: the image must be written (here: to the temp path).
-                           static const char bytes[] = "tiles";
-                           auto* pixels = new std::uint8_t[12];
-                           std::fill(pixels, pixels + 12, std::uint8_t{7});
-                           mb.diffuseMap({gnrx::TextureBuilder().createTextureAndReset(
-                                             gnrx::URIUtils::createMemoryURI(bytes, 5, L".png"), 2, 2,
-                                             gnrx::Texture::RGB8, pixels)},
-                                         {L""});
-                           return mb.createShared();
-                       }())}));
+            gnrx::MaterialBuilder mb;
+            mb.setString(L"name", L"Tiles");
+            // Not a plain file: the image must be written (here: to the temp path).
+            static const char bytes[] = "tiles";
+            auto* pixels = new std::uint8_t[12];
+            std::fill(pixels, pixels + 12, std::uint8_t{7});
+            mb.diffuseMap({gnrx::TextureBuilder().createTextureAndReset(
+                              gnrx::URIUtils::createMemoryURI(bytes, 5, L".png"), 2, 2, gnrx::Texture::RGB8, pixels)},
+                          {L""});
+            return mb.createShared();
+        }())}));
     const gnr::ResolveMap* map = assetMap("fbxembedded");
     gnrtest::TempDir temp;
     ByteCallbacks out;
@@ -314,7 +317,9 @@ TEST_F(FBXScene, EmbeddedTexturesComeFromTheTempPath) {
 TEST_F(FBXScene, FilesTheEncoderWritesDecodeWithTheirTextures) {
     // A 4 x 2 PNG on disk: the encoder takes its bytes over as they are.
     const fs::path png = dir / "roundtrip.png";
-    texturetest::MemRaster(4, 2, 3, GDT_Byte, [](int x, int y, int b) { return 50 * x + 20 * y + b; }).copyTo("PNG", png);
+    texturetest::MemRaster(4, 2, 3, GDT_Byte, [](int x, int y, int b) {
+        return 50 * x + 20 * y + b;
+    }).copyTo("PNG", png);
     ModelRegistry::get().put("fbxroundtrip", geometryOf({quadMesh({L"wall", 0, 1, false, true}, [&] {
                                  gnrx::MaterialBuilder mb;
                                  mb.setString(L"name", L"Tiles");
@@ -369,7 +374,8 @@ TEST_F(FBXScene, FilesTheEncoderWritesDecodeWithTheirTextures) {
         for (const auto& e : out.entities) {
             const fs::path file = folder / fs::path(e.name);
             fbxdectest::writeBytes(file, std::string(e.bytes.begin(), e.bytes.end()));
-            EXPECT_EQ(builder->addEntry(e.name.c_str(), fbxdectest::fileURIOf(file)->getText().c_str()), gnr::STATUS_OK);
+            EXPECT_EQ(builder->addEntry(e.name.c_str(), fbxdectest::fileURIOf(file)->getText().c_str()),
+                      gnr::STATUS_OK);
             if (e.type == gnr::CT_GEOMETRY)
                 fbxBytes.assign(e.bytes.begin(), e.bytes.end());
             else
@@ -378,10 +384,9 @@ TEST_F(FBXScene, FilesTheEncoderWritesDecodeWithTheirTextures) {
         ASSERT_FALSE(imageKey.empty());
         EXPECT_NE(fbxBytes.find(util::toUTF8FromUTF16(imageKey)), std::string::npos) << "the relative name";
         const Owned<const gnr::ResolveMap> files(builder->createResolveMap());
-        const fbxdectest::Decoded d =
-            fbxdectest::decode(fbxBytes, out.entities.at(0).type == gnr::CT_GEOMETRY ? out.entities.at(0).name
-                                                                                       : out.entities.at(1).name,
-                               dynamic_cast<const gnrx::ResolveMap*>(files.get()));
+        const fbxdectest::Decoded d = fbxdectest::decode(
+            fbxBytes, out.entities.at(0).type == gnr::CT_GEOMETRY ? out.entities.at(0).name : out.entities.at(1).name,
+            dynamic_cast<const gnrx::ResolveMap*>(files.get()));
         ASSERT_NE(d.geometry, nullptr) << util::toUTF8FromUTF16(d.warnings);
         const auto& materials = d.geometry->getMeshes().at(0)->getMaterials();
         ASSERT_FALSE(materials.empty());
@@ -398,7 +403,9 @@ TEST_F(FBXScene, FilesTheEncoderWritesDecodeWithTheirTextures) {
 // file holds.
 TEST_F(FBXScene, OneAssetInsertedTurnedAndMirroredIntoFiles) {
     const fs::path png = dir / "facade.png";
-    texturetest::MemRaster(4, 4, 3, GDT_Byte, [](int x, int y, int b) { return 30 * x + 10 * y + b; }).copyTo("PNG", png);
+    texturetest::MemRaster(4, 4, 3, GDT_Byte, [](int x, int y, int b) {
+        return 30 * x + 10 * y + b;
+    }).copyTo("PNG", png);
     ModelRegistry::get().put("fbxplaced", geometryOf({quadMesh({L"wall", 0, 1, false, true}, [&] {
                                  gnrx::MaterialBuilder mb;
                                  mb.setString(L"name", L"Facade");

@@ -14,9 +14,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <cstring>
 #include <limits>
 
 #include <mutex>
@@ -63,8 +63,9 @@ gnr::Status ByteCallbacks::seek(std::uint64_t handle, std::int64_t offset, SeekO
                     std::to_wstring(static_cast<int>(origin)));
     const Entity& e = entities.at(handle - 1);
     std::uint64_t& at = positions[handle];
-    const std::int64_t base = origin == SO_BEGIN ? 0 : origin == SO_CURRENT ? static_cast<std::int64_t>(at)
-                                                                             : static_cast<std::int64_t>(e.bytes.size());
+    const std::int64_t base = origin == SO_BEGIN     ? 0
+                              : origin == SO_CURRENT ? static_cast<std::int64_t>(at)
+                                                     : static_cast<std::int64_t>(e.bytes.size());
     if (base + offset < 0)
         return gnr::STATUS_ILLEGAL_VALUE;
     at = static_cast<std::uint64_t>(base + offset);
@@ -170,8 +171,8 @@ bool blenderOnPath() {
 ReadBack readWithBlender(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& folder) {
     ReadBack r;
     const std::filesystem::path fbx = folder / "blender.fbx", out = folder / "blender.txt", py = folder / "read.py";
-    std::ofstream(fbx, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(fbx, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::ofstream(py) << "import bpy, sys\n"
                          "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
                          "bpy.ops.import_scene.fbx(filepath=sys.argv[-2])\n"

@@ -9,8 +9,8 @@
 
 #include "fbx/FBXEncoder.h"
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -73,7 +73,7 @@ struct ReadBack {
     bool read = false;
     std::string error;
     unsigned meshes = 0, faces = 0, materials = 0, embeddedTextures = 0;
-    std::size_t triangles = 0; // n - 2 per face of n corners, of every mesh of every node
+    std::size_t triangles = 0;   // n - 2 per face of n corners, of every mesh of every node
     std::array<double, 6> box{}; // min x, y, z, max x, y, z over every mesh vertex in world coordinates
     std::vector<std::vector<std::uint8_t>> embedded;
 };

@@ -67,7 +67,9 @@ TEST(GLTFAdaptorRange, ReadsExactlyTheRangeOrFails) {
         bytes[i] = static_cast<char>(i * 7 + 3);
     writeFile(dir / "data.bin", bytes);
     const gnrx::URIPtr file = fileURIOf(dir / "data.bin");
-    const auto range = [&](const std::wstring& path) { return gnrx::URIUtils::createCompositeURI(file, L"gltf", path); };
+    const auto range = [&](const std::wstring& path) {
+        return gnrx::URIUtils::createCompositeURI(file, L"gltf", path);
+    };
 
     EXPECT_EQ(served(range(L"/100/24/x.png")), bytes.substr(100, 24));
     EXPECT_EQ(served(range(L"/0/1024/x.png")), bytes);

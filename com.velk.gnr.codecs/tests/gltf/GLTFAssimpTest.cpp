@@ -172,12 +172,14 @@ json writtenJSON(const fs::path& path) {
 TEST(GLTFAssimp, DecodesWhatAssimpWritesAsAssimpReadsIt) {
     ensureWorld();
     gnrtest::TempDir dir;
-    texturetest::MemRaster(4, 2, 3, GDT_Byte, [](int x, int y, int b) { return b == 0 ? 200 + x + y : 10; })
-        .copyTo("PNG", dir / "red.png");
+    texturetest::MemRaster(4, 2, 3, GDT_Byte, [](int x, int y, int b) {
+        return b == 0 ? 200 + x + y : 10;
+    }).copyTo("PNG", dir / "red.png");
     const std::vector<std::uint8_t> png = texturetest::readBytes(dir / "red.png");
     const std::unique_ptr<aiScene> scene = makeScene(png);
 
-    for (const auto& [format, file] : {std::pair<const char*, const char*>{"glb2", "model.glb"}, {"gltf2", "model.gltf"}}) {
+    for (const auto& [format, file] :
+         {std::pair<const char*, const char*>{"glb2", "model.glb"}, {"gltf2", "model.gltf"}}) {
         SCOPED_TRACE(format);
         const fs::path path = dir / format / file;
         fs::create_directories(path.parent_path());
@@ -227,15 +229,16 @@ TEST(GLTFAssimp, DecodesWhatAssimpWritesAsAssimpReadsIt) {
         // Every used extension outside the three known ones is named in the warnings.
         for (const json& used : written.value("extensionsUsed", json::array())) {
             const std::string name = used.get<std::string>();
-            const bool known = name == "KHR_texture_transform" || name == "KHR_materials_pbrSpecularGlossiness" ||
-                               name == "MSFT_lod";
+            const bool known =
+                name == "KHR_texture_transform" || name == "KHR_materials_pbrSpecularGlossiness" || name == "MSFT_lod";
             EXPECT_EQ(d.warnings.find(L"glTF decoder: File is using extension " + util::toUTF16FromUTF8(name) +
                                       L" which is not supported. Asset might not be fully handled.\n") !=
                           std::wstring::npos,
                       !known)
                 << name;
         }
-        EXPECT_EQ(d.warnings.find(L"glTF decoder: failed to read material textured.\n") != std::wstring::npos, !inBuffer)
+        EXPECT_EQ(d.warnings.find(L"glTF decoder: failed to read material textured.\n") != std::wstring::npos,
+                  !inBuffer)
             << d.warnings;
 
         // Colours and the textured material, by name on both sides.

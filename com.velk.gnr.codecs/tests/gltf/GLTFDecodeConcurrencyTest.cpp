@@ -27,8 +27,9 @@ std::vector<double> summary(const Decoded& d) {
 TEST(GLTFDecodeConcurrency, EightThreadsDecodeTheSameFiles) {
     ensureWorld();
     gnrtest::TempDir dir;
-    texturetest::MemRaster(3, 5, 3, GDT_Byte, [](int x, int y, int b) { return x * 50 + y + b; })
-        .copyTo("PNG", dir / "t.png");
+    texturetest::MemRaster(3, 5, 3, GDT_Byte, [](int x, int y, int b) {
+        return x * 50 + y + b;
+    }).copyTo("PNG", dir / "t.png");
     Writer w;
     w.doc["images"] = json::array({{{"uri", "t.png"}}});
     w.doc["textures"] = json::array({{{"source", 0}}});

@@ -62,7 +62,10 @@ TEST(GLTFDecoder, RequiredAndUsedExtensions) {
     const Case cases[] = {
         {{"EXT_x"}, {"EXT_x"}, "glTF decoder: EXT_x required. Asset cannot be loaded.", L""},
         {{}, {"EXT_x"}, "", unsupported},
-        {{"KHR_texture_transform", "MSFT_lod"}, {"KHR_texture_transform", "MSFT_lod", "KHR_materials_pbrSpecularGlossiness"}, "", L""},
+        {{"KHR_texture_transform", "MSFT_lod"},
+         {"KHR_texture_transform", "MSFT_lod", "KHR_materials_pbrSpecularGlossiness"},
+         "",
+         L""},
     };
     for (const Case& c : cases) {
         Writer w;
@@ -141,14 +144,16 @@ TEST(GLTFDecoder, SceneWalkPlacesEachNodeOncePerPath) {
          [&](Writer& w) {
              w.scene({meshNode(w, "m", {1, 2, 3},
                                {{"matrix", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1}},
-                                {"scale", {2, 2, 2}}, {"rotation", {0, 0, 1, 0}}})});
+                                {"scale", {2, 2, 2}},
+                                {"rotation", {0, 0, 1, 0}}})});
          },
          {{L"m", {5, 0, 0}}}},
         {"rotation, scale and parent",
          [&](Writer& w) {
              // Rotation of 90 degrees about z: the triangle's (1, 0, 0) goes to (0, 1, 0).
              const float h = std::sqrt(0.5f);
-             const int m = w.node({{"mesh", w.mesh("m", w.triangle())}, {"rotation", {0, 0, h, h}}, {"scale", {2, 2, 2}}});
+             const int m =
+                 w.node({{"mesh", w.mesh("m", w.triangle())}, {"rotation", {0, 0, h, h}}, {"scale", {2, 2, 2}}});
              w.scene({w.node({{"translation", {10, 0, 0}}, {"children", {m}}})});
          },
          {{L"m", {10, 0, 0}}}},
@@ -301,8 +306,8 @@ TEST(GLTFDecoder, EmbeddedBufferLengthEstimate) {
                                            {"AA*A", "Invalid buffer.uri value : malformed base64"}}) {
         Writer w;
         w.scene({w.node({{"mesh", w.mesh("m", w.triangle())}})});
-        w.doc["buffers"] = json::array({json::object(), {{"byteLength", 3},
-                                                         {"uri", "data:application/octet-stream;base64," + payload}}});
+        w.doc["buffers"] = json::array(
+            {json::object(), {{"byteLength", 3}, {"uri", "data:application/octet-stream;base64," + payload}}});
         EXPECT_EQ(failureOf(w.text(), L"file:/x/a.gltf"), failure) << payload;
     }
 }

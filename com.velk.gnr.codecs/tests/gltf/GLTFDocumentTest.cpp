@@ -123,7 +123,9 @@ TEST(GLTFDocument, MalformedContainersFailWithTheirTexts) {
         std::function<void(std::vector<std::uint8_t>&)> edit;
         const char* text;
     };
-    const auto set32 = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    const auto set32 = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+        std::memcpy(&b[at], &v, 4);
+    };
     const Case cases[] = {
         {"short head", [](auto& b) { b.resize(19); }, gltf::INVALID_GLB_FILE},
         {"magic", [&](auto& b) { set32(b, 0, 0x46546C66); }, gltf::INVALID_GLB_HEADER},
@@ -179,7 +181,8 @@ TEST(GLTFDocument, EmbeddedBuffersNeedStrictBase64WithinTheirLength) {
 }
 
 TEST(GLTFDocument, SafeBufferUrisStayBesideTheAsset) {
-    for (const char* uri : {"a.bin", "sub/a.bin", "a..bin", "../a.bin", "sub/../../a.bin", "/a.bin", "\\a.bin", "..\\a"})
+    for (const char* uri :
+         {"a.bin", "sub/a.bin", "a..bin", "../a.bin", "sub/../../a.bin", "/a.bin", "\\a.bin", "..\\a"})
         EXPECT_EQ(gltf::isSafeBufferUri(uri), std::string_view(uri) == "a.bin" || std::string_view(uri) == "sub/a.bin")
             << uri;
     EXPECT_EQ(gltf::makeImageKey(2), L"img2");

@@ -96,8 +96,8 @@ TEST_F(GLTFEmbeddedEndToEnd, GLBInsideARulePackage) {
     ASSERT_EQ(status, gnr::STATUS_OK);
     const auto entries = entriesOf(map.get());
     ASSERT_EQ(entries.count(L"models/tree.glb/img0"), 1u);
-    EXPECT_TRUE(entries.at(L"models/tree.glb/img0")
-                    .starts_with(L"gltf:rpk:" + package->getText() + L"!/models/tree.glb!/"))
+    EXPECT_TRUE(
+        entries.at(L"models/tree.glb/img0").starts_with(L"gltf:rpk:" + package->getText() + L"!/models/tree.glb!/"))
         << util::toUTF8FromUTF16(entries.at(L"models/tree.glb/img0"));
     expectSourcePixels(generate(L"models/tree.glb", map.get()));
 }

@@ -82,8 +82,9 @@ using codecstest::write7z;
 
 // A 2 x 3 PNG written by GDAL.
 inline std::string pngBytes(const fs::path& dir) {
-    texturetest::MemRaster(2, 3, 3, GDT_Byte, [](int x, int y, int b) { return 40 * x + 20 * y + b; })
-        .copyTo("PNG", dir / "source.png");
+    texturetest::MemRaster(2, 3, 3, GDT_Byte, [](int x, int y, int b) {
+        return 40 * x + 20 * y + b;
+    }).copyTo("PNG", dir / "source.png");
     return asString(texturetest::readBytes(dir / "source.png"));
 }
 

@@ -23,11 +23,13 @@ Writer house() {
     Writer w;
     w.doc["images"] = json::array({{{"uri", "wall.png"}}});
     w.doc["textures"] = json::array({{{"source", 0}}});
-    w.doc["materials"] = json::array({{{"name", "wall"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}});
+    w.doc["materials"] =
+        json::array({{{"name", "wall"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}});
     const int p = w.floats({0, 0, 0, 4, 0, 0, 4, 3, 0, 0, 3, 0}, "VEC3", 3);
     const int t = w.floats({0, 0, 1, 0, 1, 1, 0, 1}, "VEC2", 2);
     const int i = w.indices({0, 1, 2, 0, 2, 3});
-    const int wall = w.mesh("wall", {{"attributes", {{"POSITION", p}, {"TEXCOORD_0", t}}}, {"indices", i}, {"material", 0}});
+    const int wall =
+        w.mesh("wall", {{"attributes", {{"POSITION", p}, {"TEXCOORD_0", t}}}, {"indices", i}, {"material", 0}});
     const int roof = w.mesh("roof", w.triangle());
     w.scene({w.node({{"mesh", wall}}), w.node({{"mesh", roof}, {"translation", {0, 3, 0}}})});
     return w;
@@ -39,8 +41,9 @@ protected:
         if (!objtest::World::get().running())
             GTEST_SKIP() << objtest::World::get().whyNotRunning();
 
-        texturetest::MemRaster(4, 4, 3, GDT_Byte, [](int x, int y, int b) { return x * 60 + y * 10 + b; })
-            .copyTo("PNG", assets / "wall.png");
+        texturetest::MemRaster(4, 4, 3, GDT_Byte, [](int x, int y, int b) {
+            return x * 60 + y * 10 + b;
+        }).copyTo("PNG", assets / "wall.png");
         Writer w = house();
         writeFile(assets / "house.gltf", w.textWithBufferFile("house.bin"));
         writeFile(assets / "house.bin", asString(w.bin));
@@ -107,8 +110,8 @@ TEST_F(GLTFEndToEnd, GLTFExportOfTwoInsertsWithTheirTexture) {
         for (const bool binary : {true, false}) {
             SCOPED_TRACE(std::string(materials ? "materials" : "plain") + (binary ? " glb" : " json"));
             const std::vector<objtest::Lot> lots = twoInserts();
-            const fs::path folder = gltfexport::outputFolder(std::string(materials ? "materials" : "plain") +
-                                                             (binary ? "-glb" : "-json"));
+            const fs::path folder =
+                gltfexport::outputFolder(std::string(materials ? "materials" : "plain") + (binary ? "-glb" : "-json"));
             objtest::RecordingCallbacks out;
             ASSERT_EQ(gltfexport::exportGLTF(lots, &out,
                                              [&](gnr::AttributeMapBuilder& o) {
@@ -157,13 +160,14 @@ TEST_F(GLTFEndToEnd, GLTFExportOfACachedAssetWritesItsMaterialAndImageOnce) {
         const std::vector<objtest::Lot> lots = twoInserts();
         Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
         objtest::RecordingCallbacks out;
-        ASSERT_EQ(gltfexport::exportGLTF(lots, &out,
-                                         [&](gnr::AttributeMapBuilder& o) {
-                                             o.setBool(L"writeLog", true);
-                                             if (!binary)
-                                                 o.setString(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA");
-                                         },
-                                         cache.get()),
+        ASSERT_EQ(gltfexport::exportGLTF(
+                      lots, &out,
+                      [&](gnr::AttributeMapBuilder& o) {
+                          o.setBool(L"writeLog", true);
+                          if (!binary)
+                              o.setString(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA");
+                      },
+                      cache.get()),
                   gnr::STATUS_OK);
         const fs::path folder = gltfexport::outputFolder(binary ? "glb" : "json");
         gltfexport::saveBlocks(out, folder);
@@ -228,8 +232,7 @@ TEST_F(GLTFEndToEnd, ExportedGLBReadsBackWithItsEmbeddedTexture) {
         ASSERT_EQ(entries.count(key), 1u) << i;
         const json& view = glb.document["bufferViews"][images[i]["bufferView"].get<int>()];
         const auto begin = glb.bin.begin() + view.value("byteOffset", 0);
-        EXPECT_EQ(served(gnrx::URI::create(entries.at(key))),
-                  std::string(begin, begin + view["byteLength"].get<int>()))
+        EXPECT_EQ(served(gnrx::URI::create(entries.at(key))), std::string(begin, begin + view["byteLength"].get<int>()))
             << i;
     }
 

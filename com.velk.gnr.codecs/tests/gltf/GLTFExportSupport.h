@@ -44,8 +44,9 @@ inline fs::path outputFolder(const std::string& part = {}) {
     if (!part.empty())
         name += "." + part;
     const char* root = std::getenv("GNR_GLTF_OUTPUT");
-    const fs::path folder =
-        root != nullptr ? fs::path(root) / name : fs::temp_directory_path() / ("gnr-gltfexport-" + std::to_string(getpid())) / name;
+    const fs::path folder = root != nullptr
+                                ? fs::path(root) / name
+                                : fs::temp_directory_path() / ("gnr-gltfexport-" + std::to_string(getpid())) / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;

@@ -28,10 +28,10 @@
 namespace {
 
 using namespace gltfexport;
+using objtest::LogRecorder;
 using objtest::Lot;
 using objtest::OptionEdit;
 using objtest::World;
-using objtest::LogRecorder;
 
 class GLTFExport : public ::testing::Test {
 protected:
@@ -111,14 +111,19 @@ TEST_F(GLTFExport, InfoOffersItsThirteenOptions) {
     std::size_t count = 0;
     const wchar_t* const* keys = info->getDefaultOptionKeys(&count);
     const std::set<std::wstring> names(keys, keys + count);
-    const std::vector<std::pair<std::wstring, std::wstring>> expected{
-        {L"errorFallback", L"true"},         {L"applicationString", L""},
-        {L"author", L""},                    {L"baseName", L"base_name"},
-        {L"fileGranularity", L"MEMORY_BUDGET"}, {L"memoryBudget", L"500"},
-        {L"meshGranularity", L"INSTANCED"},  {L"globalOffset", L"?"},
-        {L"shapeNameDelimiter", L"_"},       {L"existingFiles", L"OVERWRITE"},
-        {L"writeLog", L"false"},             {L"outputFormat", L"GLTF_GLB_WITH_SINGLE_BUFFER"},
-        {L"includeMaterials", L"true"}};
+    const std::vector<std::pair<std::wstring, std::wstring>> expected{{L"errorFallback", L"true"},
+                                                                      {L"applicationString", L""},
+                                                                      {L"author", L""},
+                                                                      {L"baseName", L"base_name"},
+                                                                      {L"fileGranularity", L"MEMORY_BUDGET"},
+                                                                      {L"memoryBudget", L"500"},
+                                                                      {L"meshGranularity", L"INSTANCED"},
+                                                                      {L"globalOffset", L"?"},
+                                                                      {L"shapeNameDelimiter", L"_"},
+                                                                      {L"existingFiles", L"OVERWRITE"},
+                                                                      {L"writeLog", L"false"},
+                                                                      {L"outputFormat", L"GLTF_GLB_WITH_SINGLE_BUFFER"},
+                                                                      {L"includeMaterials", L"true"}};
     std::vector<std::wstring> order;
     for (const auto& [key, value] : expected)
         order.push_back(key);
@@ -155,11 +160,18 @@ TEST_F(GLTFExport, ValidatorValuesAndStates) {
     };
     const Case cases[] = {
         {"absent format", {}, {{L"outputFormat", L"GLTF_GLB_WITH_SINGLE_BUFFER"}}, L"ENABLED"},
-        {"JSON stays", set(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA"),
-         {{L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA"}}, L"ENABLED"},
-        {"unknown format", set(L"outputFormat", L"OBJ"), {{L"outputFormat", L"GLTF_GLB_WITH_SINGLE_BUFFER"}}, L"ENABLED"},
-        {"format in other case", set(L"outputFormat", L"gltf_json_with_external_data"),
-         {{L"outputFormat", L"GLTF_GLB_WITH_SINGLE_BUFFER"}}, L"ENABLED"},
+        {"JSON stays",
+         set(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA"),
+         {{L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA"}},
+         L"ENABLED"},
+        {"unknown format",
+         set(L"outputFormat", L"OBJ"),
+         {{L"outputFormat", L"GLTF_GLB_WITH_SINGLE_BUFFER"}},
+         L"ENABLED"},
+        {"format in other case",
+         set(L"outputFormat", L"gltf_json_with_external_data"),
+         {{L"outputFormat", L"GLTF_GLB_WITH_SINGLE_BUFFER"}},
+         L"ENABLED"},
         {"start shape", set(L"fileGranularity", L"START_SHAPE"), {{L"fileGranularity", L"START_SHAPE"}}, L"DISABLED"},
         {"junk granularity", set(L"fileGranularity", L"junk"), {{L"fileGranularity", L"MEMORY_BUDGET"}}, L"ENABLED"},
         {"junk existing files", set(L"existingFiles", L"junk"), {{L"existingFiles", L"OVERWRITE"}}, L"ENABLED"},
@@ -180,7 +192,10 @@ TEST_F(GLTFExport, ValidatorValuesAndStates) {
              const double offset[] = {1, 2};
              b.setFloatArray(L"globalOffset", offset, 2);
          },
-         {{L"memoryBudget", L"7"}, {L"shapeNameDelimiter", L"#"}, {L"writeLog", L"true"}, {L"includeMaterials", L"false"}},
+         {{L"memoryBudget", L"7"},
+          {L"shapeNameDelimiter", L"#"},
+          {L"writeLog", L"true"},
+          {L"includeMaterials", L"false"}},
          L"ENABLED"},
     };
     for (const Case& c : cases) {
@@ -323,8 +338,9 @@ TEST_F(GLTFExport, NormalsAreWrittenNormalised) {
         lots.push_back(lot);
     }
     RecordingCallbacks out;
-    ASSERT_EQ(exportGLTF(lots, &out, [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); }),
-              gnr::STATUS_OK);
+    ASSERT_EQ(
+        exportGLTF(lots, &out, [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); }),
+        gnr::STATUS_OK);
     ASSERT_EQ(out.entities.size(), 1u);
     const GLB glb = parseGLB(out.entities[0].bytes);
     std::size_t normals = 0;
@@ -397,11 +413,20 @@ TEST_F(GLTFExport, BlockFailuresGiveTheirTextAndCloseTheBlock) {
         const wchar_t* text;
     };
     const Case cases[] = {
-        {"open document", L"base_name_0.glb", 0, {},
+        {"open document",
+         L"base_name_0.glb",
+         0,
+         {},
          L"Encoder 'com.velk.gnr.codecs.GLTFEncoder' : failed to open file/block 'base_name_0.glb': "},
-        {"write document", L"base_name_0.glb", 1, {},
+        {"write document",
+         L"base_name_0.glb",
+         1,
+         {},
          L"Encoder 'com.velk.gnr.codecs.GLTFEncoder' : failed to write file/block 'base_name_0.glb'."},
-        {"close document", L"base_name_0.glb", 2, {},
+        {"close document",
+         L"base_name_0.glb",
+         2,
+         {},
          L"Encoder 'com.velk.gnr.codecs.GLTFEncoder' : failed to close file/block 'base_name_0.glb'."},
         {"open buffer", L"base_name_0.bin", 0, jsonForm,
          L"Encoder 'com.velk.gnr.codecs.GLTFEncoder' : failed to open file/block 'base_name_0.bin': "},
@@ -634,7 +659,8 @@ TEST_F(GLTFExportMaterials, MetallicRoughnessAndOcclusionPacking) {
     const auto roughnessMap = texture(8, 4, gnrx::Texture::GREY8, 2);
     const auto sameSize = texture(8, 8, gnrx::Texture::GREY8, 3);
     const auto otherSize = texture(2, 2, gnrx::Texture::GREY8, 4);
-    auto pbr = [&](double metallic, double roughness, bool withMetallic, const std::shared_ptr<gnrx::Texture>& occlusion) {
+    auto pbr = [&](double metallic, double roughness, bool withMetallic,
+                   const std::shared_ptr<gnrx::Texture>& occlusion) {
         gnrx::MaterialBuilder b;
         b.shader(L"QuarnelPBRShader");
         b.metallic(metallic);
@@ -669,8 +695,8 @@ TEST_F(GLTFExportMaterials, TransformsAndTheirMismatch) {
         b.setFloatArray(L"colormapTrafo", {1, 1, 0, 0, 0});
         exportOne(b);
         EXPECT_TRUE(document.extensionsUsed.empty());
-        EXPECT_FALSE(document.materials.back().pbrMetallicRoughness.baseColorTexture.extensionsAndExtras.contains(
-            "extensions"));
+        EXPECT_FALSE(
+            document.materials.back().pbrMetallicRoughness.baseColorTexture.extensionsAndExtras.contains("extensions"));
     }
     {
         gnrx::MaterialBuilder b;
@@ -678,7 +704,8 @@ TEST_F(GLTFExportMaterials, TransformsAndTheirMismatch) {
         b.setFloatArray(L"colormapTrafo", {1, 2, 0.5, 0, 90});
         const gltf::Material& m = exportOne(b);
         EXPECT_EQ(document.extensionsUsed, (std::vector<std::string>{"KHR_texture_transform"}));
-        const json& t = m.pbrMetallicRoughness.baseColorTexture.extensionsAndExtras["extensions"]["KHR_texture_transform"];
+        const json& t =
+            m.pbrMetallicRoughness.baseColorTexture.extensionsAndExtras["extensions"]["KHR_texture_transform"];
         EXPECT_NEAR(t["rotation"].get<double>(), std::numbers::pi / 2, 1e-12);
         EXPECT_EQ(t["scale"], json::array({1.0, 2.0}));
     }
@@ -758,14 +785,15 @@ TEST_F(GLTFExport, ConcurrencyCityGivesTheSameFilesForEveryWorkerCount) {
         SCOPED_TRACE(name);
         const auto options = objtest::validatedOptions(
             GLTF_ID, [granularity](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", granularity); });
-        const objtest::FolderExport reference = objtest::exportToFolder(shapes, options.get(), 0, dir / (name + "0"), GLTF_ID);
+        const objtest::FolderExport reference =
+            objtest::exportToFolder(shapes, options.get(), 0, dir / (name + "0"), GLTF_ID);
         ASSERT_EQ(reference.status, gnr::STATUS_OK);
         ASSERT_EQ(reference.files.count("base_name_0.glb"), 1u);
         EXPECT_FALSE(readWithTinyGLTF(dir / (name + "0") / "base_name_0.glb").meshes.empty());
         for (const std::int32_t workers : {1, 2, 4, 16}) {
             SCOPED_TRACE(workers);
-            const objtest::FolderExport run =
-                objtest::exportToFolder(shapes, options.get(), workers, dir / (name + std::to_string(workers)), GLTF_ID);
+            const objtest::FolderExport run = objtest::exportToFolder(shapes, options.get(), workers,
+                                                                      dir / (name + std::to_string(workers)), GLTF_ID);
             EXPECT_EQ(run.status, reference.status);
             EXPECT_EQ(run.files, reference.files);
         }

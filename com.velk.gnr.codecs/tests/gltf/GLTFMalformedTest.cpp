@@ -47,9 +47,11 @@ void diamonds(Writer& w, int levels) {
 TEST(GLTFMalformed, RefusedBeforeAnythingIsReadOutOfRange) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {"accessor past its view", [](Writer& w) { accessor(w, 0)["byteOffset"] = 4; }, "accessor 0 ends beyond buffer view 0"},
+        {"accessor past its view", [](Writer& w) { accessor(w, 0)["byteOffset"] = 4; },
+         "accessor 0 ends beyond buffer view 0"},
         {"accessor count past its view", [](Writer& w) { accessor(w, 0)["count"] = 4; }, "ends beyond buffer view"},
-        {"view past its buffer", [](Writer& w) { w.doc["bufferViews"][0]["byteLength"] = 1000; }, "buffer view 0 ends beyond buffer 0"},
+        {"view past its buffer", [](Writer& w) { w.doc["bufferViews"][0]["byteLength"] = 1000; },
+         "buffer view 0 ends beyond buffer 0"},
         {"view offset past its buffer",
          [](Writer& w) { w.doc["bufferViews"][0]["byteOffset"] = std::numeric_limits<std::int64_t>::max(); },
          "buffer view 0 ends beyond buffer 0"},
@@ -87,16 +89,24 @@ TEST(GLTFMalformed, RefusedBeforeAnythingIsReadOutOfRange) {
         {"dangling mesh", [](Writer& w) { w.doc["nodes"][0]["mesh"] = 3; }, "node 0 names mesh 3"},
         {"dangling accessor", [](Writer& w) { w.doc["meshes"][0]["primitives"][0]["attributes"]["POSITION"] = 40; },
          "mesh 0 names accessor 40"},
-        {"dangling indices", [](Writer& w) { w.doc["meshes"][0]["primitives"][0]["indices"] = 40; }, "mesh 0 names accessor 40"},
+        {"dangling indices", [](Writer& w) { w.doc["meshes"][0]["primitives"][0]["indices"] = 40; },
+         "mesh 0 names accessor 40"},
         {"dangling view", [](Writer& w) { accessor(w, 0)["bufferView"] = 9; }, "accessor 0 names buffer view 9"},
         {"dangling buffer", [](Writer& w) { w.doc["bufferViews"][0]["buffer"] = 1; }, "buffer view 0 names buffer 1"},
-        {"dangling material", [](Writer& w) { w.doc["meshes"][0]["primitives"][0]["material"] = 1; }, "mesh 0 names material 1"},
+        {"dangling material", [](Writer& w) { w.doc["meshes"][0]["primitives"][0]["material"] = 1; },
+         "mesh 0 names material 1"},
         {"dangling texture",
          [](Writer& w) { w.doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"] = 0; },
          "material 0 names texture 0"},
-        {"dangling image", [](Writer& w) { w.doc["textures"] = json::array({{{"source", 2}}}); }, "texture 0 names image 2"},
+        {"dangling image",
+         [](Writer& w) {
+             w.doc["textures"] = json::array({{{"source", 2}}});
+         },
+         "texture 0 names image 2"},
         {"dangling image view",
-         [](Writer& w) { w.doc["images"] = json::array({{{"bufferView", 7}, {"mimeType", "image/png"}}}); },
+         [](Writer& w) {
+             w.doc["images"] = json::array({{{"bufferView", 7}, {"mimeType", "image/png"}}});
+         },
          "image 0 names buffer view 7"},
         {"self-child", [](Writer& w) { w.doc["nodes"][0]["children"] = {0}; }, "node 0 is its own ancestor"},
         {"A to B to A",
@@ -116,14 +126,16 @@ TEST(GLTFMalformed, RefusedBeforeAnythingIsReadOutOfRange) {
              w.doc["scenes"] = json::array({{{"nodes", {0}}}});
          },
          "node hierarchy too large"},
-        {"POSITION as VEC2", [](Writer& w) { accessor(w, 0)["type"] = "VEC2"; }, "accessor 0 of POSITION has the wrong type"},
+        {"POSITION as VEC2", [](Writer& w) { accessor(w, 0)["type"] = "VEC2"; },
+         "accessor 0 of POSITION has the wrong type"},
         {"indices as VEC3", [](Writer& w) { accessor(w, 3)["type"] = "VEC3"; }, "of indices has the wrong type"},
-        {"NORMAL shorter than POSITION", [](Writer& w) { accessor(w, 2)["count"] = 2; }, "attributes of different counts"},
+        {"NORMAL shorter than POSITION", [](Writer& w) { accessor(w, 2)["count"] = 2; },
+         "attributes of different counts"},
         {"unknown component type", [](Writer& w) { accessor(w, 0)["componentType"] = 5124; },
          "gltf: Wrong accessor component type"},
         {"unknown accessor type", [](Writer& w) { accessor(w, 0)["type"] = "VEC5"; }, "gltf: Wrong accessor type"},
-        {"GLB without buffers", [](Writer& w) { w.doc.erase("bufferViews"), w.doc.erase("accessors"), w.doc.erase("meshes"),
-                                                 w.bin.clear(); },
+        {"GLB without buffers",
+         [](Writer& w) { w.doc.erase("bufferViews"), w.doc.erase("accessors"), w.doc.erase("meshes"), w.bin.clear(); },
          "needs a first buffer", true},
     };
     for (const Case& c : cases) {

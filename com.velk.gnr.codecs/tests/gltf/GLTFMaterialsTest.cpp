@@ -67,7 +67,11 @@ TEST_F(GLTFMaterials, FactorsAndAlphaModes) {
     };
     const Case cases[] = {
         {{{"name", "b"}, {"alphaMode", "BLEND"}, {"pbrMetallicRoughness", {{"baseColorFactor", {0.2, 0.4, 0.6, 0.5}}}}},
-         {0.2, 0.4, 0.6}, 0.5, L"blend", 0, L""},
+         {0.2, 0.4, 0.6},
+         0.5,
+         L"blend",
+         0,
+         L""},
         {{{"pbrMetallicRoughness", {{"baseColorFactor", {1, 1, 1, 1.5}}}}}, {1, 1, 1}, 1.0, L"opaque", 0, L""},
         {{{"pbrMetallicRoughness", {{"baseColorFactor", {1, 1, 1, -0.5}}}}}, {1, 1, 1}, 0.0, L"opaque", 0, L""},
         {{{"alphaMode", "MASK"}, {"alphaCutoff", 0.3}}, {1, 1, 1}, 1.0, L"mask", 0.3, L""},
@@ -113,11 +117,14 @@ TEST_F(GLTFMaterials, BaseColourTexturesAndTheirOpacityMap) {
 }
 
 TEST_F(GLTFMaterials, EveryMapAndItsUVSet) {
-    json source{{"pbrMetallicRoughness", {{"metallicRoughnessTexture", {{"index", 0}, {"texCoord", 1}}},
-                                            {"metallicFactor", 0.25}, {"roughnessFactor", 0.75}}},
-                  {"emissiveTexture", {{"index", 0}}}, {"emissiveFactor", {0.1, 0.2, 0.3}},
-                  {"normalTexture", {{"index", 0}, {"scale", 0.5}}},
-                  {"occlusionTexture", {{"index", 0}, {"strength", 0.5}}}};
+    json source{{"pbrMetallicRoughness",
+                 {{"metallicRoughnessTexture", {{"index", 0}, {"texCoord", 1}}},
+                  {"metallicFactor", 0.25},
+                  {"roughnessFactor", 0.75}}},
+                {"emissiveTexture", {{"index", 0}}},
+                {"emissiveFactor", {0.1, 0.2, 0.3}},
+                {"normalTexture", {{"index", 0}, {"scale", 0.5}}},
+                {"occlusionTexture", {{"index", 0}, {"strength", 0.5}}}};
     Writer w = document(json::array({source}), true);
     const Decoded d = decode(w);
     EXPECT_EQ(d.warnings, L"glTF decoder: Normal texture scale is not supported.\n"
@@ -141,8 +148,9 @@ TEST_F(GLTFMaterials, EveryMapAndItsUVSet) {
 }
 
 TEST_F(GLTFMaterials, OneImageResolvesOnceForTwoMaterials) {
-    Writer w = document(json::array({{{"name", "a"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}},
-                                     {{"name", "b"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}}));
+    Writer w =
+        document(json::array({{{"name", "a"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}},
+                              {{"name", "b"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}}));
     const Decoded d = decode(w);
     // No runtime cache here: only the decode's own texture cache makes them one object.
     EXPECT_TRUE(same(material(d, 0).diffuseMap().at(0), material(d, 1).diffuseMap().at(0)));
@@ -169,7 +177,8 @@ TEST_F(GLTFMaterials, TexCoordSetsOfTheBaseColourTexture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.textureInfo.dump());
-        Writer w = document(json::array({{{"pbrMetallicRoughness", {{"baseColorTexture", c.textureInfo}}}}}), c.texCoord1);
+        Writer w =
+            document(json::array({{{"pbrMetallicRoughness", {{"baseColorTexture", c.textureInfo}}}}}), c.texCoord1);
         const std::string text = w.text();
         std::wstring warnings;
         EXPECT_EQ(failureOf(text, fileKey(dir / "asset.gltf"), &warnings), c.failure);
@@ -198,11 +207,17 @@ TEST(GLTFTextureTransform, ConvertsForTheFlippedOrigin) {
         {R"({"extensions":{}})", false, {}, false},
         {R"({"extensions":{"KHR_texture_transform":{}}})", true, {1, 1, 0, 0, 0}, false},
         {R"({"extensions":{"KHR_texture_transform":{"offset":[0.5,0]}}})", true, {1, 1, 0.5, 0, 0}, false},
-        {R"({"extensions":{"KHR_texture_transform":{"offset":[0,0.25],"scale":[1,2]}}})", true, {1, 2, 0, -1.25, 0}, false},
+        {R"({"extensions":{"KHR_texture_transform":{"offset":[0,0.25],"scale":[1,2]}}})",
+         true,
+         {1, 2, 0, -1.25, 0},
+         false},
         {R"({"extensions":{"KHR_texture_transform":{"rotation":1.5707963267948966}}})", true, {1, 1, 0, 1, 90}, false},
         {R"({"extensions":{"KHR_texture_transform":{"scale":[3]}}})", true, {1, 1, 0, 0, 0}, false},
         {R"({"extensions":{"KHR_texture_transform":{"scale":[2,3,4]}}})", true, {2, 3, 0, -2, 0}, false},
-        {R"({"extensions":{"KHR_texture_transform":{"scale":["2",3],"offset":1,"rotation":"r"}}})", true, {1, 1, 0, 0, 0}, false},
+        {R"({"extensions":{"KHR_texture_transform":{"scale":["2",3],"offset":1,"rotation":"r"}}})",
+         true,
+         {1, 1, 0, 0, 0},
+         false},
         {R"({"extensions":{"KHR_texture_transform":{"texCoord":1}}})", true, {1, 1, 0, 0, 0}, true},
         {R"({"extensions":{"KHR_texture_transform":{"texCoord":1.0}}})", true, {1, 1, 0, 0, 0}, false},
     };
@@ -234,12 +249,15 @@ TEST_F(GLTFMaterials, TransformReachesTheMaterial) {
 
 TEST_F(GLTFMaterials, SpecularGlossiness) {
     const json sg{{"KHR_materials_pbrSpecularGlossiness",
-                   {{"diffuseTexture", {{"index", 1}}}, {"diffuseFactor", {1, 0, 0, 0.5}},
+                   {{"diffuseTexture", {{"index", 1}}},
+                    {"diffuseFactor", {1, 0, 0, 0.5}},
                     {"specularGlossinessTexture", {{"index", 0}}}}}};
     const json sgNoTexture{{"KHR_materials_pbrSpecularGlossiness",
-                            {{"diffuseTexture", {{"index", 0}}}, {"diffuseFactor", {1, 0, 0, 1}},
+                            {{"diffuseTexture", {{"index", 0}}},
+                             {"diffuseFactor", {1, 0, 0, 1}},
                              {"specularGlossinessTexture", json::object()}}}};
-    Writer w = document(json::array({{{"name", "sg"}, {"extensions", sg}}, {{"name", "plain"}, {"extensions", sgNoTexture}}}));
+    Writer w =
+        document(json::array({{{"name", "sg"}, {"extensions", sg}}, {{"name", "plain"}, {"extensions", sgNoTexture}}}));
     const Decoded d = decode(w);
     EXPECT_EQ(d.warnings, L"glTF decoder: specularGlossinessTexture is not supported.\n");
     const gnrx::Material& m = material(d, 0);
@@ -264,19 +282,35 @@ TEST_F(GLTFMaterials, FailingMaterialsFallBack) {
     const json stringIndex{{"KHR_materials_pbrSpecularGlossiness", {{"diffuseTexture", {{"index", "0"}}}}}};
     const json baseColour{{"baseColorTexture", {{"index", 0}}}};
     const Case cases[] = {
-        {"string index", json::array({{{"uri", "rgb.png"}}}), {{"name", "s"}, {"extensions", stringIndex}},
-         L"glTF decoder: [json.exception.type_error", L""},
-        {"unsafe image uri", json::array({{{"uri", "../rgb.png"}}}), {{"name", "s"}, {"pbrMetallicRoughness", baseColour}},
-         L"glTF decoder: Invalid image.uri value : ../rgb.png\n", L""},
-        {"encoded unsafe image uri", json::array({{{"uri", "%2E%2E/rgb.png"}}}),
-         {{"name", "s"}, {"pbrMetallicRoughness", baseColour}}, L"glTF decoder: Invalid image.uri value : %2E%2E/rgb.png\n",
+        {"string index",
+         json::array({{{"uri", "rgb.png"}}}),
+         {{"name", "s"}, {"extensions", stringIndex}},
+         L"glTF decoder: [json.exception.type_error",
          L""},
-        {"missing image file", json::array({{{"uri", "gone.png"}}}), {{"name", "s"}, {"pbrMetallicRoughness", baseColour}},
-         L"glTF decoder: ", L""},
-        {"image not specified", json::array({json::object()}), {{"name", "s"}, {"pbrMetallicRoughness", baseColour}},
-         L"glTF decoder: ", L"glTF decoder: Image is not correctly specified"},
-        {"embedded image", json::array({{{"uri", "data:image/png;base64,AAAA"}}}),
-         {{"name", "s"}, {"pbrMetallicRoughness", baseColour}}, L"glTF decoder: ",
+        {"unsafe image uri",
+         json::array({{{"uri", "../rgb.png"}}}),
+         {{"name", "s"}, {"pbrMetallicRoughness", baseColour}},
+         L"glTF decoder: Invalid image.uri value : ../rgb.png\n",
+         L""},
+        {"encoded unsafe image uri",
+         json::array({{{"uri", "%2E%2E/rgb.png"}}}),
+         {{"name", "s"}, {"pbrMetallicRoughness", baseColour}},
+         L"glTF decoder: Invalid image.uri value : %2E%2E/rgb.png\n",
+         L""},
+        {"missing image file",
+         json::array({{{"uri", "gone.png"}}}),
+         {{"name", "s"}, {"pbrMetallicRoughness", baseColour}},
+         L"glTF decoder: ",
+         L""},
+        {"image not specified",
+         json::array({json::object()}),
+         {{"name", "s"}, {"pbrMetallicRoughness", baseColour}},
+         L"glTF decoder: ",
+         L"glTF decoder: Image is not correctly specified"},
+        {"embedded image",
+         json::array({{{"uri", "data:image/png;base64,AAAA"}}}),
+         {{"name", "s"}, {"pbrMetallicRoughness", baseColour}},
+         L"glTF decoder: ",
          L"glTF decoder: Embedded base64-encoded images are not supported"},
     };
     for (const Case& c : cases) {

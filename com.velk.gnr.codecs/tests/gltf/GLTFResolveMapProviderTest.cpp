@@ -16,7 +16,8 @@ const std::wstring INVALID_URI = L"gltf ResolveMapProvider: Invalid image.uri or
 const std::wstring BASE64_IMAGE = L"glTF ResolveMapProvider: Base64-encoded images are not handled";
 const std::wstring NOT_INTERPRETED = L"glTF ResolveMapProvider: Image could not be interpreted";
 const std::wstring MIME_NOT_RECOGNIZED = L"glTF ResolveMapProvider: BufferView image MIME type is not recognized";
-const std::wstring BASE64_BUFFER = L"glTF ResolveMapProvider: BufferView image with base64-encoded buffer is not handled";
+const std::wstring BASE64_BUFFER =
+    L"glTF ResolveMapProvider: BufferView image with base64-encoded buffer is not handled";
 const std::wstring BUFFER_NOT_INTERPRETED = L"glTF ResolveMapProvider: Buffer could not be is not interpreted";
 
 class GLTFResolveMapProviderTest : public testing::Test {
@@ -49,8 +50,8 @@ TEST_F(GLTFResolveMapProviderTest, AssimpGLBImageIsServedAtTheOffsetItsHeaderGiv
 
     const std::string bytes = served(gnrx::URI::create(expected));
     EXPECT_EQ(bytes, png);
-    const auto decoded = texturetest::decodeBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
-                                                  L"memory://1/1.png");
+    const auto decoded =
+        texturetest::decodeBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), L"memory://1/1.png");
     ASSERT_NE(decoded, nullptr);
     EXPECT_EQ(decoded->getWidth(), 2u);
     EXPECT_EQ(decoded->getHeight(), 3u);
@@ -58,8 +59,9 @@ TEST_F(GLTFResolveMapProviderTest, AssimpGLBImageIsServedAtTheOffsetItsHeaderGiv
 
 TEST_F(GLTFResolveMapProviderTest, GLTFImageIsServedFromTheBufferFileBesideIt) {
     std::vector<std::uint8_t> bin(64, 0xEE);
-    texturetest::MemRaster(3, 2, 1, GDT_Byte, [](int x, int y, int) { return 50 * x + 90 * y; })
-        .copyTo("JPEG", dir / "source.jpg");
+    texturetest::MemRaster(3, 2, 1, GDT_Byte, [](int x, int y, int) {
+        return 50 * x + 90 * y;
+    }).copyTo("JPEG", dir / "source.jpg");
     const std::vector<std::uint8_t> jpeg = texturetest::readBytes(dir / "source.jpg");
     bin.insert(bin.end(), jpeg.begin(), jpeg.end());
     const json document = {
@@ -103,41 +105,81 @@ TEST_F(GLTFResolveMapProviderTest, WhichImagesAreListedAndWhatIsWarned) {
         const char* nested = nullptr; // the file the URIs nest; null: the asset itself
     };
     const std::vector<Case> cases = {
-        {"second skipped", "a.gltf", {png0, mimeImage("image/gif"), jpeg1}, nullptr,
-         {{L"img0", L"/0/16/a_0.png"}, {L"img2", L"/16/32/a_2.jpg"}}, {MIME_NOT_RECOGNIZED}, "t.bin"},
+        {"second skipped",
+         "a.gltf",
+         {png0, mimeImage("image/gif"), jpeg1},
+         nullptr,
+         {{L"img0", L"/0/16/a_0.png"}, {L"img2", L"/16/32/a_2.jpg"}},
+         {MIME_NOT_RECOGNIZED},
+         "t.bin"},
         {"relative image uri", "a.gltf", {uriImage("textures/bark.png")}, nullptr, {}, {}},
-        {"unsafe image uris", "a.gltf",
+        {"unsafe image uris",
+         "a.gltf",
          {uriImage("../bark.png"), uriImage("/bark.png"), uriImage("\\bark.png"), uriImage("%2E%2E/bark.png")},
-         nullptr, {},
+         nullptr,
+         {},
          {INVALID_URI + L"../bark.png", INVALID_URI + L"/bark.png", INVALID_URI + L"\\bark.png",
           INVALID_URI + L"%2E%2E/bark.png"}},
-        {"base64 images", "a.gltf",
+        {"base64 images",
+         "a.gltf",
          {uriImage("data:image/png;base64,AAAA"), uriImage("data:image/jpeg;base64,AAAA"),
           uriImage("data:image/gif;base64,AAAA")},
-         nullptr, {}, {BASE64_IMAGE, BASE64_IMAGE}},
-        {"MIME types", "a.gltf", {mimeImage("image/tiff"), mimeImage("IMAGE/PNG")}, nullptr, {},
+         nullptr,
+         {},
+         {BASE64_IMAGE, BASE64_IMAGE}},
+        {"MIME types",
+         "a.gltf",
+         {mimeImage("image/tiff"), mimeImage("IMAGE/PNG")},
+         nullptr,
+         {},
          {MIME_NOT_RECOGNIZED, MIME_NOT_RECOGNIZED}},
-        {"GLB buffer without uri", "g.glb", {png0, jpeg1}, nullptr,
-         {{L"img0", L"/P/16/g_0.png"}, {L"img1", L"/P+16/32/g_1.jpg"}}, {}},
-        {"glTF buffer without uri", "a.gltf", {png0}, json::array({{{"byteLength", 48}}}), {},
+        {"GLB buffer without uri",
+         "g.glb",
+         {png0, jpeg1},
+         nullptr,
+         {{L"img0", L"/P/16/g_0.png"}, {L"img1", L"/P+16/32/g_1.jpg"}},
+         {}},
+        {"glTF buffer without uri",
+         "a.gltf",
+         {png0},
+         json::array({{{"byteLength", 48}}}),
+         {},
          {BUFFER_NOT_INTERPRETED}},
-        {"base64 buffer", "a.gltf", {png0},
-         json::array({{{"uri", "data:application/octet-stream;base64,AAAA"}, {"byteLength", 3}}}), {},
+        {"base64 buffer",
+         "a.gltf",
+         {png0},
+         json::array({{{"uri", "data:application/octet-stream;base64,AAAA"}, {"byteLength", 3}}}),
+         {},
          {BASE64_BUFFER}},
-        {"unsafe buffer uris", "a.gltf", {png0, png0},
-         json::array({{{"uri", "%2E%2E/t.bin"}, {"byteLength", 48}}}), {},
+        {"unsafe buffer uris",
+         "a.gltf",
+         {png0, png0},
+         json::array({{{"uri", "%2E%2E/t.bin"}, {"byteLength", 48}}}),
+         {},
          {INVALID_URI + L"%2E%2E/t.bin", INVALID_URI + L"%2E%2E/t.bin"}},
-        {"buffer uri percent-decoded", "a.gltf", {png0}, json::array({{{"uri", "old%20house.bin"}, {"byteLength", 48}}}),
-         {{L"img0", L"/0/16/a_0.png"}}, {}, "old house.bin"},
+        {"buffer uri percent-decoded",
+         "a.gltf",
+         {png0},
+         json::array({{{"uri", "old%20house.bin"}, {"byteLength", 48}}}),
+         {{L"img0", L"/0/16/a_0.png"}},
+         {},
+         "old house.bin"},
         // Indices outside their arrays, no view at all, no MIME type.
-        {"indices outside", "a.gltf",
+        {"indices outside",
+         "a.gltf",
          {json{{"bufferView", 9}, {"mimeType", "image/png"}}, json{{"bufferView", 3}, {"mimeType", "image/png"}},
           json{{"mimeType", "image/png"}}, json{{"bufferView", 0}}, png0},
-         nullptr, {{L"img4", L"/0/16/a_4.png"}}, {NOT_INTERPRETED, NOT_INTERPRETED, NOT_INTERPRETED, NOT_INTERPRETED},
+         nullptr,
+         {{L"img4", L"/0/16/a_4.png"}},
+         {NOT_INTERPRETED, NOT_INTERPRETED, NOT_INTERPRETED, NOT_INTERPRETED},
          "t.bin"},
         // Only buffer 0 of a GLB is its binary chunk.
-        {"GLB second buffer without uri", "g.glb", {json{{"bufferView", 2}, {"mimeType", "image/png"}}},
-         json::array({{{"byteLength", 48}}, {{"byteLength", 16}}}), {}, {BUFFER_NOT_INTERPRETED}},
+        {"GLB second buffer without uri",
+         "g.glb",
+         {json{{"bufferView", 2}, {"mimeType", "image/png"}}},
+         json::array({{{"byteLength", 48}}, {{"byteLength", 16}}}),
+         {},
+         {BUFFER_NOT_INTERPRETED}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,7 +255,8 @@ TEST_F(GLTFResolveMapProviderTest, FactoriesAndRefusals) {
         // The file adaptor's stream of a folder fails.
         fs::create_directories(dir / "folder.glb");
         codecstest::LogCapture log;
-        EXPECT_EQ(statusOf([&] { p.createResolveMap(fileURIOf(dir / "folder.glb")); }), gnr::STATUS_COULD_NOT_OPEN_FILE);
+        EXPECT_EQ(statusOf([&] { p.createResolveMap(fileURIOf(dir / "folder.glb")); }),
+                  gnr::STATUS_COULD_NOT_OPEN_FILE);
         EXPECT_THAT(log.messages(gnr::LOG_ERROR),
                     testing::ElementsAre(L"Could not open stream for " + fileURIOf(dir / "folder.glb")->getText()));
     }
@@ -230,13 +273,13 @@ TEST_F(GLTFResolveMapProviderTest, FactoriesAndRefusals) {
 // 4 GiB is written as the 64-bit sum and refused by the adaptor.
 TEST_F(GLTFResolveMapProviderTest, NamesAndOffsetsAreWrittenAsTheyAre) {
     const std::vector<std::uint8_t> bin(40, 3);
-    json document = {{"asset", {{"version", "2.0"}}},
-                     {"buffers", {{{"byteLength", 40}}}},
-                     {"bufferViews",
-                      {{{"buffer", 0}, {"byteOffset", 8}, {"byteLength", 16}},
-                       {{"buffer", 0}, {"byteOffset", 4294967290ull}, {"byteLength", 16}}}},
-                     {"images",
-                      {{{"bufferView", 0}, {"mimeType", "image/png"}}, {{"bufferView", 1}, {"mimeType", "image/png"}}}}};
+    json document = {
+        {"asset", {{"version", "2.0"}}},
+        {"buffers", {{{"byteLength", 40}}}},
+        {"bufferViews",
+         {{{"buffer", 0}, {"byteOffset", 8}, {"byteLength", 16}},
+          {{"buffer", 0}, {"byteOffset", 4294967290ull}, {"byteLength", 16}}}},
+        {"images", {{{"bufferView", 0}, {"mimeType", "image/png"}}, {{"bufferView", 1}, {"mimeType", "image/png"}}}}};
     const std::string glb = glbOf(document, bin, 1052);
     ASSERT_EQ(jsonChunkLength(glb), 1052u);
     writeFile(dir / "old house.glb", glb);
@@ -321,7 +364,8 @@ TEST_F(GLTFResolveMapProviderTest, BuilderExpandsGLBEntries) {
     std::vector<std::wstring> keys;
     for (const auto& [key, value] : entries)
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::wstring>{L"broken.glb", L"models/tree.glb", L"models/tree.glb/img0", L"upper.GLB"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::wstring>{L"broken.glb", L"models/tree.glb", L"models/tree.glb/img0", L"upper.GLB"}));
     const gnrx::URIPtr image = gnrx::URI::create(entries.at(L"models/tree.glb/img0"));
     EXPECT_EQ(served(image), glb.substr(jsonChunkLength(glb) + 28, 8));
 }

@@ -47,7 +47,8 @@ struct Writer {
         return static_cast<int>(doc["bufferViews"].size()) - 1;
     }
     int addAccessor(int view, std::size_t count, int componentType, const char* type) {
-        doc["accessors"].push_back({{"bufferView", view}, {"count", count}, {"componentType", componentType}, {"type", type}});
+        doc["accessors"].push_back(
+            {{"bufferView", view}, {"count", count}, {"componentType", componentType}, {"type", type}});
         return static_cast<int>(doc["accessors"].size()) - 1;
     }
     int floats(const std::vector<float>& values, const char* type, std::size_t components) {

@@ -72,7 +72,8 @@ JPGAParts split(const std::vector<std::uint8_t>& block, std::size_t planeSize) {
     parts.jpeg.assign(block.begin(), block.begin() + length);
     parts.alpha.resize(planeSize + 16);
     uLongf size = parts.alpha.size();
-    parts.inflated = uncompress(parts.alpha.data(), &size, block.data() + length, uLong(block.size() - 4 - length)) == Z_OK;
+    parts.inflated =
+        uncompress(parts.alpha.data(), &size, block.data() + length, uLong(block.size() - 4 - length)) == Z_OK;
     parts.alpha.resize(size);
     return parts;
 }
@@ -85,8 +86,8 @@ TEST(JPGAEncoder, RGBATextureIsJPEGThenZlibAlphaThenTheJPEGLength) {
     } cases[] = {{false, {10, 20, 30, 40}}, {true, {30, 40, 10, 20}}};
     for (const auto& c : cases) {
         const auto opts = options([&](gnr::AttributeMapBuilder& b) { b.setBool(L"textureFlipH", c.flip); });
-        const auto run = texturetest::encodeInto<JPGAEncoder>(jpga::ENCODER_ID, opts.get(),
-                                                              texturetest::contentsOf({rgba2x2()}));
+        const auto run =
+            texturetest::encodeInto<JPGAEncoder>(jpga::ENCODER_ID, opts.get(), texturetest::contentsOf({rgba2x2()}));
         ASSERT_EQ(run.blocks.size(), 1u);
         const auto& block = run.blocks[0].bytes;
         EXPECT_EQ(run.blocks[0].name, L"texture.jpg"); // default without "textureName"
@@ -102,12 +103,14 @@ TEST(JPGAEncoder, RGBATextureIsJPEGThenZlibAlphaThenTheJPEGLength) {
 
 TEST(JPGAEncoder, RGBTextureIsThePlainJPEGEncoderOutput) {
     codecstest::ensureRuntime();
-    const auto pixels = texturetest::bytePixels(4, 3, 3, [](auto x, auto y, int ch) { return std::uint8_t(x * 40 + y * 9 + ch); });
+    const auto pixels =
+        texturetest::bytePixels(4, 3, 3, [](auto x, auto y, int ch) { return std::uint8_t(x * 40 + y * 9 + ch); });
     const auto texture = makeTexture(4, 3, gnrx::Texture::RGB8, pixels, L"memory://2/rgb.raw");
     const auto opts = options([](gnr::AttributeMapBuilder& b) { b.setString(L"textureName", L"plain.jpg"); });
-    const auto jpga = texturetest::encodeInto<JPGAEncoder>(jpga::ENCODER_ID, opts.get(), texturetest::contentsOf({texture}));
-    const auto jpg = texturetest::encodeInto<JPGEncoder>(textures::JPG_ENCODER_ID, opts.get(),
-                                                        texturetest::contentsOf({texture}));
+    const auto jpga =
+        texturetest::encodeInto<JPGAEncoder>(jpga::ENCODER_ID, opts.get(), texturetest::contentsOf({texture}));
+    const auto jpg =
+        texturetest::encodeInto<JPGEncoder>(textures::JPG_ENCODER_ID, opts.get(), texturetest::contentsOf({texture}));
     ASSERT_EQ(jpga.blocks.size(), 1u);
     ASSERT_EQ(jpg.blocks.size(), 1u);
     EXPECT_EQ(jpga.blocks[0].bytes, jpg.blocks[0].bytes);
@@ -150,9 +153,10 @@ TEST(JPGAEncoder, ExistingBlockUnderSkipIsLeftAlone) {
     encoder.encode(texturetest::contentsOf({rgba2x2()}));
     for (const auto& e : callbacks.entities)
         EXPECT_TRUE(e.bytes.empty());
-    EXPECT_THAT(log.messages(gnr::LOG_WARNING),
-                ::testing::Contains(std::wstring(
-                    L"Texture texture.jpg already exists and open mode is set to IF_NOT_EXISTING, refusing to overwrite.")));
+    EXPECT_THAT(
+        log.messages(gnr::LOG_WARNING),
+        ::testing::Contains(std::wstring(
+            L"Texture texture.jpg already exists and open mode is set to IF_NOT_EXISTING, refusing to overwrite.")));
 }
 
 TEST(JPGAEncoder, ValidatorKeepsAFloatQualityAndTheInfoDefaults) {

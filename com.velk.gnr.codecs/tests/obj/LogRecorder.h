@@ -21,7 +21,7 @@ public:
         mRecords.emplace_back(message, level);
     }
     const gnr::LogLevel* getAcceptedLevels(size_t* count) override {
-        static const gnr::LogLevel levels[] = {gnr::LOG_TRACE, gnr::LOG_DEBUG, gnr::LOG_INFO,
+        static const gnr::LogLevel levels[] = {gnr::LOG_TRACE,   gnr::LOG_DEBUG, gnr::LOG_INFO,
                                                gnr::LOG_WARNING, gnr::LOG_ERROR, gnr::LOG_FATAL};
         *count = 6;
         return levels;

@@ -30,7 +30,7 @@ TexturePtr texture(const std::wstring& name, std::uint8_t shade, bool file = fal
 
 TexturePtr emptyTexture() {
     return gnrx::TextureBuilder().createTextureAndReset(gnrx::URIUtils::createFileURI(L"/none.png"), 0, 0,
-                                                       gnrx::Texture::RGB8, nullptr);
+                                                        gnrx::Texture::RGB8, nullptr);
 }
 
 struct MaterialValues {
@@ -173,7 +173,8 @@ TEST_F(MTLEncoderTest, FailuresCloseTheLibraryAndRaise) {
         {"write", [](RecordingCallbacks& c) { c.writeStatus[L"gnr_mtl_encoder.mtl"] = gnr::STATUS_FILE_WRITE_FAILED; },
          gnr::STATUS_ENCODE_FAILED,
          L"Encoder 'com.velk.gnr.codecs.MTLEncoder' : failed to write file/block 'gnr_mtl_encoder.mtl'.", true},
-        {"close", [](RecordingCallbacks& c) { c.closeStatus[L"gnr_mtl_encoder.mtl"] = gnr::STATUS_COULD_NOT_CLOSE_FILE; },
+        {"close",
+         [](RecordingCallbacks& c) { c.closeStatus[L"gnr_mtl_encoder.mtl"] = gnr::STATUS_COULD_NOT_CLOSE_FILE; },
          gnr::STATUS_ENCODE_FAILED,
          L"Encoder 'com.velk.gnr.codecs.MTLEncoder' : failed to close file/block 'gnr_mtl_encoder.mtl'.", true},
         {"texture write fails",

@@ -87,8 +87,8 @@ TEST_F(MaterialTextureHelpers, TransformsByChannelAndLayer) {
 }
 
 TEST_F(MaterialTextureHelpers, EnumeratorsSkipInvalidTexturesButCountThem) {
-    const TexturePtr empty = gnrx::TextureBuilder().createTextureAndReset(
-        gnrx::URIUtils::createFileURI(L"/empty.png"), 0, 0, gnrx::Texture::RGB8, nullptr);
+    const TexturePtr empty = gnrx::TextureBuilder().createTextureAndReset(gnrx::URIUtils::createFileURI(L"/empty.png"),
+                                                                          0, 0, gnrx::Texture::RGB8, nullptr);
     gnrx::MaterialBuilder b;
     // The diffuse array holds the colour and the dirt map; an invalid colour map still counts.
     b.setTextureArray(L"diffuseMap", {empty, memoryTexture(L"dirt")}, {L"", L""});
@@ -169,8 +169,7 @@ TEST_F(MaterialTextureHelpers, WriteTexture) {
     const auto ns = preparator.newNamespace();
     // Written by the format's encoder under a unique legal name, with the skip flag passed on.
     EXPECT_EQ(common::writeTexture(memoryTexture(L"a/b"), &callbacks, preparator, ns, L"lib", 1, 2), L"lib_a_b.png");
-    EXPECT_EQ(common::writeTexture(memoryTexture(L"a/b"), &callbacks, preparator, ns, L"lib", 0, 2),
-              L"lib_a_b_1.png");
+    EXPECT_EQ(common::writeTexture(memoryTexture(L"a/b"), &callbacks, preparator, ns, L"lib", 0, 2), L"lib_a_b_1.png");
     ASSERT_NE(callbacks.find(L"lib_a_b.png"), nullptr);
     EXPECT_EQ(callbacks.find(L"lib_a_b.png")->mode, gnr::SimpleOutputCallbacks::IF_NOT_EXISTING);
     EXPECT_TRUE(isPNG(callbacks.find(L"lib_a_b.png")->bytes));
@@ -183,8 +182,8 @@ TEST_F(MaterialTextureHelpers, WriteTexture) {
     EXPECT_EQ(callbacks.find(L"plain")->encoderId, L"com.velk.gnr.codecs.JPGEncoder");
     EXPECT_TRUE(isJPEG(callbacks.find(L"plain")->bytes));
     // Null and invalid textures: 30.
-    const TexturePtr empty = gnrx::TextureBuilder().createTextureAndReset(
-        gnrx::URIUtils::createFileURI(L"/empty.png"), 0, 0, gnrx::Texture::RGB8, nullptr);
+    const TexturePtr empty = gnrx::TextureBuilder().createTextureAndReset(gnrx::URIUtils::createFileURI(L"/empty.png"),
+                                                                          0, 0, gnrx::Texture::RGB8, nullptr);
     for (const TexturePtr& bad : {TexturePtr(), empty}) {
         try {
             common::writeTexture(bad, &callbacks, preparator, ns, L"", 0, 0);

@@ -52,9 +52,9 @@ template <class Writer> void apply(Writer& out, const std::vector<Write>& writes
 // Through the wide writer and callbacks of one's own: every write narrowed on its own.
 std::string wideBytes(const std::vector<Write>& writes) {
     RecordingCallbacks callbacks;
-    const std::uint64_t handle = callbacks.open(L"test", gnr::CT_GEOMETRY, L"out.obj",
-                                                gnr::SimpleOutputCallbacks::SE_NATIVE,
-                                                gnr::SimpleOutputCallbacks::ALWAYS);
+    const std::uint64_t handle =
+        callbacks.open(L"test", gnr::CT_GEOMETRY, L"out.obj", gnr::SimpleOutputCallbacks::SE_NATIVE,
+                       gnr::SimpleOutputCallbacks::ALWAYS);
     {
         common::WideTextWriter out(&callbacks, handle);
         apply(out, writes);
@@ -111,8 +111,7 @@ TEST(NarrowTextWriter, GivesTheFileTheBytesOfTheWideWriterNarrowed) {
         {"long ASCII",
          {lines, longAscii, std::wstring(L"g \u00e9\n"), longAscii.substr(0, 70000), std::wstring(L"\u00e9"),
           longAscii}},
-        {"a pair at a block's end",
-         {std::string(BLOCK - 1, 'a'), std::wstring(L"\xD83D\xDE00\n"), lines}},
+        {"a pair at a block's end", {std::string(BLOCK - 1, 'a'), std::wstring(L"\xD83D\xDE00\n"), lines}},
         {"a pair after a NUL at a block's end",
          {std::string(BLOCK - 3, 'a'), std::wstring(L"\u00e9\0\xD83D\xDE00\n", 5), std::string(BLOCK, 'b'),
           std::wstring(L"\u00e9")}},

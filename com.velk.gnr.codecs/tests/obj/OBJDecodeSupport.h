@@ -3,9 +3,9 @@
 // Calls the OBJ and MTL decoders directly on texts, with the runtime of the export tests running
 // (materials, textures and libraries resolve through its adaptors and codecs).
 
+#include "ObjExportSupport.h"
 #include "obj/MTLDecoder.h"
 #include "obj/OBJDecoder.h"
-#include "ObjExportSupport.h"
 
 #include "CodecsTestSupport.h"
 
@@ -85,9 +85,9 @@ inline std::string tinyTIFF() {
                                    0x00, 0x01, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0x01, 0x01, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0,
                                    0x02, 0x01, 3, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0x03, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,
                                    // photometric (black is zero), strip offset, rows per strip, strip bytes
-                                   0x06, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x11, 0x01, 4, 0, 1, 0, 0, 0, 110, 0, 0,
-                                   0, 0x16, 0x01, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0x17, 0x01, 4, 0, 1, 0, 0, 0, 4, 0, 0,
-                                   0, 0, 0, 0, 0, 10, 60, 120, 250};
+                                   0x06, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x11, 0x01, 4, 0, 1, 0, 0, 0, 110, 0, 0, 0,
+                                   0x16, 0x01, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0x17, 0x01, 4, 0, 1, 0, 0, 0, 4, 0, 0, 0,
+                                   0, 0, 0, 0, 10, 60, 120, 250};
     return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }
 

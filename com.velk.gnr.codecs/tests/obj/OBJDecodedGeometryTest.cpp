@@ -1,8 +1,8 @@
 // Exports of geometry that a decoder supplies: meshes, materials and textures made by the
 // runtime's builders, as a rule keeps each initial shape a leaf.
 #include "ObjExportSupport.h"
-#include "collada/ColladaTestSupport.h"
 #include "RecordingCallbacks.h"
+#include "collada/ColladaTestSupport.h"
 #include "textures/TextureTestSupport.h"
 
 #include "gnrx/DataBackend.h"
@@ -21,9 +21,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <png.h>
 #include <fstream>
 #include <mutex>
+#include <png.h>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -41,7 +41,7 @@ TexturePtr texture(const std::wstring& file, std::uint8_t shade) {
     auto* pixels = new std::uint8_t[12];
     std::memset(pixels, shade, 12);
     return gnrx::TextureBuilder().createTextureAndReset(gnrx::URIUtils::createFileURI(L"/textures/" + file), 2, 2,
-                                                       gnrx::Texture::RGB8, pixels);
+                                                        gnrx::Texture::RGB8, pixels);
 }
 
 MaterialPtr material(const std::wstring& name, std::vector<double> diffuse, const TexturePtr& colourMap = {},
@@ -133,8 +133,8 @@ class TestGeometryDecoderFactory final : public gnrx::DecoderFactory {
 public:
     TestGeometryDecoderFactory()
         : gnrx::DecoderFactory(gnr::CT_GEOMETRY, L"objtest.TestGeometryDecoder", L"test geometry",
-                               L"geometry made by the builders", gnrx::FileExtensions(std::wstring(L".tgeo")),
-                               nullptr, NO_EMBEDDED_RESOURCES) {}
+                               L"geometry made by the builders", gnrx::FileExtensions(std::wstring(L".tgeo")), nullptr,
+                               NO_EMBEDDED_RESOURCES) {}
     gnrx::Extension* create() const override { return new TestGeometryDecoder(); }
     const std::wstring& getID() const override { return mID; }
     const std::wstring& getName() const override { return mName; }
@@ -392,13 +392,14 @@ TEST_F(OBJDecodedGeometry, COLLADADocumentsOfTexturedMaterials) {
     for (const char* version : {"COLLADA_1_4_1", "COLLADA_1_5_0"}) {
         SCOPED_TRACE(version);
         RecordingCallbacks out;
-        EXPECT_EQ(exportShapes({"textured", "sameName"}, &out,
-                               [&](gnr::AttributeMapBuilder& b) {
-                                   b.setString(L"meshGranularity", L"AS_GENERATED");
-                                   b.setString(L"fileGranularity", L"START_SHAPE");
-                                   b.setString(L"colladaVersion", util::toUTF16FromUTF8(version).c_str());
-                               },
-                               colladatest::COLLADA_ID),
+        EXPECT_EQ(exportShapes(
+                      {"textured", "sameName"}, &out,
+                      [&](gnr::AttributeMapBuilder& b) {
+                          b.setString(L"meshGranularity", L"AS_GENERATED");
+                          b.setString(L"fileGranularity", L"START_SHAPE");
+                          b.setString(L"colladaVersion", util::toUTF16FromUTF8(version).c_str());
+                      },
+                      colladatest::COLLADA_ID),
                   gnr::STATUS_OK);
         std::vector<std::string> documents;
         for (const auto& e : out.entities)
@@ -435,7 +436,8 @@ namespace {
 TEST_F(OBJDecodedGeometry, MaterialTexturesOfFilesAndPixelsBecomeFiles) {
     gnrtest::TempDir textures;
     fileTextureDir() = textures.path();
-    texturetest::MemRaster raster(16, 8, 3, GDT_Byte, [](int x, int y, int b) { return (x * 13 + y * 29 + b * 70) % 256; });
+    texturetest::MemRaster raster(16, 8, 3, GDT_Byte,
+                                  [](int x, int y, int b) { return (x * 13 + y * 29 + b * 70) % 256; });
     raster.copyTo("PNG", textures / "source.png", {"ZLEVEL=2"});
     raster.copyTo("JPEG", textures / "photo.jpg", {"QUALITY=80"});
 

@@ -241,10 +241,11 @@ TEST_F(OBJEncoderTest, FailuresOfTheOutputReachGenerateErrorWithTheFileClosed) {
         RecordingCallbacks out;
         c.arrange(out);
         LogRecorder log;
-        const gnr::Status status = exportLots({quad(L"parcel1"), quad(L"parcel2")}, &out, [](gnr::AttributeMapBuilder& b) {
-            b.setString(L"fileGranularity", L"START_SHAPE");
-            b.setString(L"baseName", L"model");
-        });
+        const gnr::Status status =
+            exportLots({quad(L"parcel1"), quad(L"parcel2")}, &out, [](gnr::AttributeMapBuilder& b) {
+                b.setString(L"fileGranularity", L"START_SHAPE");
+                b.setString(L"baseName", L"model");
+            });
         EXPECT_EQ(status, gnr::STATUS_NOT_ALL_IS_GENERATED);
         ASSERT_EQ(out.errors.size(), 1u);
         EXPECT_EQ(out.errors[0].index, 0u);
@@ -272,7 +273,9 @@ TEST_F(OBJEncoderTest, MemoryBudget) {
     };
     const Case cases[] = {
         {"budget 0: one file in finish", 0, false, {L"base_name_0.obj", L"base_name.mtl"}},
-        {"budget 1: a file per large shape", 1, false,
+        {"budget 1: a file per large shape",
+         1,
+         false,
          {L"base_name_0.obj", L"base_name_1.obj", L"base_name_2.obj", L"base_name.mtl"}},
         {"skip the present first file", 1, true, {L"base_name_1.obj", L"base_name_2.obj", L"base_name.mtl"}},
     };
@@ -365,12 +368,16 @@ TEST_F(OBJEncoderTest, NamesOfFilesAndLibrary) {
     const Case cases[] = {
         {"a blank stays in the OBJ names only",
          [](gnr::AttributeMapBuilder& b) { b.setString(L"baseName", L"my model"); },
-         {L"my model_0.obj", L"my_model.mtl"}, L"mtllib my_model.mtl\n"},
-        {"no materials", [](gnr::AttributeMapBuilder& b) { b.setBool(L"includeMaterials", false); },
-         {L"base_name_0.obj"}, nullptr},
+         {L"my model_0.obj", L"my_model.mtl"},
+         L"mtllib my_model.mtl\n"},
+        {"no materials",
+         [](gnr::AttributeMapBuilder& b) { b.setBool(L"includeMaterials", false); },
+         {L"base_name_0.obj"},
+         nullptr},
         {"path steps in shape names",
          [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); },
-         {L".._up_x.obj", L"base_name.mtl"}, L"mtllib base_name.mtl\n"},
+         {L".._up_x.obj", L"base_name.mtl"},
+         L"mtllib base_name.mtl\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

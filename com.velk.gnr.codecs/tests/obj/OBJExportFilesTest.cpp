@@ -133,7 +133,8 @@ TEST_F(OBJExportFiles, ConcurrencyTwoGenerationsIntoTwoFolders) {
     second.join();
     for (const char* folder : {"first", "second"})
         for (const char* file : {"base_name_0.obj", "base_name.mtl"})
-            EXPECT_EQ(readWithoutDate(dir / folder / file), readWithoutDate(dir / "sequential" / file)) << folder << "/" << file;
+            EXPECT_EQ(readWithoutDate(dir / folder / file), readWithoutDate(dir / "sequential" / file))
+                << folder << "/" << file;
 }
 
 // Many lots of several rules (one failing) through the OBJ encoder: the same files, byte for byte
@@ -163,7 +164,8 @@ TEST_F(OBJExportFiles, ConcurrencyManyLotsGiveTheSameFilesForEveryWorkerCount) {
         EXPECT_EQ(counts.assimpFaces, counts.faces);
         for (const std::int32_t workers : {1, 2, 4, 16}) {
             SCOPED_TRACE(workers);
-            const FolderExport run = exportToFolder(shapes, options.get(), workers, folder / ("w" + std::to_string(workers)));
+            const FolderExport run =
+                exportToFolder(shapes, options.get(), workers, folder / ("w" + std::to_string(workers)));
             EXPECT_EQ(run.status, reference.status);
             EXPECT_EQ(run.files, reference.files);
         }
@@ -212,7 +214,8 @@ TEST_F(OBJExportFiles, ConcurrencyCityGivesTheSameFilesForEveryWorkerCount) {
         }
         for (const std::int32_t workers : {1, 2, 4, 16}) {
             SCOPED_TRACE(workers);
-            const FolderExport run = exportToFolder(shapes, options.get(), workers, folder / ("w" + std::to_string(workers)));
+            const FolderExport run =
+                exportToFolder(shapes, options.get(), workers, folder / ("w" + std::to_string(workers)));
             EXPECT_EQ(run.status, reference.status);
             EXPECT_EQ(run.files, reference.files);
         }
@@ -269,7 +272,8 @@ TEST_F(OBJExportFiles, ConcurrencyACourtyardBlockGivesTheSameFilesOnEveryRun) {
 namespace {
 
 bool hasLine(const std::vector<std::wstring>& lines, const std::wstring& part) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.find(part) != std::wstring::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::wstring& l) { return l.find(part) != std::wstring::npos; });
 }
 
 // A lot with a coordinate that is not a number is refused when the shape is made, with the
@@ -283,11 +287,17 @@ TEST_F(OBJExportFiles, NonFiniteCoordinatesOfALotAreIllegalGeometry) {
         std::wstring line;
     };
     const std::vector<Case> cases = {
-        {"NaN corner", {0, 0, 0, 10, 0, 0, 10, nan, 10, 0, 0, 10}, {},
+        {"NaN corner",
+         {0, 0, 0, 10, 0, 0, 10, nan, 10, 0, 0, 10},
+         {},
          L"initial shape 'bad lot': vertex 2 (coordinate 7) is not finite"},
-        {"infinite corner", {0, 0, 0, inf, 0, 0, 10, 0, 10, 0, 0, 10}, {},
+        {"infinite corner",
+         {0, 0, 0, inf, 0, 0, 10, 0, 10, 0, 0, 10},
+         {},
          L"initial shape 'bad lot': vertex 1 (coordinate 3) is not finite"},
-        {"NaN UV", {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10}, {0, 0, 1, 0, 1, nan, 0, 1},
+        {"NaN UV",
+         {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10},
+         {0, 0, 1, 0, 1, nan, 0, 1},
          L"initial shape 'bad lot': UV 2 (coordinate 5) is not finite"},
     };
     for (const Case& c : cases) {
@@ -363,9 +373,11 @@ TEST_F(OBJExportFiles, BowTieAndClockwiseLotsAreWarnedAboutByName) {
         std::wstring line;
     };
     const std::vector<Case> cases = {
-        {"bow-tie", {0, 3, 1, 2},
+        {"bow-tie",
+         {0, 3, 1, 2},
          L"Initial shape 'odd lot' contained: 1 face(s) whose outline crosses itself (kept as given); "},
-        {"clockwise", {0, 1, 2, 3},
+        {"clockwise",
+         {0, 1, 2, 3},
          L"Initial shape 'odd lot' contained: 1 face(s) facing down, clockwise seen from above (kept as given); "},
         {"counter-clockwise", {0, 3, 2, 1}, L""},
     };
@@ -437,23 +449,29 @@ TEST_F(OBJExportFiles, OptionValuesTheEncoderCannotTakeAreReplacedWithAWarning) 
         std::wstring line; // empty: no warning at all
     };
     const std::vector<Case> cases = {
-        {"an unknown enumerant", OBJ_ID, [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"PER_MATERIALS"); },
-         L"meshGranularity", gnr::Attributable::PT_STRING, L"PER_MATERIAL",
-         L"com.velk.gnr.codecs.OBJEncoder: option 'meshGranularity' has the value 'PER_MATERIALS', which is none of its "
+        {"an unknown enumerant", OBJ_ID,
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"PER_MATERIALS"); }, L"meshGranularity",
+         gnr::Attributable::PT_STRING, L"PER_MATERIAL",
+         L"com.velk.gnr.codecs.OBJEncoder: option 'meshGranularity' has the value 'PER_MATERIALS', which is none of "
+         L"its "
          L"values; its default 'PER_MATERIAL' is used."},
         {"a string for a float", OBJ_ID, [](gnr::AttributeMapBuilder& b) { b.setString(L"vertexPrecision", L"fine"); },
          L"vertexPrecision", gnr::Attributable::PT_FLOAT, L"0.001",
-         L"com.velk.gnr.codecs.OBJEncoder: option 'vertexPrecision' has the string value 'fine', not of type float; its "
+         L"com.velk.gnr.codecs.OBJEncoder: option 'vertexPrecision' has the string value 'fine', not of type float; "
+         L"its "
          L"default is used."},
         {"a float for an int", GLTF, [](gnr::AttributeMapBuilder& b) { b.setFloat(L"memoryBudget", 20.5); },
          L"memoryBudget", gnr::Attributable::PT_INT, L"500",
          L"com.velk.gnr.codecs.GLTFEncoder: option 'memoryBudget' has the float value '20.5', not of type int; its "
          L"default is used."},
-        {"an output format in lower case", GLTF, [](gnr::AttributeMapBuilder& b) { b.setString(L"outputFormat", L"gltf_json_with_external_data"); },
+        {"an output format in lower case", GLTF,
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"outputFormat", L"gltf_json_with_external_data"); },
          L"outputFormat", gnr::Attributable::PT_STRING, L"GLTF_GLB_WITH_SINGLE_BUFFER",
-         L"com.velk.gnr.codecs.GLTFEncoder: option 'outputFormat' has the value 'gltf_json_with_external_data', which is "
+         L"com.velk.gnr.codecs.GLTFEncoder: option 'outputFormat' has the value 'gltf_json_with_external_data', which "
+         L"is "
          L"none of its values; its default 'GLTF_GLB_WITH_SINGLE_BUFFER' is used."},
-        {"a value it takes", GLTF, [](gnr::AttributeMapBuilder& b) { b.setString(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA"); },
+        {"a value it takes", GLTF,
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA"); },
          L"outputFormat", gnr::Attributable::PT_STRING, L"GLTF_JSON_WITH_EXTERNAL_DATA", L""},
     };
     for (const Case& c : cases) {
@@ -491,7 +509,8 @@ TEST_F(OBJExportFiles, UnvalidatedOptionValuesTheEncoderCannotTakeAreWarnedAbout
          L"its default 'GLTF_GLB_WITH_SINGLE_BUFFER' is used."},
         {"a string for a float", OBJ_ID, [](gnr::AttributeMapBuilder& b) { b.setString(L"vertexPrecision", L"fine"); },
          ".obj",
-         L"com.velk.gnr.codecs.OBJEncoder: option 'vertexPrecision' has the string value 'fine', not of type float; its "
+         L"com.velk.gnr.codecs.OBJEncoder: option 'vertexPrecision' has the string value 'fine', not of type float; "
+         L"its "
          L"default is used."},
     };
     for (const Case& c : cases) {
@@ -571,7 +590,8 @@ TEST_F(OBJExportFiles, AnAttributeWarningComesOncePerGenerateCall) {
                 });
             };
             EXPECT_EQ(about(c.problem), 1) << ::testing::PrintToString(warnings);
-            EXPECT_TRUE(hasLine(warnings, L"initial shape 'lot 0': " + c.problem)) << ::testing::PrintToString(warnings);
+            EXPECT_TRUE(hasLine(warnings, L"initial shape 'lot 0': " + c.problem))
+                << ::testing::PrintToString(warnings);
             EXPECT_EQ(about(L"initial shape 'lot 1'"), 0) << ::testing::PrintToString(warnings);
         }
     }
@@ -604,7 +624,8 @@ TEST_F(OBJExportFiles, NonFiniteGeometryIsNotWritten) {
         status = gnr::generate(shapes, 1, nullptr, encoders, 1, optionList, output.get(), nullptr, nullptr, nullptr);
     }
     EXPECT_EQ(status, gnr::STATUS_NOT_ALL_IS_GENERATED);
-    EXPECT_TRUE(hasLine(log.at(gnr::LOG_ERROR), L"initial shape 'resolved lot' (index 0): a vertex of a shape is not finite"))
+    EXPECT_TRUE(
+        hasLine(log.at(gnr::LOG_ERROR), L"initial shape 'resolved lot' (index 0): a vertex of a shape is not finite"))
         << ::testing::PrintToString(log.at(gnr::LOG_ERROR));
     for (const auto& entry : fs::directory_iterator(out))
         EXPECT_EQ(readFile(entry.path()).find("nan"), std::string::npos) << entry.path();

@@ -41,8 +41,7 @@ std::vector<Lot> generatedLots() {
 const GoldenCase CASES[] = {
     {"defaults", &plainLots, {}},
     {"generated_defaults", &generatedLots, {}},
-    {"as_generated_start_shape",
-     &generatedLots,
+    {"as_generated_start_shape", &generatedLots,
      [](gnr::AttributeMapBuilder& b) {
          b.setString(L"meshGranularity", L"AS_GENERATED");
          b.setString(L"fileGranularity", L"START_SHAPE");
@@ -52,8 +51,7 @@ const GoldenCase CASES[] = {
          const double offset[] = {1, 2, 3};
          b.setFloatArray(L"globalOffset", offset, 3);
      }},
-    {"no_materials_coarse",
-     &generatedLots,
+    {"no_materials_coarse", &generatedLots,
      [](gnr::AttributeMapBuilder& b) {
          b.setBool(L"includeMaterials", false);
          b.setString(L"textureCoordinates", L"NONE");

@@ -1,5 +1,5 @@
-#include "obj/OBJNamePreparator.h"
 #include "common/FixedNumberFormat.h"
+#include "obj/OBJNamePreparator.h"
 
 #include <gtest/gtest.h>
 
@@ -77,12 +77,23 @@ TEST(OBJNumberFormat, FixedCoordinatesSnapAndRestore) {
         const wchar_t* text;
     };
     const Case cases[] = {
-        {1, 2.5, L"2"},          {1, 3.5, L"4"},        {1, 0.4, L"0"},         {1, -0.6, L"-1"}, {1, -1.6, L"-2"},
-        {0.001, -0.0004, L"0.000"}, {0.001, 1, L"1.000"}, {0.002, 0.0123456, L"0.012"},
-        {0.001, -0.0015, L"-0.002"}, {0.0001, 12345.67891, L"12345.6789"},
+        {1, 2.5, L"2"},
+        {1, 3.5, L"4"},
+        {1, 0.4, L"0"},
+        {1, -0.6, L"-1"},
+        {1, -1.6, L"-2"},
+        {0.001, -0.0004, L"0.000"},
+        {0.001, 1, L"1.000"},
+        {0.002, 0.0123456, L"0.012"},
+        {0.001, -0.0015, L"-0.002"},
+        {0.0001, 12345.67891, L"12345.6789"},
         // Within half a step of 0 a value rounds to positive zero (ties to even); beyond it, to a step.
-        {1, 0.5, L"0"},          {1, -0.5, L"0"},       {1, static_cast<double>(-0.99999994f), L"-1"},
-        {0.001, 0.0009, L"0.001"}, {0.001, -0.0009, L"-0.001"}, {0.00001, -0.000004, L"0.00000"},
+        {1, 0.5, L"0"},
+        {1, -0.5, L"0"},
+        {1, static_cast<double>(-0.99999994f), L"-1"},
+        {0.001, 0.0009, L"0.001"},
+        {0.001, -0.0009, L"-0.001"},
+        {0.00001, -0.000004, L"0.00000"},
     };
     for (const Case& c : cases) {
         std::wostringstream out;
@@ -156,7 +167,8 @@ TEST(OBJNumberFormat, FixedFormatWritesTheSnappedValueAsTheStreamDoes) {
         const objformat::FixedFormat format(c.precision);
         TextSink sink;
         format.put(sink, c.value);
-        const std::wstring expected = c.text != nullptr ? std::wstring(c.text) : streamed(format.snap(c.value), c.precision);
+        const std::wstring expected =
+            c.text != nullptr ? std::wstring(c.text) : streamed(format.snap(c.value), c.precision);
         EXPECT_EQ(sink.text, expected) << c.precision << " " << c.value;
         if (std::isfinite(c.value)) {
             EXPECT_EQ(sink.text, streamed(format.snap(c.value), c.precision)) << c.precision << " " << c.value;
@@ -197,8 +209,8 @@ TEST(OBJNumberFormat, FixedFormatDigitsMatchToCharsOfTheSnappedValue) {
             char* end = format.format(v, fast, fast + sizeof fast);
             ASSERT_NE(end, nullptr);
             char slow[400];
-            const auto result = std::to_chars(slow, slow + sizeof slow, format.snap(v), std::chars_format::fixed,
-                                              decimals);
+            const auto result =
+                std::to_chars(slow, slow + sizeof slow, format.snap(v), std::chars_format::fixed, decimals);
             ASSERT_EQ(std::string(fast, end), std::string(slow, result.ptr)) << decimals << " " << v;
         }
     }

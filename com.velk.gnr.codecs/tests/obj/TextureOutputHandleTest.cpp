@@ -49,13 +49,20 @@ TEST(TextureOutputHandle, OpensAsExistingFilesAsks) {
         {"OVERWRITE", L"OVERWRITE", true, true, {}, gnr::SimpleOutputCallbacks::ALWAYS, true, {}, nullptr},
         {"unknown value", L"skip", true, true, {}, gnr::SimpleOutputCallbacks::ALWAYS, true, {}, nullptr},
         {"SKIP, new", L"SKIP", true, false, {}, gnr::SimpleOutputCallbacks::IF_NOT_EXISTING, true, {}, nullptr},
-        {"SKIP, exists", L"SKIP", true, true, {}, gnr::SimpleOutputCallbacks::IF_NOT_EXISTING, false, {},
+        {"SKIP, exists",
+         L"SKIP",
+         true,
+         true,
+         {},
+         gnr::SimpleOutputCallbacks::IF_NOT_EXISTING,
+         false,
+         {},
          L"Texture tex.png already exists and open mode is set to IF_NOT_EXISTING, refusing to overwrite."},
-        {"7 in mode 0", L"OVERWRITE", true, false, gnr::STATUS_FILE_ALREADY_EXISTS,
-         gnr::SimpleOutputCallbacks::ALWAYS, false, gnr::STATUS_FILE_ALREADY_EXISTS,
+        {"7 in mode 0", L"OVERWRITE", true, false, gnr::STATUS_FILE_ALREADY_EXISTS, gnr::SimpleOutputCallbacks::ALWAYS,
+         false, gnr::STATUS_FILE_ALREADY_EXISTS,
          L"Could not open texture file for writing at tex.png; got error status: File already exists."},
-        {"8", L"SKIP", true, false, gnr::STATUS_COULD_NOT_OPEN_FILE, gnr::SimpleOutputCallbacks::IF_NOT_EXISTING,
-         false, gnr::STATUS_COULD_NOT_OPEN_FILE,
+        {"8", L"SKIP", true, false, gnr::STATUS_COULD_NOT_OPEN_FILE, gnr::SimpleOutputCallbacks::IF_NOT_EXISTING, false,
+         gnr::STATUS_COULD_NOT_OPEN_FILE,
          L"Could not open texture file for writing at tex.png; got error status: Could not open file."},
     };
     for (const Case& c : cases) {
@@ -118,8 +125,9 @@ TEST(TextureOutputHandle, CloseFailureIsLoggedOnly) {
     objtest::LogRecorder log;
     callbacks.closeStatus[L"tex.png"] = gnr::STATUS_COULD_NOT_CLOSE_FILE;
     EXPECT_NO_THROW({ common::TextureOutputHandle handle(&callbacks, L"id", L"tex.png", nullptr); });
-    EXPECT_EQ(log.at(gnr::LOG_ERROR),
-              std::vector<std::wstring>{L"Could not close entity with handle 1; got error status: Could not close file."});
+    EXPECT_EQ(
+        log.at(gnr::LOG_ERROR),
+        std::vector<std::wstring>{L"Could not close entity with handle 1; got error status: Could not close file."});
 }
 
 } // namespace

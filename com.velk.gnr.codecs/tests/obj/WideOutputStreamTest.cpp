@@ -76,7 +76,7 @@ TEST_F(WideOutputStream, SeekDirectionsMapToOrigins) {
     out.seekp(2, std::ios_base::beg);
     out.seekp(-1, std::ios_base::end);
     out.seekp(std::wstreampos(1));
-    const std::vector<std::wstring> expected{L"seek 1 0 1", L"tell 1", L"write 1", L"seek 1 2 0", L"tell 1",
+    const std::vector<std::wstring> expected{L"seek 1 0 1",  L"tell 1", L"write 1",    L"seek 1 2 0", L"tell 1",
                                              L"seek 1 -1 2", L"tell 1", L"seek 1 1 0", L"tell 1"};
     EXPECT_EQ(callbacks.calls, expected);
 }
@@ -110,7 +110,9 @@ TEST(WideTextWriter, GivesTheCallbacksWhatTheStreamGivesThem) {
         {"short text", {L"v 1 2 3\n", L"f 1 2 3\n"}, false},
         {"one character beyond a block", {std::wstring(CAPACITY, L'a'), L"b"}, false},
         {"a piece across the block boundary", {std::wstring(CAPACITY - 1, L'a'), L"xyz"}, false},
-        {"NULs inside and at the boundary", {L"ab" + nul + L"cd", std::wstring(CAPACITY - 5, L'a'), nul + L"ef"}, false},
+        {"NULs inside and at the boundary",
+         {L"ab" + nul + L"cd", std::wstring(CAPACITY - 5, L'a'), nul + L"ef"},
+         false},
         {"only NULs", {nul + nul}, false},
         {"failing write", {std::wstring(CAPACITY, L'a'), L"bc"}, true},
     };
@@ -119,9 +121,9 @@ TEST(WideTextWriter, GivesTheCallbacksWhatTheStreamGivesThem) {
         RecordingCallbacks viaStream, viaWriter;
         bool streamGood = false, writerGood = false;
         for (RecordingCallbacks* callbacks : {&viaStream, &viaWriter}) {
-            const std::uint64_t h = callbacks->open(L"test", gnr::CT_GEOMETRY, L"out.obj",
-                                                    gnr::SimpleOutputCallbacks::SE_UTF8,
-                                                    gnr::SimpleOutputCallbacks::ALWAYS);
+            const std::uint64_t h =
+                callbacks->open(L"test", gnr::CT_GEOMETRY, L"out.obj", gnr::SimpleOutputCallbacks::SE_UTF8,
+                                gnr::SimpleOutputCallbacks::ALWAYS);
             if (c.failing)
                 callbacks->writeStatus[L"out.obj"] = gnr::STATUS_FILE_WRITE_FAILED;
             if (callbacks == &viaStream) {
@@ -179,8 +181,7 @@ TEST(WideTextWriter, AsciiRunsAreWidenedWhateverTheirLengthAndPlace) {
         SCOPED_TRACE(lead);
         RecordingCallbacks callbacks;
         const std::uint64_t h = callbacks.open(L"test", gnr::CT_GEOMETRY, L"out.obj",
-                                               gnr::SimpleOutputCallbacks::SE_UTF8,
-                                               gnr::SimpleOutputCallbacks::ALWAYS);
+                                               gnr::SimpleOutputCallbacks::SE_UTF8, gnr::SimpleOutputCallbacks::ALWAYS);
         std::wstring expected(lead, L'a');
         {
             common::WideTextWriter out(&callbacks, h);

@@ -37,12 +37,10 @@ void addComponentRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
         c.selector("Scale", "REL").pushFloat(1).selector("Scale", "ABS").pushFloat(0.2).selector("Scale", "ABS");
         c.pushFloat(0.2).builtin("s", "(Scale,D,Scale,D,Scale,D)V").builtin("primitiveCube", "()V");
     });
-    compRule(rules, leaf, "CompVertices", "v", {"all"}, [](Code& c) {
-        c.pushFloat(0.2).pushFloat(0.2).pushFloat(0.2).builtin("primitiveCube", "(D,D,D)V");
-    });
-    compRule(rules, leaf, "EdgeAttrSlabs", "f", {"side"}, [](Code& c) {
-        c.pushString(u"depth").builtin("edgeAttr$getFloat", "(S)D").builtin("extrude", "(D)V");
-    });
+    compRule(rules, leaf, "CompVertices", "v", {"all"},
+             [](Code& c) { c.pushFloat(0.2).pushFloat(0.2).pushFloat(0.2).builtin("primitiveCube", "(D,D,D)V"); });
+    compRule(rules, leaf, "EdgeAttrSlabs", "f", {"side"},
+             [](Code& c) { c.pushString(u"depth").builtin("edgeAttr$getFloat", "(S)D").builtin("extrude", "(D)V"); });
     compRule(rules, leaf, "EdgeAttrNameSlabs", "f", {"side"}, [](Code& c) {
         c.pushString(u"name").builtin("edgeAttr$getString", "(S)S").builtin("len", "(S)D").builtin("extrude", "(D)V");
     });

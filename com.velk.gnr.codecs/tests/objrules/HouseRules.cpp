@@ -28,7 +28,8 @@ void addHouseRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
         c.builtin("split", "(SplitAxis,SN)V").ret();
     }
     // A split rule: the floating part repeated along the axis.
-    const auto repeated = [&](const char* name, const char* axis, double size, const srbasm::Method& part) -> srbasm::Method& {
+    const auto repeated = [&](const char* name, const char* axis, double size,
+                              const srbasm::Method& part) -> srbasm::Method& {
         auto& rule = rules.rule(name);
         auto& seq = rules.opSeq(rule);
         seq.code().successor(part, [](Code&) {}).ret();

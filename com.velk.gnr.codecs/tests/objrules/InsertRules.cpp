@@ -24,12 +24,10 @@
 namespace objrules {
 
 void addInsertRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
-    operationRule(rules, leaf, "PrimitiveCube", [](Code& c) {
-        c.pushFloat(1).pushFloat(2).pushFloat(3).builtin("primitiveCube", "(D,D,D)V");
-    });
-    operationRule(rules, leaf, "PrimitiveCylinder", [](Code& c) {
-        c.pushFloat(24).pushFloat(2).pushFloat(5).builtin("primitiveCylinder", "(D,D,D)V");
-    });
+    operationRule(rules, leaf, "PrimitiveCube",
+                  [](Code& c) { c.pushFloat(1).pushFloat(2).pushFloat(3).builtin("primitiveCube", "(D,D,D)V"); });
+    operationRule(rules, leaf, "PrimitiveCylinder",
+                  [](Code& c) { c.pushFloat(24).pushFloat(2).pushFloat(5).builtin("primitiveCylinder", "(D,D,D)V"); });
     operationRule(rules, leaf, "InsertCube", [](Code& c) { c.pushString(u"builtin:cube").builtin("i", "(S)V"); });
     // An asset the initial shape's resolve map names.
     operationRule(rules, leaf, "InsertGLTF", [](Code& c) { c.pushString(u"house.gltf").builtin("i", "(S)V"); });

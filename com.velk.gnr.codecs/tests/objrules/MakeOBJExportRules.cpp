@@ -31,12 +31,11 @@ namespace {
 
 // The families, in the order their rules enter the file.
 constexpr objrules::AddRules FAMILIES[] = {
-    objrules::addExtrudeRules,  objrules::addSplitRules,    objrules::addScopeRules,
-    objrules::addGeometryRules, objrules::addInsertRules,   objrules::addReportRules,
-    objrules::addMaterialRules, objrules::addUVRules,       objrules::addQueryRules,
-    objrules::addRoofRules,     objrules::addPolygonRules,  objrules::addComponentRules,
-    objrules::addSetbackRules,  objrules::addAreaSplitRules, objrules::addEnvelopeRules,
-    objrules::addScatterRules,  objrules::addHouseRules,
+    objrules::addExtrudeRules, objrules::addSplitRules,     objrules::addScopeRules,    objrules::addGeometryRules,
+    objrules::addInsertRules,  objrules::addReportRules,    objrules::addMaterialRules, objrules::addUVRules,
+    objrules::addQueryRules,   objrules::addRoofRules,      objrules::addPolygonRules,  objrules::addComponentRules,
+    objrules::addSetbackRules, objrules::addAreaSplitRules, objrules::addEnvelopeRules, objrules::addScatterRules,
+    objrules::addHouseRules,
 };
 
 bool write(const char* path, const std::vector<std::uint8_t>& bytes) {

@@ -44,8 +44,7 @@ void addMaterialRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
         c.builtin("split", "(SplitAxis,SN)V").ret();
     };
     twoParts(
-        "Opacities",
-        [](Code& c) { c.pushString(u"material.opacity").pushFloat(0.5).builtin("set", "(S,D)V"); },
+        "Opacities", [](Code& c) { c.pushString(u"material.opacity").pushFloat(0.5).builtin("set", "(S,D)V"); },
         [](Code&) {});
     twoParts(
         "Colours", [](Code& c) { c.pushString(u"#FF0000").builtin("color", "(S)V"); },

@@ -36,13 +36,20 @@ inline Code& projectUV0(Code& c, const char* axes, double u, double v) {
     return c.pushFloat(0).builtin("projectUV", "(D)V");
 }
 
-inline Code& projectXY(Code& c) { return projectUV0(c, "scope$xy", 4, 3); }
-inline Code& projectXZ(Code& c) { return projectUV0(c, "scope$xz", 2, 3); }
+inline Code& projectXY(Code& c) {
+    return projectUV0(c, "scope$xy", 4, 3);
+}
+inline Code& projectXZ(Code& c) {
+    return projectUV0(c, "scope$xz", 2, 3);
+}
 
 // A split root: a group of absolute size 0 holding the parts, repeated when `repeat` is set.
 inline Code& splitRootGroup(Code& c, bool repeat) {
-    return c.selector("Scale", "ABS").pushFloat(0).pushBool(repeat).pushInt(1).builtin("_$createSplitNode",
-                                                                                         "(Scale,D,Z,I)SN");
+    return c.selector("Scale", "ABS")
+        .pushFloat(0)
+        .pushBool(repeat)
+        .pushInt(1)
+        .builtin("_$createSplitNode", "(Scale,D,Z,I)SN");
 }
 
 // A start rule whose operations `ops` writes, then Leaf().

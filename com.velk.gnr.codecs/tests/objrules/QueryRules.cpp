@@ -48,24 +48,20 @@ void addQueryRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     lifted("QLotHoles", none, number("geometry$nHoles"));
     lifted("QLotConcave", none, truth("geometry$isConcave", std::nullopt));
     lifted("QLotPlanar", none, truth("geometry$isPlanar", 0.01));
-    lifted("QLotSlope", none, [](Code& c) {
-        c.selector("AngleSelector", "maxSlope").builtin("geometry$angle", "(AngleSelector)D");
-    });
+    lifted("QLotSlope", none,
+           [](Code& c) { c.selector("AngleSelector", "maxSlope").builtin("geometry$angle", "(AngleSelector)D"); });
     lifted("QProjectedUMax", projectXZ, number("geometry$uMax"));
     lifted("QProjectedVMax", projectXZ, number("geometry$vMax"));
     lifted("QProjectedDu", projectXZ, [](Code& c) {
         c.pushFloat(0).selector("SurfaceParameterization", "uvSpace");
         c.builtin("geometry$du", "(D,SurfaceParameterization)D");
     });
-    lifted("QFileExists", none, [](Code& c) {
-        c.pushString(u"h.csv").builtin("fileExists", "(S)Z").builtin("_$float", "(Z)D");
-    });
-    lifted("QTextLength", none, [](Code& c) {
-        c.pushString(u"note.txt").builtin("readTextFile", "(S)S").builtin("len", "(S)D");
-    });
-    lifted("QTableCells", none, [](Code& c) {
-        c.pushString(u"h.csv").builtin("readStringTable", "(S)SA").builtin("size", "(SA)D");
-    });
+    lifted("QFileExists", none,
+           [](Code& c) { c.pushString(u"h.csv").builtin("fileExists", "(S)Z").builtin("_$float", "(Z)D"); });
+    lifted("QTextLength", none,
+           [](Code& c) { c.pushString(u"note.txt").builtin("readTextFile", "(S)S").builtin("len", "(S)D"); });
+    lifted("QTableCells", none,
+           [](Code& c) { c.pushString(u"h.csv").builtin("readStringTable", "(S)SA").builtin("size", "(SA)D"); });
 }
 
 } // namespace objrules

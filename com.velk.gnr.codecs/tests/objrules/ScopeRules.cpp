@@ -21,16 +21,14 @@ void addScopeRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     operationRule(rules, leaf, "Pivoted", [](Code& c) {
         extrude(c, 10).selector("AxisMapSelector", "yzx").pushFloat(2).builtin("setPivot", "(AxisMapSelector,D)V");
     });
-    operationRule(rules, leaf, "Aligned", [](Code& c) {
-        rotateScope(extrude(c, 10), 0, 30, 0).builtin("alignScopeToAxes", "()V");
-    });
+    operationRule(rules, leaf, "Aligned",
+                  [](Code& c) { rotateScope(extrude(c, 10), 0, 30, 0).builtin("alignScopeToAxes", "()V"); });
     operationRule(rules, leaf, "Mirrored", [](Code& c) {
         extrude(c, 10).pushBool(true).pushBool(false).pushBool(false).builtin("mirror", "(Z,Z,Z)V");
     });
     // Coordinate systems.
-    operationRule(rules, leaf, "ElevationExtruded", [](Code& c) {
-        c.builtin("scope$elevation", "()D").pushFloat(3).add().builtin("extrude", "(D)V");
-    });
+    operationRule(rules, leaf, "ElevationExtruded",
+                  [](Code& c) { c.builtin("scope$elevation", "()D").pushFloat(3).add().builtin("extrude", "(D)V"); });
 }
 
 } // namespace objrules

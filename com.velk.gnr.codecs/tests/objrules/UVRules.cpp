@@ -23,9 +23,8 @@ void addUVRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     operationRule(rules, leaf, "UVScaled", [](Code& c) {
         projectXZ(c).pushFloat(0).pushFloat(2).pushFloat(0.5).builtin("scaleUV", "(D,D,D)V");
     });
-    operationRule(rules, leaf, "UVRotated", [](Code& c) {
-        projectXZ(c).pushFloat(0).pushFloat(90).builtin("rotateUV", "(D,D)V");
-    });
+    operationRule(rules, leaf, "UVRotated",
+                  [](Code& c) { projectXZ(c).pushFloat(0).pushFloat(90).builtin("rotateUV", "(D,D)V"); });
     operationRule(rules, leaf, "UVNormalized", [](Code& c) {
         projectXZ(c).pushFloat(0).selector("UvNormalizeMode", "uv").selector("UvNormalizeType", "collectiveAllFaces");
         c.builtin("normalizeUV", "(D,UvNormalizeMode,UvNormalizeType)V");

@@ -1,5 +1,5 @@
-#include "common/NotReportingStrategy.h"
 #include "scenelayer/FeatureNames.h"
+#include "common/NotReportingStrategy.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,9 @@ namespace {
 
 using gnrx::Reports;
 
-Reports::Key key(const wchar_t* text) { return std::make_shared<const std::wstring>(text); }
+Reports::Key key(const wchar_t* text) {
+    return std::make_shared<const std::wstring>(text);
+}
 
 TEST(FeatureNamesTest, UniqueKeysCountOnFromTheBasesCounter) {
     std::unordered_map<std::wstring, std::uint32_t> used;

@@ -18,8 +18,8 @@ using sltest::RecordingOutput;
 TEST(FileSystemWriterTest, MembersBecomeFilesUnderTheRoot) {
     sltest::ScopedTempDir dir;
     gnr::Status status = gnr::STATUS_OK;
-    gnr::FileOutputCallbacks* files =
-        gnr::FileOutputCallbacks::create(dir.path.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status);
+    gnr::FileOutputCallbacks* files = gnr::FileOutputCallbacks::create(
+        dir.path.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status);
     ASSERT_NE(files, nullptr);
     {
         i3s::FileSystemWriter writer(L"layer/", files, false);
@@ -43,8 +43,8 @@ TEST(FileSystemWriterTest, MembersBecomeFilesUnderTheRoot) {
 TEST(FileSystemWriterTest, AMemberTheOutputWouldRenameFails) {
     sltest::ScopedTempDir dir;
     gnr::Status status = gnr::STATUS_OK;
-    gnr::FileOutputCallbacks* files =
-        gnr::FileOutputCallbacks::create(dir.path.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status);
+    gnr::FileOutputCallbacks* files = gnr::FileOutputCallbacks::create(
+        dir.path.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status);
     ASSERT_NE(files, nullptr);
     {
         i3s::FileSystemWriter first(L"layer/", files, false);

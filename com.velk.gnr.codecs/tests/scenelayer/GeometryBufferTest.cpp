@@ -50,7 +50,7 @@ TEST(GeometryBufferTest, OneTriangleLayoutAndPositions) {
     EXPECT_EQ(readAt<std::uint32_t>(w.bytes, 0), 3u);
     EXPECT_EQ(readAt<std::uint32_t>(w.bytes, 4), 1u);
     const i3s::GeometryBufferLayout& l = n.mesh->getLayout();
-    const std::uint64_t offsets[] = {l.positionOffset, l.normalOffset, l.uv0Offset, l.colorOffset,
+    const std::uint64_t offsets[] = {l.positionOffset, l.normalOffset,    l.uv0Offset,      l.colorOffset,
                                      l.regionOffset,   l.featureIdOffset, l.faceRangeOffset};
     const std::uint64_t expected[] = {8, 44, 80, 104, 116, 140, 148};
     for (int i = 0; i < 7; ++i)
@@ -113,7 +113,7 @@ TEST(GeometryBufferTest, UVsRegionsAndColours) {
     // Mesh 1 without UVs; mesh 2 with UVs on its first face and four UV indices on its second.
     const auto noUVs = triangle();
     const auto mixed = rawMesh({0, 0, 0, 1, 0, 0, 0, 0, -1, 1, 0, -1}, {{0, 1, 2}, {1, 3, 2}},
-                                {0.1, 0.2, 0.9, 0.2, 0.1, 0.8, 0.9, 0.8}, {{0, 1, 2}, {1, 3, 2, 0}});
+                               {0.1, 0.2, 0.9, 0.2, 0.1, 0.8, 0.9, 0.8}, {{0, 1, 2}, {1, 3, 2, 0}});
     Node n = makeNode(s.store, {{1, 1, {noUVs, mixed}, {plain, plain}}});
     Written w;
     writeBuffer(n, w);
@@ -122,9 +122,10 @@ TEST(GeometryBufferTest, UVsRegionsAndColours) {
     const auto& regions = n.material->texture->getRegionMap();
     ASSERT_EQ(regions.size(), 1u);
     const auto& r = regions.begin()->second;
-    const std::uint16_t region[4] = {
-        static_cast<std::uint16_t>(std::ceil(r.uMin * 65535)), static_cast<std::uint16_t>(std::ceil((1 - r.vMax) * 65535)),
-        static_cast<std::uint16_t>(std::floor(r.uMax * 65535)), static_cast<std::uint16_t>(std::floor((1 - r.vMin) * 65535))};
+    const std::uint16_t region[4] = {static_cast<std::uint16_t>(std::ceil(r.uMin * 65535)),
+                                     static_cast<std::uint16_t>(std::ceil((1 - r.vMax) * 65535)),
+                                     static_cast<std::uint16_t>(std::floor(r.uMax * 65535)),
+                                     static_cast<std::uint16_t>(std::floor((1 - r.vMin) * 65535))};
     for (std::uint64_t v = 0; v < 9; ++v) {
         const float u0 = readAt<float>(w.bytes, l.uv0Offset + 8 * v);
         const float v0 = readAt<float>(w.bytes, l.uv0Offset + 8 * v + 4);
@@ -180,8 +181,10 @@ TEST(GeometryBufferTest, FacesThatAreNotTrianglesAreRefused) {
 
 TEST(GeometryBufferTest, StatisticsWithWriteLog) {
     Scene s;
-    Node n = makeNode(s.store, {{1, 1, {triangles(2), nullptr}, {makeMaterial(), makeMaterial()}}, {2, 2, {triangle(5)}, {makeMaterial()}}},
-                      {7, 3});
+    Node n = makeNode(
+        s.store,
+        {{1, 1, {triangles(2), nullptr}, {makeMaterial(), makeMaterial()}}, {2, 2, {triangle(5)}, {makeMaterial()}}},
+        {7, 3});
     Written w;
     writeBuffer(n, w);
     ASSERT_EQ(w.statistics->size(), 1u);
@@ -283,8 +286,9 @@ TEST(GeometryBufferTest, PythonReaderAgreesWithParamsAndSource) {
                         const std::uint32_t i = pair.mesh->getFaceVertexIndices(f)[k];
                         util::Vector3d p;
                         s.coordinates.transformPoint(p, {v[3 * i], v[3 * i + 1], v[3 * i + 2]});
-                        expected += (expected.size() > 1 ? "," : "") + std::string("[") + std::to_string(p.x - origin.x) +
-                                    "," + std::to_string(p.y - origin.y) + "," + std::to_string(p.z - origin.z) + "]";
+                        expected += (expected.size() > 1 ? "," : "") + std::string("[") +
+                                    std::to_string(p.x - origin.x) + "," + std::to_string(p.y - origin.y) + "," +
+                                    std::to_string(p.z - origin.z) + "]";
                     }
             }
     expected += "]";

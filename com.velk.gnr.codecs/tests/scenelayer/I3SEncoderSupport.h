@@ -50,8 +50,8 @@ public:
         const gnr::AttributeMap* optionPointers[] = {options.get()};
         const wchar_t* encoders[] = {id};
         Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
-        return gnr::generate(mPointers.data(), mPointers.size(), nullptr, encoders, 1, optionPointers, out,
-                             cache.get(), nullptr);
+        return gnr::generate(mPointers.data(), mPointers.size(), nullptr, encoders, 1, optionPointers, out, cache.get(),
+                             nullptr);
     }
 
 private:
@@ -60,9 +60,13 @@ private:
     std::vector<const gnr::InitialShape*> mPointers;
 };
 
-inline fs::path scriptDir() { return fs::path(GNR_CODECS_GOLDEN_DIR).parent_path() / "scenelayer"; }
+inline fs::path scriptDir() {
+    return fs::path(GNR_CODECS_GOLDEN_DIR).parent_path() / "scenelayer";
+}
 
-inline bool havePython() { return fs::exists("/usr/bin/python3"); }
+inline bool havePython() {
+    return fs::exists("/usr/bin/python3");
+}
 
 // The standard output of the script run on the path, and its exit status.
 inline std::pair<std::string, int> runScript(const char* script, const fs::path& path, const std::string& more = "") {
@@ -94,7 +98,8 @@ inline std::vector<std::string> dumpLines(const fs::path& path) {
 inline std::vector<std::string> dumpPackage(const objtest::RecordingCallbacks::Entity& entity, const fs::path& file) {
     {
         std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(entity.bytes.data()), static_cast<std::streamsize>(entity.bytes.size()));
+        out.write(reinterpret_cast<const char*>(entity.bytes.data()),
+                  static_cast<std::streamsize>(entity.bytes.size()));
     }
     // Kept for a look when GNR_SLENC_KEEP names a folder.
     static int kept = 0;
@@ -112,7 +117,8 @@ inline bool writeJpeg(const fs::path& file, int w, int h, int seed) {
         out << "P6\n" << w << " " << h << "\n255\n";
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const char rgb[] = {char((x * 255 / w + seed * 40) & 255), char((y * 255 / h) & 255), char(seed * 70 & 255)};
+                const char rgb[] = {char((x * 255 / w + seed * 40) & 255), char((y * 255 / h) & 255),
+                                    char(seed * 70 & 255)};
                 out.write(rgb, 3);
             }
     }
@@ -122,8 +128,7 @@ inline bool writeJpeg(const fs::path& file, int w, int h, int seed) {
 
 // A resolve map naming each of the JPEG files written into `dir` (size x size pixels, one seed
 // each) by its key.
-inline Owned<const gnr::ResolveMap> jpegMap(const fs::path& dir, const std::vector<std::wstring>& keys,
-                                            int size = 64) {
+inline Owned<const gnr::ResolveMap> jpegMap(const fs::path& dir, const std::vector<std::wstring>& keys, int size = 64) {
     Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
     int seed = 0;
     for (const std::wstring& key : keys) {

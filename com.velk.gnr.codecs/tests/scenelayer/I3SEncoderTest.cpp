@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cwchar>
 #include <cstdlib>
+#include <cwchar>
 #include <memory>
 
 namespace {
@@ -59,7 +59,8 @@ TEST_F(I3SEncoderTest, LayersAreChosenByTheInitialShapesLayerUID) {
         setStrings(b, L"layerUID", {L"a", L"b", L"a"});
         setStrings(b, L"layerName", {L"A", L"B", L"A2"});
         setBools(b, L"layerBackfaceCulling", {true, false, false});
-        setStrings(b, L"layerFeatureGranularity", {L"FEATURE_PER_LEAF_SHAPE", L"FEATURE_PER_SHAPE", L"FEATURE_PER_SHAPE"});
+        setStrings(b, L"layerFeatureGranularity",
+                   {L"FEATURE_PER_LEAF_SHAPE", L"FEATURE_PER_SHAPE", L"FEATURE_PER_SHAPE"});
         b.setBool(L"emitReports", false);
     });
     RecordingCallbacks out;
@@ -266,8 +267,8 @@ protected:
     }
 
     // The feature lines of the one package the generation wrote.
-    std::vector<std::string> features(const Shapes& shapes, const objtest::OptionEdit& edit,
-                                      RecordingCallbacks& out, gnr::Status expected = gnr::STATUS_OK) {
+    std::vector<std::string> features(const Shapes& shapes, const objtest::OptionEdit& edit, RecordingCallbacks& out,
+                                      gnr::Status expected = gnr::STATUS_OK) {
         EXPECT_EQ(shapes.generate(&out, edit), expected);
         if (out.entities.size() != 1) {
             ADD_FAILURE() << out.entities.size() << " packages";
@@ -297,7 +298,9 @@ TEST_F(I3SEncoderContentTest, LeafShapesBecomeFeaturesNamedAfterTheirRules) {
     const auto leaves = dump(boxes, perLeaf(), leafOut);
     EXPECT_EQ(leaves[2], "ids 1 2 3 4 5"); // the roof and four walls
     EXPECT_TRUE(featureLines(leaves).empty());
-    EXPECT_EQ(dump(boxes, [](gnr::AttributeMapBuilder&) {}, wholeOut)[2], "ids 1");
+    EXPECT_EQ(dump(
+                  boxes, [](gnr::AttributeMapBuilder&) {}, wholeOut)[2],
+              "ids 1");
 
     Lot parts = objtest::quad(L"Lot1");
     parts.startRule = L"Default$ReportedParts";
@@ -317,8 +320,8 @@ TEST_F(I3SEncoderContentTest, ReportsAndTheNameReachTheAttributes) {
     for (const bool leaf : {false, true}) {
         SCOPED_TRACE(leaf);
         RecordingCallbacks out;
-        const auto lines = features(shapes, leaf ? perLeaf() : objtest::OptionEdit([](gnr::AttributeMapBuilder&) {}),
-                                    out);
+        const auto lines =
+            features(shapes, leaf ? perLeaf() : objtest::OptionEdit([](gnr::AttributeMapBuilder&) {}), out);
         EXPECT_EQ(lines, (std::vector<std::string>{"feature 1 flat 1", "feature 1 height 10.0", "feature 1 kind a&b",
                                                    std::string("feature 1 name lot") + (leaf ? ".Leaf" : "")}));
     }
@@ -371,8 +374,9 @@ TEST_F(I3SEncoderContentTest, AttributeOfTwoKindsInOneLayerLeavesEncode) {
     for (const bool fallback : {true, false}) {
         SCOPED_TRACE(fallback);
         RecordingCallbacks out;
-        const auto lines = features(shapes, [&](gnr::AttributeMapBuilder& b) { b.setBool(L"errorFallback", fallback); },
-                                    out, gnr::STATUS_NOT_ALL_IS_GENERATED);
+        const auto lines = features(
+            shapes, [&](gnr::AttributeMapBuilder& b) { b.setBool(L"errorFallback", fallback); }, out,
+            gnr::STATUS_NOT_ALL_IS_GENERATED);
         ASSERT_EQ(out.errors.size(), 1u);
         EXPECT_EQ(out.errors[0].index, 1u);
         EXPECT_NE(out.errors[0].message.find(L"Cannot have two attributes of same name and different type."),
@@ -436,8 +440,7 @@ TEST_F(I3SEncoderContentTest, ReportOfTwoKindsFailsTheInitialShape) {
     const auto lines = dump(shapes, perLeaf(), out);
     ASSERT_EQ(out.errors.size(), 1u);
     EXPECT_EQ(out.errors[0].index, 0u);
-    EXPECT_NE(out.errors[0].message.find(L"Two reports with same name cannot have different types"),
-              std::wstring::npos)
+    EXPECT_NE(out.errors[0].message.find(L"Two reports with same name cannot have different types"), std::wstring::npos)
         << out.errors[0].message;
     EXPECT_EQ(lines[2], "ids 1 2");
     EXPECT_EQ(featureLines(lines), (std::vector<std::string>{"feature 1 a 1.0"}));

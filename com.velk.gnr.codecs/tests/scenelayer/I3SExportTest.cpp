@@ -76,19 +76,19 @@ TEST(I3SExportTest, TwoLayerPackagesPassTheIndependentReaders) {
     const Shapes shapes = makeGeneration(reported, facades.get());
     {
         auto output = objtest::fileOutput(dir.path());
-        EXPECT_EQ(shapes.generate(output.get(),
-                                  [](gnr::AttributeMapBuilder& b) {
-                                      b.setBool(L"ignoreLayers", false);
-                                      const wchar_t* uids[] = {L"grids", L"lots"};
-                                      const wchar_t* names[] = {L"Grids", L"Lots"};
-                                      const wchar_t* granularity[] = {L"FEATURE_PER_LEAF_SHAPE",
-                                                                      L"FEATURE_PER_LEAF_SHAPE"};
-                                      b.setStringArray(L"layerUID", uids, 2);
-                                      b.setStringArray(L"layerName", names, 2);
-                                      b.setStringArray(L"layerFeatureGranularity", granularity, 2);
-                                      b.setInt(L"maxDepth", 5);
-                                  }),
-                  gnr::STATUS_OK);
+        EXPECT_EQ(
+            shapes.generate(output.get(),
+                            [](gnr::AttributeMapBuilder& b) {
+                                b.setBool(L"ignoreLayers", false);
+                                const wchar_t* uids[] = {L"grids", L"lots"};
+                                const wchar_t* names[] = {L"Grids", L"Lots"};
+                                const wchar_t* granularity[] = {L"FEATURE_PER_LEAF_SHAPE", L"FEATURE_PER_LEAF_SHAPE"};
+                                b.setStringArray(L"layerUID", uids, 2);
+                                b.setStringArray(L"layerName", names, 2);
+                                b.setStringArray(L"layerFeatureGranularity", granularity, 2);
+                                b.setInt(L"maxDepth", 5);
+                            }),
+            gnr::STATUS_OK);
     }
     const fs::path packages[] = {dir / "base_name_0_Grids.slpk", dir / "base_name_1_Lots.slpk"};
     std::size_t leafVertices = 0;
@@ -131,14 +131,14 @@ TEST(I3SExportTest, TwoLayerPackagesPassTheIndependentReaders) {
             const auto features = featureLines(lines);
             EXPECT_EQ(features.size(), 6u * 4 + reported * 4 + BUILDINGS * (16 * 3 + 2));
             // The roof comes first, then the floors facade by facade.
-            for (const char* line : {"feature 19 height 12.0", "feature 19 name building0.Leaf", "feature 20 floor 0.0",
-                                     "feature 20 height 12.0", "feature 23 floor 3.0", "feature 24 floor 0.0",
-                                     "feature 35 floor 3.0", "feature 35 name building0.Leaf",
-                                     "feature 36 name building1.Leaf"})
+            for (const char* line :
+                 {"feature 19 height 12.0", "feature 19 name building0.Leaf", "feature 20 floor 0.0",
+                  "feature 20 height 12.0", "feature 23 floor 3.0", "feature 24 floor 0.0", "feature 35 floor 3.0",
+                  "feature 35 name building0.Leaf", "feature 36 name building1.Leaf"})
                 EXPECT_NE(std::find(features.begin(), features.end(), line), features.end()) << line;
-            EXPECT_TRUE(std::none_of(features.begin(), features.end(),
-                                     [](const std::string& line) { return line.rfind("feature 19 floor", 0) == 0; }))
-                << "the roof reports no floor";
+            EXPECT_TRUE(std::none_of(features.begin(), features.end(), [](const std::string& line) {
+                return line.rfind("feature 19 floor", 0) == 0;
+            })) << "the roof reports no floor";
             EXPECT_NE(std::find(features.begin(), features.end(), "feature 2 name lot0.Wall"), features.end());
             EXPECT_NE(std::find(features.begin(), features.end(), "feature 3 name lot1.Leaf"), features.end());
             EXPECT_NE(std::find(features.begin(), features.end(), "feature 1 name lot0.Roof"), features.end());

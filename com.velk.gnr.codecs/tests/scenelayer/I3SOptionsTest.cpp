@@ -43,53 +43,185 @@ const std::vector<std::wstring> GRANULARITY = {L"FEATURE_PER_SHAPE", L"FEATURE_P
 // The options in the order of the info.
 const std::vector<Expected>& expected() {
     static const std::vector<Expected> rows = {
-        {L"errorFallback", L"true", L"Error Fallback",
-         L"Fall back to start shape geometry, if generation fails. Else, ignore failed start shapes.", L"General Settings", 0,
-         1020, HIDDEN, {}},
-        {L"applicationName", L"", L"Application Name", L"Name of application.", L"General Settings", 0, 0.101, HIDDEN, {}},
-        {L"applicationVersion", L"", L"Application Version", L"Version of application.", L"General Settings", 0, 0.102,
-         HIDDEN, {}},
-        {L"applicationString", L"", L"Application", L"Name and version of application.", L"General Settings", 0, 0.103,
-         HIDDEN, {}},
-        {L"applicationVendor", L"", L"Application Vendor", L"Vendor of application.", L"General Settings", 0, 0.104,
-         HIDDEN, {}},
+        {L"errorFallback",
+         L"true",
+         L"Error Fallback",
+         L"Fall back to start shape geometry, if generation fails. Else, ignore failed start shapes.",
+         L"General Settings",
+         0,
+         1020,
+         HIDDEN,
+         {}},
+        {L"applicationName",
+         L"",
+         L"Application Name",
+         L"Name of application.",
+         L"General Settings",
+         0,
+         0.101,
+         HIDDEN,
+         {}},
+        {L"applicationVersion",
+         L"",
+         L"Application Version",
+         L"Version of application.",
+         L"General Settings",
+         0,
+         0.102,
+         HIDDEN,
+         {}},
+        {L"applicationString",
+         L"",
+         L"Application",
+         L"Name and version of application.",
+         L"General Settings",
+         0,
+         0.103,
+         HIDDEN,
+         {}},
+        {L"applicationVendor",
+         L"",
+         L"Application Vendor",
+         L"Vendor of application.",
+         L"General Settings",
+         0,
+         0.104,
+         HIDDEN,
+         {}},
         {L"author", L"", L"Author", L"Author of data.", L"General Settings", 0, 0.11, HIDDEN, {}},
         {L"outputPath", L"", L"Output Path", L"Path to the output location.", L"General Settings", 0, 0.201, NONE, {}},
         {L"baseName", L"base_name", L"Scene Name", L"The WebScene name.", L"General Settings", 0, 1010, NONE, {}},
-        {L"writeLog", L"false", L"Write Log", L"Write log file with statistics about this export session.",
-         L"Advanced Settings", 5, 7005, NONE, {}},
-        {L"shapeNameDelimiter", L"_", L"Shape Name Delimiter", L"Delimiting character for resolution of shape name clashes.",
-         L"Advanced Settings", 5, 7060, NONE, {}},
-        {L"existingFiles", L"OVERWRITE", L"Existing Files",
+        {L"writeLog",
+         L"false",
+         L"Write Log",
+         L"Write log file with statistics about this export session.",
+         L"Advanced Settings",
+         5,
+         7005,
+         NONE,
+         {}},
+        {L"shapeNameDelimiter",
+         L"_",
+         L"Shape Name Delimiter",
+         L"Delimiting character for resolution of shape name clashes.",
+         L"Advanced Settings",
+         5,
+         7060,
+         NONE,
+         {}},
+        {L"existingFiles",
+         L"OVERWRITE",
+         L"Existing Files",
          L"Specifies how files should be written during the export run. The log file will be written anyways.",
-         L"Advanced Settings", 5, 7100, NONE, {L"OVERWRITE", L"SKIP"}},
-        {L"ignoreLayers", L"true", L"Combine Layers", L"Ignores the different layers and merges them into one layer.",
-         L"General Settings", 0, 1029, NONE, {}},
-        {L"backfaceCulling", L"false", L"Backface Culling", L"Activate Backface Culling.", L"General Settings", 0, 1031,
-         NONE, {}},
+         L"Advanced Settings",
+         5,
+         7100,
+         NONE,
+         {L"OVERWRITE", L"SKIP"}},
+        {L"ignoreLayers",
+         L"true",
+         L"Combine Layers",
+         L"Ignores the different layers and merges them into one layer.",
+         L"General Settings",
+         0,
+         1029,
+         NONE,
+         {}},
+        {L"backfaceCulling",
+         L"false",
+         L"Backface Culling",
+         L"Activate Backface Culling.",
+         L"General Settings",
+         0,
+         1031,
+         NONE,
+         {}},
         {L"featureGranularity", L"FEATURE_PER_SHAPE", L"Feature Granularity", L"Set Feature Granularity.",
          L"General Settings", 0, 1033, NONE, GRANULARITY},
-        {L"emitReports", L"true", L"Emit Reports", L"Export SRL reports generated on models.", L"General Settings", 0,
-         1030, NONE, {}},
-        {L"compression", L"true", L"Compression", L"DEBUG OPTION: Compress exported files.", L"Advanced Settings", 5,
-         7040, HIDDEN, {}},
-        {L"writePackage", L"true", L"Write Package", L"DEBUG OPTION: Bundle the exported files into a scene package.",
-         L"Advanced Settings", 5, 7050, HIDDEN, {}},
-        {L"sceneType", L"Global", L"Scene Environment", L"Specifies whether a local or a global scene should be created.",
-         L"Advanced Settings", 5, 7000, NONE, {L"Local", L"Global"}},
-        {L"sceneWkid", L"32631", L"Scene CS WKID", L"Specifies the coordinate system WKID of the scene.",
-         L"Advanced Settings", 5, 7200, HIDDEN, {}},
-        {L"sceneAuth", L"EPSG", L"Scene CS Authority", L"Specifies the coordinate system authority of the scene.",
-         L"Advanced Settings", 5, 7210, HIDDEN, {}},
-        {L"maxDepth", L"2", L"Maximum Tree Depth",
-         L"Specifies how deep the tree should be at most. This limits the package size.", L"Advanced Settings", 5, 7220,
-         NONE, {}},
-        {L"layerUID", L"[]", L"Layer UID", L"Unique layer identifier.", L"Layer Settings", 6, 20101, PER_LAYER | HIDDEN, {}},
+        {L"emitReports",
+         L"true",
+         L"Emit Reports",
+         L"Export SRL reports generated on models.",
+         L"General Settings",
+         0,
+         1030,
+         NONE,
+         {}},
+        {L"compression",
+         L"true",
+         L"Compression",
+         L"DEBUG OPTION: Compress exported files.",
+         L"Advanced Settings",
+         5,
+         7040,
+         HIDDEN,
+         {}},
+        {L"writePackage",
+         L"true",
+         L"Write Package",
+         L"DEBUG OPTION: Bundle the exported files into a scene package.",
+         L"Advanced Settings",
+         5,
+         7050,
+         HIDDEN,
+         {}},
+        {L"sceneType",
+         L"Global",
+         L"Scene Environment",
+         L"Specifies whether a local or a global scene should be created.",
+         L"Advanced Settings",
+         5,
+         7000,
+         NONE,
+         {L"Local", L"Global"}},
+        {L"sceneWkid",
+         L"32631",
+         L"Scene CS WKID",
+         L"Specifies the coordinate system WKID of the scene.",
+         L"Advanced Settings",
+         5,
+         7200,
+         HIDDEN,
+         {}},
+        {L"sceneAuth",
+         L"EPSG",
+         L"Scene CS Authority",
+         L"Specifies the coordinate system authority of the scene.",
+         L"Advanced Settings",
+         5,
+         7210,
+         HIDDEN,
+         {}},
+        {L"maxDepth",
+         L"2",
+         L"Maximum Tree Depth",
+         L"Specifies how deep the tree should be at most. This limits the package size.",
+         L"Advanced Settings",
+         5,
+         7220,
+         NONE,
+         {}},
+        {L"layerUID",
+         L"[]",
+         L"Layer UID",
+         L"Unique layer identifier.",
+         L"Layer Settings",
+         6,
+         20101,
+         PER_LAYER | HIDDEN,
+         {}},
         {L"layerName", L"[]", L"Layer Name", L"Layer name.", L"Layer Settings", 6, 20100, PER_LAYER, {}},
-        {L"layerFeatureGranularity", L"[]", L"Feature Granularity (for Models)", L"Defines the granularity of a feature.",
-         L"Layer Settings", 6, 20140, PER_LAYER, GRANULARITY},
-        {L"layerBackfaceCulling", L"[]", L"Backface culling", L"Activate backface culling.", L"Layer Settings", 6, 20200,
-         PER_LAYER, {}},
+        {L"layerFeatureGranularity", L"[]", L"Feature Granularity (for Models)",
+         L"Defines the granularity of a feature.", L"Layer Settings", 6, 20140, PER_LAYER, GRANULARITY},
+        {L"layerBackfaceCulling",
+         L"[]",
+         L"Backface culling",
+         L"Activate backface culling.",
+         L"Layer Settings",
+         6,
+         20200,
+         PER_LAYER,
+         {}},
     };
     return rows;
 }
@@ -98,12 +230,20 @@ const std::vector<Expected>& expected() {
 std::wstring defaultText(const gnr::AttributeMap& defaults, const wchar_t* key) {
     std::size_t n = 0;
     switch (defaults.getType(key)) {
-    case gnr::Attributable::PT_BOOL: return defaults.getBool(key) ? L"true" : L"false";
-    case gnr::Attributable::PT_INT: return std::to_wstring(defaults.getInt(key));
-    case gnr::Attributable::PT_STRING: return defaults.getString(key);
-    case gnr::Attributable::PT_STRING_ARRAY: defaults.getStringArray(key, &n); return n == 0 ? L"[]" : L"[...]";
-    case gnr::Attributable::PT_BOOL_ARRAY: defaults.getBoolArray(key, &n); return n == 0 ? L"[]" : L"[...]";
-    default: return L"?";
+    case gnr::Attributable::PT_BOOL:
+        return defaults.getBool(key) ? L"true" : L"false";
+    case gnr::Attributable::PT_INT:
+        return std::to_wstring(defaults.getInt(key));
+    case gnr::Attributable::PT_STRING:
+        return defaults.getString(key);
+    case gnr::Attributable::PT_STRING_ARRAY:
+        defaults.getStringArray(key, &n);
+        return n == 0 ? L"[]" : L"[...]";
+    case gnr::Attributable::PT_BOOL_ARRAY:
+        defaults.getBoolArray(key, &n);
+        return n == 0 ? L"[]" : L"[...]";
+    default:
+        return L"?";
     }
 }
 
@@ -134,7 +274,8 @@ TEST(I3SEncoderInfoTest, EveryOptionWithItsDefaultAndAnnotationsInTheTablesOrder
     const common::EncoderInfoPtr info = common::createI3SEncoderInfo();
     EXPECT_EQ(std::wstring(info->getID()), L"com.velk.gnr.codecs.I3SEncoder");
     EXPECT_EQ(std::wstring(info->getName()), L"Velk Scene Layer Package");
-    EXPECT_EQ(std::wstring(info->getDescription()), L"Creates Scene Layer Packages that can be shared on Online/Portal.");
+    EXPECT_EQ(std::wstring(info->getDescription()),
+              L"Creates Scene Layer Packages that can be shared on Online/Portal.");
     EXPECT_EQ(std::wstring(info->getExtensions()), L".slpk;");
     EXPECT_EQ(info->getType(), gnr::CT_GEOMETRY);
     std::size_t attributes = 1;
@@ -304,10 +445,12 @@ TEST(I3SOptionsValidatorTest, PerLayerListsAreBroughtToOneLengthWhenLayersAreUse
             b.setBoolArray(L"layerBackfaceCulling", culling, 4);
         });
         EXPECT_EQ(stringsOf(*v.options, L"layerUID"), (std::vector<std::wstring>{L"", L"", L"", L""}));
-        EXPECT_EQ(stringsOf(*v.options, L"layerName"), (std::vector<std::wstring>{L"Roofs", L"Walls", L"Trees", L"Layer"}));
+        EXPECT_EQ(stringsOf(*v.options, L"layerName"),
+                  (std::vector<std::wstring>{L"Roofs", L"Walls", L"Trees", L"Layer"}));
         EXPECT_EQ(boolsOf(*v.options, L"layerBackfaceCulling"), (std::vector<bool>{true, false, true, true}));
-        EXPECT_EQ(stringsOf(*v.options, L"layerFeatureGranularity"),
-                  (std::vector<std::wstring>{L"FEATURE_PER_LEAF_SHAPE", L"odd", L"FEATURE_PER_SHAPE", L"FEATURE_PER_SHAPE"}));
+        EXPECT_EQ(
+            stringsOf(*v.options, L"layerFeatureGranularity"),
+            (std::vector<std::wstring>{L"FEATURE_PER_LEAF_SHAPE", L"odd", L"FEATURE_PER_SHAPE", L"FEATURE_PER_SHAPE"}));
     }
     {
         SCOPED_TRACE("a list of the target length keeps the rewrite of unknown texts");

@@ -178,8 +178,8 @@ TEST(NodePageTest, RandomTreesPlaceEveryNodeAtItsIndex) {
 }
 
 TEST(LayerTest, WkidTexts) {
-    const std::pair<const wchar_t*, std::uint64_t> cases[] = {
-        {L"32631", 32631}, {L"32631x", 0}, {L"-4326", 0}, {L" -4326", 0}, {L" 4326", 0}, {L"4326 ", 0}};
+    const std::pair<const wchar_t*, std::uint64_t> cases[] = {{L"32631", 32631}, {L"32631x", 0}, {L"-4326", 0},
+                                                              {L" -4326", 0},    {L" 4326", 0},  {L"4326 ", 0}};
     for (const auto& [text, value] : cases)
         EXPECT_EQ(i3s::parseWkid(text), value) << util::toUTF8FromUTF16(text);
     EXPECT_THROW(
@@ -427,7 +427,8 @@ TEST(LayerTest, DocumentsOfADeeperTree) {
             pending.push_back(c.get());
         }
     }
-    const rapidjson::Document first = parse(textOf(writer, root->children[0]->getFolder() + L"3dNodeIndexDocument.json"));
+    const rapidjson::Document first =
+        parse(textOf(writer, root->children[0]->getFolder() + L"3dNodeIndexDocument.json"));
     EXPECT_EQ(first["neighbors"].Size(), root->children.size() - 1);
     EXPECT_STREQ(first["neighbors"][0]["id"].GetString(), std::to_string(root->children[1]->id).c_str());
 

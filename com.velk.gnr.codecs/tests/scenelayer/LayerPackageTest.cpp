@@ -21,7 +21,9 @@ namespace {
 
 using namespace treetest;
 
-gnrx::Reports::Key key(const wchar_t* name) { return std::make_shared<const std::wstring>(name); }
+gnrx::Reports::Key key(const wchar_t* name) {
+    return std::make_shared<const std::wstring>(name);
+}
 
 // One quad of two triangles with UVs 0 to 1 at (x, 0, z).
 MeshPtr quadAt(double x, double z) {
@@ -70,12 +72,12 @@ TEST(LayerPackageTest, WholeLayerPassesTheIndependentChecks) {
             std::vector<gnrx::Reports::StringReport>{{key(L"name"), std::make_shared<const std::wstring>(name)}});
         entry.attributes = attributes.createAttributeStorage({reports}, {feature});
         // A bool attribute is stored as 1 (true) or -1 (false).
-        features += (feature == 1 ? "\"" : ",\"") + std::to_string(feature) + "\":{\"flag\":" +
-                    (i % 3 == 0 ? "1" : "-1") + ",\"height\":" + std::to_string(3 + i % 7) +
+        features += (feature == 1 ? "\"" : ",\"") + std::to_string(feature) +
+                    "\":{\"flag\":" + (i % 3 == 0 ? "1" : "-1") + ",\"height\":" + std::to_string(3 + i % 7) +
                     ",\"name\":\"" + util::toUTF8FromUTF16(name) + "\"}";
         const double lo[3] = {x, 0, z}, hi[3] = {x + 4, 1, z + 4};
-        store.getTree().addContent(std::make_shared<StubContent>(gnrx::BoundingBox(lo, hi), 1398101,
-                                                                 std::vector<i3s::NodeMeshEntry>{entry}));
+        store.getTree().addContent(
+            std::make_shared<StubContent>(gnrx::BoundingBox(lo, hi), 1398101, std::vector<i3s::NodeMeshEntry>{entry}));
     }
 
     sltest::RecordingOutput output;
@@ -124,8 +126,9 @@ TEST(LayerPackageTest, WholeLayerPassesTheIndependentChecks) {
                 texture = ",\"png\":" + std::string(material->texture->getBaseColorKind() == 2 ? "true" : "false") +
                           ",\"textureSize\":[" + std::to_string(size.first) + "," + std::to_string(size.second) + "]";
             }
-            nodes += (nodes.empty() ? "\"" : ",\"") + std::to_string(n->id) + "\":{\"vertexCount\":" +
-                     std::to_string(vertices) + ",\"featureIds\":[" + ids + "]" + texture + "}";
+            nodes += (nodes.empty() ? "\"" : ",\"") + std::to_string(n->id) +
+                     "\":{\"vertexCount\":" + std::to_string(vertices) + ",\"featureIds\":[" + ids + "]" + texture +
+                     "}";
         }
         std::ofstream expected(dir / "expected.json");
         expected << "{\"nodeCount\":" << store.getTree().getRoot()->countNodes() << ",\"nodes\":{" << nodes

@@ -118,7 +118,7 @@ TEST(LevelOfDetailTest, OversizedMergesKeepTheLargestGroups) {
 TEST(LevelOfDetailTest, IntermediateNodesClimbInDoublings) {
     struct Case {
         double parentError;
-        double childError; // 0: E = T = 0
+        double childError;            // 0: E = T = 0
         std::vector<double> inserted; // minError of the inserted nodes, top down
     };
     const Case cases[] = {

@@ -1,6 +1,6 @@
+#include "scenelayer/MemberPipeline.h"
 #include "scenelayer/FileSystemWriter.h"
 #include "scenelayer/GZipWriter.h"
-#include "scenelayer/MemberPipeline.h"
 
 #include "RecordingOutput.h"
 
@@ -27,7 +27,9 @@ public:
     }
 };
 
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytesOf(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 // A producer that takes `ms` before it answers its members, so that workers finish out of order.
 i3s::MemberProducer slowProducer(int ms, std::vector<i3s::ProducedMember> members) {
@@ -60,8 +62,8 @@ TEST(MemberPipelineConcurrencyTest, PipelinedWriterGivesTheDirectWritersMembersI
         i3s::GZipWriter writer(std::make_unique<i3s::FileSystemWriter>(L"", &direct, false));
         writeEverything(writer);
     }
-    const std::vector<std::wstring> expectedNames = {L"tex/0.jpg",     L"tex/0_0_1.bin.dds.gz", L"doc.json.gz",
-                                                     L"plain.bin",     L"attr/0.bin.gz",        L"geometries/0.bin.gz",
+    const std::vector<std::wstring> expectedNames = {L"tex/0.jpg",   L"tex/0_0_1.bin.dds.gz", L"doc.json.gz",
+                                                     L"plain.bin",   L"attr/0.bin.gz",        L"geometries/0.bin.gz",
                                                      L"last.json.gz"};
     ASSERT_EQ(direct.outputs.size(), expectedNames.size());
     for (std::size_t i = 0; i < expectedNames.size(); ++i)
@@ -166,7 +168,8 @@ TEST(MemberPipelineConcurrencyTest, JobsAndWeightInFlightStayWithinTheBounds) {
 TEST(MemberPipelineConcurrencyTest, DestructionDropsWhatWasNotHandedOver) {
     std::size_t sunk = 0;
     {
-        i3s::MemberPipeline pipeline(1, [&](i3s::ProducedMember&) { ++sunk; }, 1u << 20, 16);
+        i3s::MemberPipeline pipeline(
+            1, [&](i3s::ProducedMember&) { ++sunk; }, 1u << 20, 16);
         for (int i = 0; i < 6; ++i)
             pipeline.submit(1, slowProducer(20, {{L"m", {}, false, {}}}));
     }

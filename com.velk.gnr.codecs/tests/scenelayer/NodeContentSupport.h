@@ -18,8 +18,8 @@
 #include "gnrx/Material.h"
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/Mesh.h"
-#include "gnrx/ShaderBuilder.h"
 #include "gnrx/MeshBuilder.h"
+#include "gnrx/ShaderBuilder.h"
 
 #include <cstdint>
 #include <cstring>
@@ -93,7 +93,9 @@ inline MeshPtr rawMesh(const std::vector<double>& vertices, const std::vector<st
 }
 
 // One triangle in the ground plane at x offset `x`.
-inline MeshPtr triangle(double x = 0.0) { return makeMesh({x, 0, 0, x + 1, 0, 0, x, 0, -1}, {{0, 1, 2}}); }
+inline MeshPtr triangle(double x = 0.0) {
+    return makeMesh({x, 0, 0, x + 1, 0, 0, x, 0, -1}, {{0, 1, 2}});
+}
 
 // `count` triangles side by side.
 inline MeshPtr triangles(std::size_t count, double x = 0.0) {

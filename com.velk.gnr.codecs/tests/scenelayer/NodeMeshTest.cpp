@@ -21,7 +21,9 @@ std::vector<std::uint64_t> groupIds(const i3s::I3sMesh& m, std::uint64_t feature
     return ids;
 }
 
-bool isEmptyBox(const gnrx::BoundingBox& b) { return b.getMin()[0] > b.getMax()[0]; }
+bool isEmptyBox(const gnrx::BoundingBox& b) {
+    return b.getMin()[0] > b.getMax()[0];
+}
 
 TEST(I3sMeshTest, Operations) {
     Scene s;
@@ -83,8 +85,8 @@ TEST(I3sMeshTest, Operations) {
          }},
         {"group infos: estimates and an empty box sorting first",
          [&] {
-             auto mesh = makeI3sMesh(s.store, {{1, 10, {triangles(2)}, {m1}}, {2, 20, {nullptr}, {m1}},
-                                               {3, 30, {triangles(5)}, {m1}}});
+             auto mesh = makeI3sMesh(
+                 s.store, {{1, 10, {triangles(2)}, {m1}}, {2, 20, {nullptr}, {m1}}, {3, 30, {triangles(5)}, {m1}}});
              std::vector<i3s::GroupInfo> infos = mesh->getGroupInfos();
              ASSERT_EQ(infos.size(), 3u);
              EXPECT_EQ(infos[0].estimatedBytes, 2u * 132 + 16);
@@ -172,7 +174,8 @@ TEST(FeatureDataTest, FeaturesGeometriesAndOrder) {
     Scene s;
     const auto m = makeMaterial();
     s.store.takeGeometryId(); // ids go on from the store's counter
-    Node n = makeNode(s.store, {{3, 1, {triangle(0)}, {m}}, {1, 2, {triangles(2, 5)}, {m}}, {2, 3, {triangle(20)}, {m}}});
+    Node n =
+        makeNode(s.store, {{3, 1, {triangle(0)}, {m}}, {1, 2, {triangles(2, 5)}, {m}}, {2, 3, {triangle(20)}, {m}}});
     RecordingWriter writer;
     n.node->featureData->write(writer);
     EXPECT_EQ(writer.paths(), (std::vector<std::wstring>{L"nodes/0/geometries/0.bin", L"nodes/0/features/0.json"}));

@@ -22,7 +22,9 @@ using TexturePtr = std::shared_ptr<gnrx::Texture>;
 
 // Four coloured quadrants; rows are stored bottom first, as decoded textures are.
 const std::uint8_t QUADRANTS[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
-int quadrantOf(double u, double v) { return (u < 0.5 ? 0 : 1) + (v < 0.5 ? 0 : 2); }
+int quadrantOf(double u, double v) {
+    return (u < 0.5 ? 0 : 1) + (v < 0.5 ? 0 : 2);
+}
 
 TexturePtr quadrants(std::uint32_t size, gnrx::Texture::PixelFormat format = gnrx::Texture::RGB8) {
     return atlastest::makeTexture(
@@ -36,8 +38,8 @@ TexturePtr quadrants(std::uint32_t size, gnrx::Texture::PixelFormat format = gnr
 }
 
 TexturePtr solid(std::uint32_t size, gnrx::Texture::PixelFormat format, std::uint8_t value, const std::wstring& name) {
-    return atlastest::makeTexture(size, size, format, [value](std::uint32_t, std::uint32_t, std::uint32_t) { return value; },
-                                  name);
+    return atlastest::makeTexture(
+        size, size, format, [value](std::uint32_t, std::uint32_t, std::uint32_t) { return value; }, name);
 }
 
 // One quad of two triangles with UVs 0 to 1.
@@ -51,7 +53,6 @@ protected:
     void SetUp() override {
         codecstest::ensureRuntime(); // the texture encoders
     }
-
 };
 
 rapidjson::Document parse(const std::string& text) {
@@ -102,8 +103,7 @@ TEST_F(NodeTextureTest, JpegAndPngFileNamesAndDefinitions) {
         const auto& st = inner->members[0].statistics;
         ASSERT_EQ(st.size(), 1u);
         EXPECT_EQ(st[0].contentType, gnr::CT_TEXTURE);
-        EXPECT_EQ(stringOf(*st[0].statistics, L"Texture Paths"),
-                  c.first + L", nodes/0/textures/0_0_1.bin.dds");
+        EXPECT_EQ(stringOf(*st[0].statistics, L"Texture Paths"), c.first + L", nodes/0/textures/0_0_1.bin.dds");
         EXPECT_TRUE(inner->members[1].statistics.empty());
 
         JsonWriter json;
@@ -311,7 +311,8 @@ TEST_F(NodeTextureTest, MaterialKeysAndIndices) {
     metal.metallic = 1.0;
     Node d = makeNode(s.store, {{4, 4, {triangle(), triangle(3)}, {makeMaterial(base), makeMaterial(metal)}}});
     d.material->ensureTexture();
-    const i3s::MaterialDefinitionKey key = s.store.getMaterialKeys().at(static_cast<std::size_t>(d.material->materialIndex));
+    const i3s::MaterialDefinitionKey key =
+        s.store.getMaterialKeys().at(static_cast<std::size_t>(d.material->materialIndex));
     EXPECT_TRUE(key.metallicRoughness);
     EXPECT_EQ(key.metallic, 1.0);
     EXPECT_EQ(key.roughness, 1.0);

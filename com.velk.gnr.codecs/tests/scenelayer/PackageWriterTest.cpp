@@ -1,6 +1,6 @@
+#include "scenelayer/PackageWriter.h"
 #include "scenelayer/FileSystemWriter.h"
 #include "scenelayer/GZipWriter.h"
-#include "scenelayer/PackageWriter.h"
 
 #include "RecordingOutput.h"
 
@@ -75,7 +75,8 @@ std::vector<Listed> readPackage(const std::filesystem::path& folder, const std::
     sltest::writeFile(script, bytesOf(READER));
     const auto extracted = folder / "extracted";
     std::filesystem::create_directories(extracted);
-    EXPECT_EQ(sltest::run("python3 '" + script.string() + "' '" + zip.string() + "' '" + extracted.string() + "'", out), 0)
+    EXPECT_EQ(sltest::run("python3 '" + script.string() + "' '" + zip.string() + "' '" + extracted.string() + "'", out),
+              0)
         << out;
     std::vector<Listed> listed;
     std::istringstream lines(out);

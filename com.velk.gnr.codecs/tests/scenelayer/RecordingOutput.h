@@ -11,8 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace sltest {
 
@@ -38,8 +38,8 @@ public:
 
     std::vector<Output> outputs; // handle = position + 1
     std::vector<Stats> stats;
-    std::function<void()> onOpen;      // runs inside open
-    bool openLeavesStatus = false;     // open answers 0 and leaves the status as it was
+    std::function<void()> onOpen;  // runs inside open
+    bool openLeavesStatus = false; // open answers 0 and leaves the status as it was
     gnr::Status writeStatus = gnr::STATUS_OK;
 
     std::uint64_t open(const wchar_t* encoderId, gnr::ContentType type, const wchar_t* name, StringEncoding encoding,

@@ -72,8 +72,8 @@ inline MeshPtr solidAt(double x, double size) {
 }
 
 // A content of one feature under the box x0..x1, z0..z1 with a triangle inside it.
-inline std::shared_ptr<StubContent> content(i3s::Store& store, std::uint64_t feature, double x0, double z0,
-                                            double x1, double z1, std::uint64_t size = 1000) {
+inline std::shared_ptr<StubContent> content(i3s::Store& store, std::uint64_t feature, double x0, double z0, double x1,
+                                            double z1, std::uint64_t size = 1000) {
     const double lo[3] = {x0, 0, z0};
     const double hi[3] = {x1, 1, z1};
     return std::make_shared<StubContent>(
@@ -81,6 +81,8 @@ inline std::shared_ptr<StubContent> content(i3s::Store& store, std::uint64_t fea
         std::vector<i3s::NodeMeshEntry>{meshEntry(store, feature, triangleAt(x0, z0, std::min(x1 - x0, z1 - z0)))});
 }
 
-inline std::set<std::uint64_t> ids(std::initializer_list<std::uint64_t> list) { return list; }
+inline std::set<std::uint64_t> ids(std::initializer_list<std::uint64_t> list) {
+    return list;
+}
 
 } // namespace treetest

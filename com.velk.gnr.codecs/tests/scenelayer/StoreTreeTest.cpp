@@ -9,7 +9,8 @@ namespace {
 using namespace treetest;
 
 struct Layer {
-    explicit Layer(std::int32_t maxDepth = 2, std::int32_t kind = 2) : store(&coordinates, L"", "layer", maxDepth, kind) {}
+    explicit Layer(std::int32_t maxDepth = 2, std::int32_t kind = 2)
+        : store(&coordinates, L"", "layer", maxDepth, kind) {}
     nodetest::Callbacks callbacks;
     I3SCoordSys coordinates{&callbacks, true, L"32631", L"EPSG"};
     i3s::Store store;
@@ -97,7 +98,7 @@ TEST(StoreTreeTest, ListGivesOneNodePerEntryWithoutLevelOfDetail) {
 }
 
 TEST(StoreTreeTest, OctreeLevels) {
-    const std::pair<std::size_t, std::uint32_t> cases[] = {{0, 1},  {1, 1},  {15, 1},     {16, 2},
+    const std::pair<std::size_t, std::uint32_t> cases[] = {{0, 1},  {1, 1},  {15, 1},       {16, 2},
                                                            {63, 2}, {64, 3}, {1u << 30, 10}};
     for (const auto& [n, levels] : cases)
         EXPECT_EQ(i3s::StoreTreeOctree::levelsFor(n), levels) << n << " contents";

@@ -36,7 +36,8 @@ std::vector<TA::AtlasEntry> foldGroups(const std::vector<MeshPtr>& meshes, const
         const auto [du, dv] = TA::computeTexelScale(*meshes[i]);
         TA::AtlasEntry* group = nullptr;
         for (TA::AtlasEntry& g : groups)
-            if (!order.compare(g.material.get(), materials[i].get()) && !order.compare(materials[i].get(), g.material.get()))
+            if (!order.compare(g.material.get(), materials[i].get()) &&
+                !order.compare(materials[i].get(), g.material.get()))
                 group = &g;
         if (group == nullptr) {
             const double density = du > 0 && dv > 0 ? (du + dv) / 2 : du > 0 ? du : dv > 0 ? dv : 0.0;
@@ -69,8 +70,8 @@ void expectSameGroups(const std::vector<TA::AtlasEntry>& actual, const std::vect
 
 TEST(TextureGroupsTest, GroupsFoldEveryMeshsBoxAndScaleUnderItsMaterial) {
     const MaterialPtr a = rough(0.5), sameAsA = rough(0.5), b = rough(1.0);
-    const std::vector<MeshPtr> meshes = {quad(4, 0, 0, 1, 1), quad(2, 0.25, -3.5, 2, 0.5), quad(8, 1.5, 2, 0.5, 3),
-                                         quad(1, -0.75, 0, 1, 1), quad(3, 0, 0, 0, 0), quad(6, 2, 2, 1, 2)};
+    const std::vector<MeshPtr> meshes = {quad(4, 0, 0, 1, 1),     quad(2, 0.25, -3.5, 2, 0.5), quad(8, 1.5, 2, 0.5, 3),
+                                         quad(1, -0.75, 0, 1, 1), quad(3, 0, 0, 0, 0),         quad(6, 2, 2, 1, 2)};
     struct Case {
         const char* name;
         std::vector<MaterialPtr> materials;
@@ -100,11 +101,11 @@ TEST(TextureGroupsTest, NodesAboveGroupAllMeshesBelowWhicheverTexturesWereMadeFi
     const MaterialPtr a = rough(0.5), b = rough(1.0);
     const std::vector<MeshPtr> meshes = {quad(4, 0, 0, 1, 1), quad(2, 0.25, -3.5, 2, 0.5), quad(8, 1.5, 2, 0.5, 3)};
     const std::vector<MaterialPtr> materials = {a, b, a};
-    for (const Case& c : {Case{"every texture bottom up", {true, true, true}, true},
-                          Case{"no texture below", {false, false, false}, false},
-                          Case{"some leaves only", {true, false, true}, false},
-                          Case{"the second leaf only", {false, true, false}, true},
-                          Case{"mid nodes only", {false, false, false}, true}}) {
+    for (const Case& c :
+         {Case{"every texture bottom up", {true, true, true}, true},
+          Case{"no texture below", {false, false, false}, false}, Case{"some leaves only", {true, false, true}, false},
+          Case{"the second leaf only", {false, true, false}, true},
+          Case{"mid nodes only", {false, false, false}, true}}) {
         SCOPED_TRACE(c.name);
         nodetest::Callbacks callbacks;
         I3SCoordSys coordinates{&callbacks, true, L"32631", L"EPSG"};

@@ -86,7 +86,8 @@ void expectSameProperty(const MaterialProperty& written, const MaterialProperty&
     case mpr::PROPERTY_TEXTURE: {
         const auto& a = static_cast<const MaterialPropertyTexture&>(written);
         const auto& b = static_cast<const MaterialPropertyTexture&>(read);
-        EXPECT_EQ(std::tie(a.bpp, a.width, a.height, a.size, a.tcType), std::tie(b.bpp, b.width, b.height, b.size, b.tcType));
+        EXPECT_EQ(std::tie(a.bpp, a.width, a.height, a.size, a.tcType),
+                  std::tie(b.bpp, b.width, b.height, b.size, b.tcType));
         const bool alpha = a.bpp == 4 && (a.tcType == mpr::TC_JPEG || a.tcType == mpr::TC_JPEG_2);
         const std::size_t kept = alpha ? a.size - 4 : a.size;
         EXPECT_EQ(*b.texBuf, std::vector<std::uint8_t>(a.texBuf->begin(), a.texBuf->begin() + kept));
@@ -110,20 +111,20 @@ TEST_F(MultiPatchRecordTest, RoundTripKeepsCountsArraysOffsetsAndProperties) {
         {"triangles only", [] { return makeRecord({part(mpr::PART_TRIANGLES, 6, false)}, false); }},
         {"every part type with normals and UVs, two blocks",
          [] {
-             return makeRecord(
-                 {part(mpr::PART_TRIANGLE_STRIP, 5, true, 0), part(mpr::PART_TRIANGLE_FAN, 4, true, 1),
-                  part(mpr::PART_OUTER_RING, 5, true, 1), part(mpr::PART_INNER_RING, 4, true, 1),
-                  part(mpr::PART_FIRST_RING, 4, true), part(mpr::PART_RING, 4, true), part(mpr::PART_TRIANGLES, 3, true)},
-                 true,
-                 blocks(block(props(std::make_unique<MaterialPropertyColor>(10, 20, 30),
-                                    makeTexture(4, mpr::TC_JPEG, jpgaData(40, 9)),
-                                    std::make_unique<mpr::MaterialPropertyTransparency>(25),
-                                    std::make_unique<mpr::MaterialPropertyShininess>(77),
-                                    std::make_unique<mpr::MaterialPropertyCullBackFaces>())),
-                        block(props(std::make_unique<mpr::MaterialPropertySharedTexture>(0),
-                                    std::make_unique<mpr::MaterialPropertyEdgeColor>(),
-                                    std::make_unique<mpr::MaterialPropertyEdgeWidth>(3),
-                                    makeTexture(3, mpr::TC_JPEG, std::vector<std::uint8_t>(33, 0xab))))));
+             return makeRecord({part(mpr::PART_TRIANGLE_STRIP, 5, true, 0), part(mpr::PART_TRIANGLE_FAN, 4, true, 1),
+                                part(mpr::PART_OUTER_RING, 5, true, 1), part(mpr::PART_INNER_RING, 4, true, 1),
+                                part(mpr::PART_FIRST_RING, 4, true), part(mpr::PART_RING, 4, true),
+                                part(mpr::PART_TRIANGLES, 3, true)},
+                               true,
+                               blocks(block(props(std::make_unique<MaterialPropertyColor>(10, 20, 30),
+                                                  makeTexture(4, mpr::TC_JPEG, jpgaData(40, 9)),
+                                                  std::make_unique<mpr::MaterialPropertyTransparency>(25),
+                                                  std::make_unique<mpr::MaterialPropertyShininess>(77),
+                                                  std::make_unique<mpr::MaterialPropertyCullBackFaces>())),
+                                      block(props(std::make_unique<mpr::MaterialPropertySharedTexture>(0),
+                                                  std::make_unique<mpr::MaterialPropertyEdgeColor>(),
+                                                  std::make_unique<mpr::MaterialPropertyEdgeWidth>(3),
+                                                  makeTexture(3, mpr::TC_JPEG, std::vector<std::uint8_t>(33, 0xab))))));
          }},
         {"parts with and without UVs, blocks without textures",
          [] {
@@ -210,8 +211,8 @@ TEST_F(MultiPatchRecordTest, BlockReaderWarnsAndStops) {
     codecstest::LogCapture log;
     // Equal offsets: an empty entry.
     {
-        const auto bytes = serialize(makeRecord({part(mpr::PART_TRIANGLES, 3, false)}, false,
-                                                blocks(std::make_unique<MaterialBlock>())));
+        const auto bytes = serialize(
+            makeRecord({part(mpr::PART_TRIANGLES, 3, false)}, false, blocks(std::make_unique<MaterialBlock>())));
         const MultiPatchRecord read{std::span<const std::uint8_t>(bytes)};
         ASSERT_EQ(read.blocks.size(), 1u);
         EXPECT_EQ(read.blocks[0], nullptr);
@@ -224,26 +225,27 @@ TEST_F(MultiPatchRecordTest, BlockReaderWarnsAndStops) {
         auto twelve = std::make_unique<MaterialBlock>();
         for (int i = 0; i < 12; ++i)
             twelve->properties.push_back(std::make_unique<MaterialPropertyColor>(std::uint8_t(i), 0, 0));
-        const auto bytes = serialize(makeRecord({part(mpr::PART_TRIANGLES, 3, false)}, false, blocks(std::move(twelve))));
+        const auto bytes =
+            serialize(makeRecord({part(mpr::PART_TRIANGLES, 3, false)}, false, blocks(std::move(twelve))));
         const MultiPatchRecord read{std::span<const std::uint8_t>(bytes)};
         ASSERT_EQ(read.blocks[0]->properties.size(), 11u);
         EXPECT_EQ(static_cast<const MaterialPropertyColor&>(*read.blocks[0]->properties[10]).r, 10);
     }
     // Code 7 ends the block, the properties before it stay, the next block is read.
     {
-        const auto bytes = serialize(makeRecord(
-            {part(mpr::PART_TRIANGLES, 3, false)}, false,
-            blocks(block(props(std::make_unique<MaterialPropertyColor>(9, 8, 7),
-                               std::make_unique<RawProperty>(std::vector<std::uint8_t>{7, 1, 2, 3}),
-                               std::make_unique<mpr::MaterialPropertyShininess>(50))),
-                   block(props(std::make_unique<mpr::MaterialPropertyShininess>(60))))));
+        const auto bytes = serialize(
+            makeRecord({part(mpr::PART_TRIANGLES, 3, false)}, false,
+                       blocks(block(props(std::make_unique<MaterialPropertyColor>(9, 8, 7),
+                                          std::make_unique<RawProperty>(std::vector<std::uint8_t>{7, 1, 2, 3}),
+                                          std::make_unique<mpr::MaterialPropertyShininess>(50))),
+                              block(props(std::make_unique<mpr::MaterialPropertyShininess>(60))))));
         const MultiPatchRecord read{std::span<const std::uint8_t>(bytes)};
         ASSERT_EQ(read.blocks[0]->properties.size(), 1u);
         EXPECT_EQ(read.blocks[0]->properties[0]->getType(), mpr::PROPERTY_COLOR);
         ASSERT_EQ(read.blocks[1]->properties.size(), 1u);
-        EXPECT_THAT(log.messages(gnr::LOG_WARNING),
-                    ::testing::ElementsAre(
-                        L"detected unknown material property type, ignoring remainder of material block"));
+        EXPECT_THAT(
+            log.messages(gnr::LOG_WARNING),
+            ::testing::ElementsAre(L"detected unknown material property type, ignoring remainder of material block"));
     }
 }
 
@@ -261,9 +263,10 @@ TEST_F(MultiPatchRecordTest, TextureDataAndAlphaOffset) {
     for (const Case& c : {Case{4, 3, 996, 600}, Case{3, 3, 1000, 1000}, Case{4, 4, 996, 600}, Case{4, 1, 1000, 1000},
                           Case{4, 0, 0, 1000}, Case{4, 5, 0, 1000}}) {
         SCOPED_TRACE(int(c.tcType) * 10 + c.bpp);
-        const auto bytes = serialize(makeRecord(
-            {part(mpr::PART_TRIANGLES, 3, false)}, false,
-            blocks(block(props(makeTexture(c.bpp, c.tcType, data), std::make_unique<MaterialPropertyColor>(1, 2, 3))))));
+        const auto bytes =
+            serialize(makeRecord({part(mpr::PART_TRIANGLES, 3, false)}, false,
+                                 blocks(block(props(makeTexture(c.bpp, c.tcType, data),
+                                                    std::make_unique<MaterialPropertyColor>(1, 2, 3))))));
         const MultiPatchRecord read{std::span<const std::uint8_t>(bytes)};
         const auto& texture = static_cast<const MaterialPropertyTexture&>(*read.blocks[0]->properties[0]);
         EXPECT_EQ(texture.texBuf->size(), c.kept);
@@ -340,10 +343,11 @@ struct Layout {
 };
 
 TEST_F(MultiPatchRecordTest, MalformedRecordsFailWithStatus30) {
-    const MultiPatchRecord base = makeRecord(
-        {part(mpr::PART_TRIANGLE_STRIP, 5, true), part(mpr::PART_OUTER_RING, 4, true, 1)}, true,
-        blocks(block(props(std::make_unique<MaterialPropertyColor>(), makeTexture(3, mpr::TC_JPEG, std::vector<std::uint8_t>(20, 3)))),
-               block(props(std::make_unique<mpr::MaterialPropertyShininess>(9)))));
+    const MultiPatchRecord base =
+        makeRecord({part(mpr::PART_TRIANGLE_STRIP, 5, true), part(mpr::PART_OUTER_RING, 4, true, 1)}, true,
+                   blocks(block(props(std::make_unique<MaterialPropertyColor>(),
+                                      makeTexture(3, mpr::TC_JPEG, std::vector<std::uint8_t>(20, 3)))),
+                          block(props(std::make_unique<mpr::MaterialPropertyShininess>(9)))));
     const std::vector<std::uint8_t> good = serialize(base);
     const Layout at(base);
     const std::size_t textureSize = at.area + 4 + 4 + 1 + 5; // color, code, bpp, width, height
@@ -359,7 +363,8 @@ TEST_F(MultiPatchRecordTest, MalformedRecordsFailWithStatus30) {
         {"negative numParts", put(36, 0xffffffffu)},
         {"huge numParts", put(36, 0x7fffffffu)},
         {"negative numPoints", put(40, 0xfffffff0u)},
-        {"huge numPoints", put(40, 0x7fffffffu), "Malformed shape buffer: numPoints 2147483647 does not fit the record"},
+        {"huge numPoints", put(40, 0x7fffffffu),
+         "Malformed shape buffer: numPoints 2147483647 does not fit the record"},
         {"negative numTex", put(at.numTex, 0xffffffffu)},
         {"huge numTex", put(at.numTex, 0x7fffffffu)},
         {"texDim 0 with tuples", put(at.texDim, 0)},
@@ -371,7 +376,8 @@ TEST_F(MultiPatchRecordTest, MalformedRecordsFailWithStatus30) {
         {"tuple run unlike its point run", put(at.texParts + 4, 4)},
         {"descending block offsets", put(at.materials + 4, 2)},
         {"block offset past the end", put(at.materials + 8, 0x00100000u)},
-        {"texture size past its block", put(textureSize, 21), "Malformed shape buffer: size 21 does not fit the record"},
+        {"texture size past its block", put(textureSize, 21),
+         "Malformed shape buffer: size 21 does not fit the record"},
         {"huge numMaterials", put(at.numMaterials, 0x7fffffffu)},
         {"huge numNormals", put(at.numNormals, 0x7fffffffu)},
     };

@@ -89,9 +89,7 @@ TEST_F(ShapeBufferDecoderTest, PartsBecomeFacesInFaceOrder) {
          {typed(mpr::PART_RING, 4), triangles(3)},
          {{5, 4, 6}},
          {L"MultiPatchDecoder ignored a unsupported multipatch part type (5)."}},
-        {"types 7 to 15",
-         {typed(7, 3), typed(11, 3), typed(15, 3), triangles(3)},
-         {{10, 9, 11}}},
+        {"types 7 to 15", {typed(7, 3), typed(11, 3), typed(15, 3), triangles(3)}, {{10, 9, 11}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,13 +168,11 @@ TEST_F(ShapeBufferDecoderTest, MaterialsFromBlocks) {
     codecstest::LogCapture log;
     Part second = triangles(3);
     second.material = 1;
-    const auto mesh = decode(makeRecord(
-        {high, second, high},
-        false,
-        blocks(block(props(std::make_unique<mpr::MaterialPropertyColor>(255, 0, 51),
-                           std::make_unique<mpr::MaterialPropertyTransparency>(25),
-                           std::make_unique<mpr::MaterialPropertyShininess>(50))),
-               block(props(std::make_unique<mpr::MaterialPropertyCullBackFaces>())))));
+    const auto mesh = decode(makeRecord({high, second, high}, false,
+                                        blocks(block(props(std::make_unique<mpr::MaterialPropertyColor>(255, 0, 51),
+                                                           std::make_unique<mpr::MaterialPropertyTransparency>(25),
+                                                           std::make_unique<mpr::MaterialPropertyShininess>(50))),
+                                               block(props(std::make_unique<mpr::MaterialPropertyCullBackFaces>())))));
     ASSERT_NE(mesh, nullptr);
     ASSERT_EQ(mesh->getMaterials().size(), 2u);
     EXPECT_EQ(mesh->getFaceMaterialIndices(), (std::vector<std::uint32_t>{0, 1, 0}));

@@ -2,9 +2,9 @@
 // names and order, initial shapes, reports and statistics; and its options validator.
 #include "ShapeBufferTestSupport.h"
 
-#include "obj/LogRecorder.h"
 #include "ObjExportSupport.h"
 #include "RecordingCallbacks.h"
+#include "obj/LogRecorder.h"
 
 #include "shapebuffer/ShapeBufferEncoderInfo.h"
 #include "shapebuffer/ShapeBufferLayouts.h"
@@ -28,8 +28,8 @@
 
 #include "gnrtest/TempDir.h"
 
-#include <fstream>
 #include "gnr/Log.h"
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -116,7 +116,8 @@ TEST(ShapeBufferEncoder, FeaturesPerShapeAndPerLeaf) {
     EXPECT_EQ(distinct.size(), perLeaf.entities.size());
     // Each leaf's block holds that leaf's geometry only: together they are the one feature's.
     ASSERT_EQ(perShape.entities.size(), 1u);
-    EXPECT_EQ(leafPoints, std::size_t(mpr::MultiPatchRecord(std::span<const std::uint8_t>(perShape.entities[0].bytes)).numPoints));
+    EXPECT_EQ(leafPoints,
+              std::size_t(mpr::MultiPatchRecord(std::span<const std::uint8_t>(perShape.entities[0].bytes)).numPoints));
 }
 
 TEST(ShapeBufferEncoder, InitialShapesAndModelsPerLayer) {
@@ -134,7 +135,8 @@ TEST(ShapeBufferEncoder, InitialShapesAndModelsPerLayer) {
         {"multipatch then model",
          [](gnr::AttributeMapBuilder& b) { strings(b, L"encodeInitialShapes", {L"shapeGeneralMultiPatch"}); },
          {L"-1_initialshape", L"-1_model"}},
-        {"no initial shape", [](gnr::AttributeMapBuilder& b) { strings(b, L"encodeInitialShapes", {L"shapeNull"}); },
+        {"no initial shape",
+         [](gnr::AttributeMapBuilder& b) { strings(b, L"encodeInitialShapes", {L"shapeNull"}); },
          {L"-1_model"}},
         {"no models",
          [](gnr::AttributeMapBuilder& b) {
@@ -215,7 +217,8 @@ TEST(ShapeBufferEncoder, ReportsBetweenOpenAndCloseUnlessNone) {
     } cases[] = {{L"NONE", 0, L""}, {L"SUM_ONLY", 1, L"float height"}, {L"FULL", 1, L"float height_sum"}};
     for (const auto& c : cases) {
         ReportCallbacks callbacks;
-        ASSERT_EQ(run(callbacks, {lot(L"ReportedMass")}, [&](gnr::AttributeMapBuilder& b) { b.setString(L"emitReports", c.emit); }),
+        ASSERT_EQ(run(callbacks, {lot(L"ReportedMass")},
+                      [&](gnr::AttributeMapBuilder& b) { b.setString(L"emitReports", c.emit); }),
                   gnr::STATUS_OK);
         EXPECT_EQ(callbacks.opened, c.opened) << std::wstring(c.emit).size();
         EXPECT_EQ(callbacks.closed, c.opened);
@@ -287,15 +290,15 @@ TEST(ShapeBufferEncoder, EmbeddedTextureReadsBackWithItsAlpha) {
 
     gnrtest::TempDir dir;
     const auto file = dir.path() / "written.shapebuffer";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(record.bytes.data()),
-                                                 std::streamsize(record.bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(record.bytes.data()), std::streamsize(record.bytes.size()));
     const gnrx::URIPtr uri = gnrx::URIUtils::createFileURI(gnrx::URIUtils::percentEncode(file.wstring()));
     objtest::Owned<gnr::ResolveMapBuilder> builder(gnr::ResolveMapBuilder::create());
     ASSERT_EQ(builder->addEntry(L"written.shapebuffer", uri->getText().c_str()), gnr::STATUS_OK);
     objtest::Owned<const gnr::ResolveMap> map(builder->createResolveMap());
     std::wstring warnings;
-    const auto decoded = gnrx::DataBackend::resolveGeometry(nullptr, L"written.shapebuffer",
-                                                            dynamic_cast<const gnrx::ResolveMap*>(map.get()), &warnings);
+    const auto decoded = gnrx::DataBackend::resolveGeometry(
+        nullptr, L"written.shapebuffer", dynamic_cast<const gnrx::ResolveMap*>(map.get()), &warnings);
     ASSERT_NE(decoded, nullptr) << std::string(warnings.begin(), warnings.end());
     const auto mesh = decoded->getMeshes().at(0);
     const auto read = mesh->getMaterials().at(0)->getTextureArrayItem(L"diffuseMap", 0);
@@ -319,7 +322,8 @@ TEST(ShapeBufferOptionsValidator, FillsClampsAndDisables) {
         objtest::OptionEdit edit;
         std::function<void(const gnr::AttributeMap&, const gnr::AttributeMap&)> check;
     } cases[] = {
-        {"missing lists get one layer", {},
+        {"missing lists get one layer",
+         {},
          [](const gnr::AttributeMap& o, const gnr::AttributeMap& states) {
              std::size_t n = 0;
              const wchar_t* const* s = o.getStringArray(L"encodeInitialShapes", &n);
@@ -344,11 +348,13 @@ TEST(ShapeBufferOptionsValidator, FillsClampsAndDisables) {
              EXPECT_EQ(std::wstring(o.getString(L"emitReports")), L"FULL");
              EXPECT_EQ(std::wstring(o.getString(L"facesWithHoles")), L"PASS");
          }},
-        {"holes enabled without triangulation", [](gnr::AttributeMapBuilder& b) { b.setBool(L"triangulateMeshes", false); },
+        {"holes enabled without triangulation",
+         [](gnr::AttributeMapBuilder& b) { b.setBool(L"triangulateMeshes", false); },
          [](const gnr::AttributeMap&, const gnr::AttributeMap& states) {
              EXPECT_EQ(std::wstring(states.getString(L"facesWithHoles")), L"ENABLED");
          }},
-        {"holes disabled with triangulation", [](gnr::AttributeMapBuilder& b) { b.setBool(L"triangulateMeshes", true); },
+        {"holes disabled with triangulation",
+         [](gnr::AttributeMapBuilder& b) { b.setBool(L"triangulateMeshes", true); },
          [](const gnr::AttributeMap&, const gnr::AttributeMap& states) {
              EXPECT_EQ(std::wstring(states.getString(L"facesWithHoles")), L"DISABLED");
          }},

@@ -28,8 +28,9 @@ namespace fs = std::filesystem;
 using texturetest::MemRaster;
 
 std::vector<std::uint8_t> jpegOf(const fs::path& dir, const std::string& name, int size) {
-    MemRaster(size, size, 3, GDT_Byte, [](int x, int y, int b) { return (x * 16 + y * 8 + b * 60) % 256; })
-        .copyTo("JPEG", dir / name);
+    MemRaster(size, size, 3, GDT_Byte, [](int x, int y, int b) {
+        return (x * 16 + y * 8 + b * 60) % 256;
+    }).copyTo("JPEG", dir / name);
     return texturetest::readBytes(dir / name);
 }
 
@@ -72,14 +73,14 @@ TEST(ShapeBufferExport, ResolvedShapeBufferExportsItsMeshAndTextures) {
     codecstest::Owned<const gnr::ResolveMap> map(mapBuilder->createResolveMap());
     std::size_t count = 0;
     const wchar_t* const* keys = map->getKeys(&count);
-    EXPECT_THAT(std::vector<std::wstring>(keys, keys + count),
-                ::testing::UnorderedElementsAre(L"house.shapebuffer", L"house.shapebuffer/img0",
-                                                L"house.shapebuffer/img1"));
+    EXPECT_THAT(
+        std::vector<std::wstring>(keys, keys + count),
+        ::testing::UnorderedElementsAre(L"house.shapebuffer", L"house.shapebuffer/img0", L"house.shapebuffer/img1"));
 
     codecstest::Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
-    ASSERT_EQ(builder->setAttributes(world.ruleFile().c_str(), L"Default$Lot", 1, L"house", world.noAttributes(),
-                                     map.get()),
-              gnr::STATUS_OK);
+    ASSERT_EQ(
+        builder->setAttributes(world.ruleFile().c_str(), L"Default$Lot", 1, L"house", world.noAttributes(), map.get()),
+        gnr::STATUS_OK);
     ASSERT_EQ(builder->resolveGeometry(L"house.shapebuffer", map.get()), gnr::STATUS_OK);
     gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
     codecstest::Owned<const gnr::InitialShape> shape(builder->createInitialShape(&status));
@@ -104,7 +105,6 @@ TEST(ShapeBufferExport, ResolvedShapeBufferExportsItsMeshAndTextures) {
         EXPECT_EQ(alpha->getBuffer()[3], 255);
         EXPECT_EQ(alpha->getBuffer()[7], 64);
     }
-
 
     const fs::path out = dir / "out";
     fs::create_directories(out);

@@ -80,18 +80,18 @@ TEST_F(ShapeBufferGDALTest, RecordsGDALWritesDecodeToItsTrianglesAndHoles) {
 }
 
 TEST_F(ShapeBufferGDALTest, GDALReadsRecordsWrittenHere) {
-    const MultiPatchRecord record = makeRecord(
-        {Part{mpr::PART_TRIANGLES,
-              {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {2, 0, 0}, {3, 0, 0}, {2, 1, 3}},
-              {{0, 0}, {1, 0}, {0, 1}, {0.5f, 0.5f}, {1, 1}, {0, 0.25f}},
-              0},
-         Part{mpr::PART_TRIANGLE_STRIP, {{5, 0, 0}, {6, 0, 0}, {5, 1, 1}, {6, 1, 1}, {5, 2, 2}}, {}, 1},
-         Part{mpr::PART_TRIANGLE_FAN, {{8, 0, 0}, {9, 0, 0}, {9, 1, 0}, {8, 1, 1}}, {}, 0},
-         quadRing(mpr::PART_OUTER_RING, 4.0, 2.0), quadRing(mpr::PART_INNER_RING, 1.0, 2.0)},
-        true,
-        blocks(block(props(std::make_unique<mpr::MaterialPropertyColor>(1, 2, 3),
-                           makeTexture(3, mpr::TC_JPEG, std::vector<std::uint8_t>(40, 1)))),
-               block(props(std::make_unique<mpr::MaterialPropertyShininess>(3)))));
+    const MultiPatchRecord record =
+        makeRecord({Part{mpr::PART_TRIANGLES,
+                         {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {2, 0, 0}, {3, 0, 0}, {2, 1, 3}},
+                         {{0, 0}, {1, 0}, {0, 1}, {0.5f, 0.5f}, {1, 1}, {0, 0.25f}},
+                         0},
+                    Part{mpr::PART_TRIANGLE_STRIP, {{5, 0, 0}, {6, 0, 0}, {5, 1, 1}, {6, 1, 1}, {5, 2, 2}}, {}, 1},
+                    Part{mpr::PART_TRIANGLE_FAN, {{8, 0, 0}, {9, 0, 0}, {9, 1, 0}, {8, 1, 1}}, {}, 0},
+                    quadRing(mpr::PART_OUTER_RING, 4.0, 2.0), quadRing(mpr::PART_INNER_RING, 1.0, 2.0)},
+                   true,
+                   blocks(block(props(std::make_unique<mpr::MaterialPropertyColor>(1, 2, 3),
+                                      makeTexture(3, mpr::TC_JPEG, std::vector<std::uint8_t>(40, 1)))),
+                          block(props(std::make_unique<mpr::MaterialPropertyShininess>(3)))));
     std::vector<std::uint8_t> bytes = serialize(record);
 
     OGRGeometry* geometry = nullptr;

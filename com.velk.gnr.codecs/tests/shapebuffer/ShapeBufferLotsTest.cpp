@@ -30,7 +30,9 @@ protected:
 };
 
 // The file of the i-th block named "-1_model" that one file output wrote.
-std::string modelFile(std::size_t i) { return i == 0 ? "-1_model" : "-1_model_" + std::to_string(i); }
+std::string modelFile(std::size_t i) {
+    return i == 0 ? "-1_model" : "-1_model_" + std::to_string(i);
+}
 
 TEST_F(ShapeBufferLots, EveryLotOfTheBlockReadsBackFromItsOwnFile) {
     const std::vector<Lot> lots = cityBlock();

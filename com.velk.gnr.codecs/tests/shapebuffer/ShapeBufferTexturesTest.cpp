@@ -92,14 +92,13 @@ protected:
 TEST_F(ShapeBufferTexturesTest, ProviderListsTexturesWithTheirURIs) {
     codecstest::LogCapture log;
     const std::vector<std::uint8_t> jpga = jpgaData(30, 6);
-    const MultiPatchRecord record =
-        makeRecord({triangle(0), triangle(1)}, false,
-                   blocks(block(props(std::make_unique<mpr::MaterialPropertyColor>(),
-                                      makeTexture(3, mpr::TC_JPEG, pixels(25, 1)))),
-                          block(props(makeTexture(4, mpr::TC_JPEG, jpga),
-                                      makeTexture(3, mpr::TC_RAW, pixels(12, 2), 2, 2),
-                                      makeTexture(5, mpr::TC_RAW, pixels(20, 3), 2, 2),
-                                      makeTexture(1, mpr::TC_RAW_2, pixels(4, 4), 2, 2)))));
+    const MultiPatchRecord record = makeRecord(
+        {triangle(0), triangle(1)}, false,
+        blocks(
+            block(props(std::make_unique<mpr::MaterialPropertyColor>(), makeTexture(3, mpr::TC_JPEG, pixels(25, 1)))),
+            block(props(makeTexture(4, mpr::TC_JPEG, jpga), makeTexture(3, mpr::TC_RAW, pixels(12, 2), 2, 2),
+                        makeTexture(5, mpr::TC_RAW, pixels(20, 3), 2, 2),
+                        makeTexture(1, mpr::TC_RAW_2, pixels(4, 4), 2, 2)))));
     const gnrx::URIPtr uri = write("house.shapebuffer", record);
     const std::vector<std::uint8_t> bytes = serialize(record);
     const MultiPatchRecord read{std::span<const std::uint8_t>(bytes)};
@@ -134,8 +133,8 @@ TEST_F(ShapeBufferTexturesTest, ProviderListsTexturesWithTheirURIs) {
         EXPECT_EQ(texture->getQuery(), e.query);
     }
     EXPECT_THAT(log.messages(gnr::LOG_WARNING),
-                ::testing::ElementsAre(L"Unable to create resolve map entry img3 for shape buffer at " + uri->getText() +
-                                       L": Unsupported number of bytes per pixel: 5"));
+                ::testing::ElementsAre(L"Unable to create resolve map entry img3 for shape buffer at " +
+                                       uri->getText() + L": Unsupported number of bytes per pixel: 5"));
 
     // Not a plain file path: the base is "img".
     const auto& texture = static_cast<const mpr::MaterialPropertyTexture&>(*read.blocks[0]->properties[1]);
@@ -275,8 +274,8 @@ TEST_F(ShapeBufferTexturesTest, AdaptorPathSyntax) {
 
 TEST_F(ShapeBufferTexturesTest, AdaptorReadsExactlyTheSlice) {
     const std::vector<std::uint8_t> jpga = jpgaData(50, 10);
-    const MultiPatchRecord record = makeRecord(
-        {triangle(0)}, false, blocks(block(props(makeTexture(4, mpr::TC_JPEG, jpga)))));
+    const MultiPatchRecord record =
+        makeRecord({triangle(0)}, false, blocks(block(props(makeTexture(4, mpr::TC_JPEG, jpga)))));
     const gnrx::URIPtr uri = write("house.shapebuffer", record);
     const auto map = listed(uri);
     const ShapeBufferAdaptor adaptor;
@@ -300,7 +299,8 @@ TEST_F(ShapeBufferTexturesTest, AdaptorReadsExactlyTheSlice) {
     };
     const std::wstring end = std::to_wstring(bytes.size());
     for (const Failure& f : {
-             Failure{L"/-1/4/a", gnr::STATUS_FILE_SEEK_FAILED, L"Error while seeking to embedded resource data at URI "},
+             Failure{L"/-1/4/a", gnr::STATUS_FILE_SEEK_FAILED,
+                     L"Error while seeking to embedded resource data at URI "},
              Failure{L"/" + std::to_wstring(bytes.size() - 3) + L"/10/a", gnr::STATUS_FILE_READ_FAILED,
                      L"Error while reading from URI %. Read 3 bytes instead of 10 bytes."},
              Failure{L"/" + end + L"/2000000/a", gnr::STATUS_FILE_READ_FAILED,
@@ -327,12 +327,12 @@ TEST_F(ShapeBufferTexturesTest, AdaptorReadsExactlyTheSlice) {
 
 TEST_F(ShapeBufferTexturesTest, DecoderResolvesTexturesByNumber) {
     // img0 in block 0, block 1 shares block 0's, img1 and img2 in block 2 (the last one counts).
-    const MultiPatchRecord record = makeRecord(
-        {triangle(0), triangle(1), triangle(2)}, false,
-        blocks(block(props(makeTexture(3, mpr::TC_RAW, pixels(12, 10), 2, 2))),
-               block(props(std::make_unique<mpr::MaterialPropertySharedTexture>(0))),
-               block(props(makeTexture(3, mpr::TC_RAW, pixels(12, 20), 2, 2),
-                           makeTexture(3, mpr::TC_RAW, pixels(12, 30), 2, 2)))));
+    const MultiPatchRecord record =
+        makeRecord({triangle(0), triangle(1), triangle(2)}, false,
+                   blocks(block(props(makeTexture(3, mpr::TC_RAW, pixels(12, 10), 2, 2))),
+                          block(props(std::make_unique<mpr::MaterialPropertySharedTexture>(0))),
+                          block(props(makeTexture(3, mpr::TC_RAW, pixels(12, 20), 2, 2),
+                                      makeTexture(3, mpr::TC_RAW, pixels(12, 30), 2, 2)))));
     const gnrx::URIPtr uri = write("house.shapebuffer", record);
     codecstest::Owned<gnr::ResolveMapBuilder> builder(gnr::ResolveMapBuilder::create());
     ASSERT_EQ(builder->addEntry(L"house.shapebuffer", uri->getText().c_str()), gnr::STATUS_OK);
@@ -369,8 +369,8 @@ TEST_F(ShapeBufferTexturesTest, DecoderResolvesTexturesByNumber) {
     EXPECT_THAT(diffuse(*mesh, 2), ::testing::EndsWith(L"/12/house_2.raw"));
     const auto logged = log.messages(gnr::LOG_WARNING);
     ASSERT_FALSE(logged.empty());
-    EXPECT_THAT(logged, ::testing::Contains(::testing::StartsWith(
-                            L"Skipping unresolveable texture for key house.shapebuffer/img0: ")));
+    EXPECT_THAT(logged, ::testing::Contains(
+                            ::testing::StartsWith(L"Skipping unresolveable texture for key house.shapebuffer/img0: ")));
 }
 
 } // namespace

@@ -321,10 +321,10 @@ TEST(ShapeBufferWriters, MaterialBlockValues) {
 TEST(ShapeBufferWriters, TexturesAreEmbeddedWithTheirBytesPerPixel) {
     codecstest::ensureRuntime();
     sb::JPEGEncoderCache cache(nullptr);
-    const auto rgba = texturetest::makeTexture(2, 2, gnrx::Texture::RGBA8,
-                                               std::vector<std::uint8_t>(16, 100), L"memory://t/rgba.raw?name=a.png");
-    const auto rgb = texturetest::makeTexture(2, 2, gnrx::Texture::RGB8, std::vector<std::uint8_t>(12, 50),
-                                              L"file:///x/y/rgb.png");
+    const auto rgba = texturetest::makeTexture(2, 2, gnrx::Texture::RGBA8, std::vector<std::uint8_t>(16, 100),
+                                               L"memory://t/rgba.raw?name=a.png");
+    const auto rgb =
+        texturetest::makeTexture(2, 2, gnrx::Texture::RGB8, std::vector<std::uint8_t>(12, 50), L"file:///x/y/rgb.png");
     const auto mesh = makeMesh(QUAD, {{{0, 1, 2}, {}, true}}, true);
     const auto f = feature({mesh, mesh}, {material(1, 0, {1, 1, 1}, rgba), material(1, 0, {1, 1, 1}, rgb)});
     const auto written = multipatch(f, 1.0, &cache, true);
@@ -376,12 +376,14 @@ TEST(ShapeBufferWriters, TextureWiderThanARecordHoldsIsLeftOutWithAWarning) {
     EXPECT_EQ(property<mpr::MaterialPropertyTexture>(*r.blocks[0], mpr::PROPERTY_TEXTURE), nullptr);
     EXPECT_EQ(cache.encodeCount(), 0u);
     EXPECT_THAT(log.messages(gnr::LOG_WARNING),
-                ::testing::Contains(std::wstring(L"Texture wide.png of 65536x1 pixels is too large for a shape buffer, left out.")));
+                ::testing::Contains(
+                    std::wstring(L"Texture wide.png of 65536x1 pixels is too large for a shape buffer, left out.")));
 }
 
 TEST(ShapeBufferWriters, StatisticsOfThePolygonPolylineAndPointWriters) {
     const std::vector<double> v{1, 2, 3, 4, 5, 6, 7, 8, 9};
-    const auto f = feature({makeMesh(v, {{{0, 1, 2}}, {{0, 1}}, {{2}}}, false, L"a"), makeMesh(v, {{{0}}}, false, L"b")});
+    const auto f =
+        feature({makeMesh(v, {{{0, 1, 2}}, {{0, 1}}, {{2}}}, false, L"a"), makeMesh(v, {{{0}}}, false, L"b")});
     const struct {
         sb::WrittenRecord (*write)(std::span<const sb::InstanceGeometry>, const sb::WriterSettings&);
         const wchar_t* total;

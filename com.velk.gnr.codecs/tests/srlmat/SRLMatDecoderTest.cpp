@@ -2,9 +2,9 @@
 // values relative to the file and the default texture.
 #include "obj/OBJDecodeSupport.h"
 
+#include "gnrtest/TempDir.h"
 #include "gnrx/DataBackend.h"
 #include "gnrx/Texture.h"
-#include "gnrtest/TempDir.h"
 #include "gnrx/URIUtils.h"
 
 namespace {
@@ -15,9 +15,9 @@ struct SRLMatRow {
     const char* what;
     std::string text;
     std::wstring warnings;
-    std::wstring name = L"";                   // empty: the default name
+    std::wstring name = L""; // empty: the default name
     std::optional<double> opacity = {};
-    int colormap = 0;                          // 0 not checked, 1 the default texture, 2 a valid texture
+    int colormap = 0; // 0 not checked, 1 the default texture, 2 a valid texture
 };
 
 std::shared_ptr<gnrx::Material> decodeFile(const fs::path& file, std::wstring& warnings) {

@@ -1,17 +1,17 @@
 // The .srlmat encoder: one file per distinct material below <baseName>/<name>/, its textures
 // beside it (through the texture encoders), its failures; and through gnr::generate on
 // the assembled export rules, with the files decoded back.
-#include "obj/OBJDecodeSupport.h"
 #include "RecordingCallbacks.h"
+#include "obj/OBJDecodeSupport.h"
 
 #include "srlmat/SRLMatEncoder.h"
 
+#include "gnrtest/TempDir.h"
 #include "gnrx/DataBackend.h"
 #include "gnrx/MaterialUtils.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/Texture.h"
 #include "gnrx/URIUtils.h"
-#include "gnrtest/TempDir.h"
 
 #include <cstring>
 
@@ -34,7 +34,7 @@ TexturePtr texture(const std::wstring& name, std::uint8_t shade) {
 
 TexturePtr emptyTexture() {
     return gnrx::TextureBuilder().createTextureAndReset(gnrx::URIUtils::createFileURI(L"/none.png"), 0, 0,
-                                                       gnrx::Texture::RGB8, nullptr);
+                                                        gnrx::Texture::RGB8, nullptr);
 }
 
 MaterialPtr material(const std::wstring& name, double red, const std::vector<TexturePtr>& diffuseMaps = {},

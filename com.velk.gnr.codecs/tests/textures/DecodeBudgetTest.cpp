@@ -36,8 +36,8 @@ std::string thrownText(const std::function<void()>& f) {
     return "no failure";
 }
 
-std::string budgetText(const char* decoder, std::uint64_t w, std::uint64_t h, std::uint64_t bands,
-                       std::uint64_t sample, std::uint64_t budget) {
+std::string budgetText(const char* decoder, std::uint64_t w, std::uint64_t h, std::uint64_t bands, std::uint64_t sample,
+                       std::uint64_t budget) {
     return std::string(decoder) + ": a raster of " + std::to_string(w) + " x " + std::to_string(h) + " x " +
            std::to_string(bands) + " bands x " + std::to_string(sample) + " bytes per sample (" +
            std::to_string(w * h * bands * sample) + " bytes) exceeds the decode budget of " + std::to_string(budget) +
@@ -51,15 +51,15 @@ TEST(DecodeBudget, DeclaredSizesAgainstTheBudget) {
         bool refused;
     };
     const Case cases[] = {
-        {{8192, 8192, 4, 1}, GiB, false},              // 256 MiB of RGBA
-        {{16384, 16384, 4, 1}, GiB, false},            // exactly the budget
+        {{8192, 8192, 4, 1}, GiB, false},   // 256 MiB of RGBA
+        {{16384, 16384, 4, 1}, GiB, false}, // exactly the budget
         {{16384, 16384, 4, 1}, GiB - 1, true},
-        {{28009, 28005, 3, 1}, GiB, true},             // the paletted GIF, expanded to RGB
-        {{2, 268435458, 1, 4}, GiB, true},             // 2.15 GB of floats
-        {{16484, 19556, 1, 8}, GiB, true},             // a LERC1 raster of counts and values
+        {{28009, 28005, 3, 1}, GiB, true}, // the paletted GIF, expanded to RGB
+        {{2, 268435458, 1, 4}, GiB, true}, // 2.15 GB of floats
+        {{16484, 19556, 1, 8}, GiB, true}, // a LERC1 raster of counts and values
         {{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 8}, std::numeric_limits<std::uint64_t>::max() - 1, true}, // saturated
-        {{0, 100000, 4, 4}, 0, false},                 // no pixel
-        {{100, 100, 0, 1}, 0, false},                  // a buffer not needed
+        {{0, 100000, 4, 4}, 0, false},                                                                  // no pixel
+        {{100, 100, 0, 1}, 0, false}, // a buffer not needed
         {{100, 100, 3, 1}, 30000, false},
         {{100, 100, 3, 1}, 29999, true},
     };
@@ -72,13 +72,15 @@ TEST(DecodeBudget, DeclaredSizesAgainstTheBudget) {
             continue;
         }
         EXPECT_NE(text.find("test: a raster of " + std::to_string(c.buffer.width) + " x "), std::string::npos) << text;
-        EXPECT_NE(text.find("(" + std::to_string(textures::bufferBytes(c.buffer)) + " bytes) exceeds the decode budget of " +
-                            std::to_string(c.budget) + " bytes"),
+        EXPECT_NE(text.find("(" + std::to_string(textures::bufferBytes(c.buffer)) +
+                            " bytes) exceeds the decode budget of " + std::to_string(c.budget) + " bytes"),
                   std::string::npos)
             << text;
     }
     // The first buffer over the budget is named.
-    EXPECT_EQ(thrownText([] { textures::checkDecodeBudget("test", {{10, 10, 1, 1}, {10, 10, 4, 4}}, 100); }),
+    EXPECT_EQ(thrownText([] {
+                  textures::checkDecodeBudget("test", {{10, 10, 1, 1}, {10, 10, 4, 4}}, 100);
+              }),
               budgetText("test", 10, 10, 4, 4, 100));
 }
 
@@ -131,8 +133,8 @@ TEST(DecodeBudget, ALegitimateRGBATextureOf8192SquaredDecodes) {
     for (int b = 1; b <= 4; ++b)
         GDALFillRaster(GDALGetRasterBand(mem, b), 40.0 * b, 0);
     const std::uint8_t corner[4] = {1, 2, 3, 4};
-    ASSERT_EQ(GDALDatasetRasterIO(mem, GF_Write, 8191, 8191, 1, 1, const_cast<std::uint8_t*>(corner), 1, 1, GDT_Byte,
-                                  4, nullptr, 4, 4, 1),
+    ASSERT_EQ(GDALDatasetRasterIO(mem, GF_Write, 8191, 8191, 1, 1, const_cast<std::uint8_t*>(corner), 1, 1, GDT_Byte, 4,
+                                  nullptr, 4, 4, 1),
               CE_None);
     const char* options[] = {"ZLEVEL=1", nullptr};
     GDALDatasetH png = GDALCreateCopy(GDALGetDriverByName("PNG"), (dir / "big.png").c_str(), mem, FALSE,
@@ -160,10 +162,9 @@ TEST(DecodeBudget, ALegitimateRGBATextureOf8192SquaredDecodes) {
     // The same file through a cache whose budget is a byte smaller than its pixels.
     Owned<gnr::CacheObject> small(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
     small->setDecodeBudget(std::uint64_t(8192) * 8192 * 4 - 1);
-    EXPECT_EQ(thrownText([&] {
-                  decodeThrough(decoder, readBytes(dir / "big.png"), L"memory://1/big.png", small.get());
-              }),
-              budgetText("GDALCodec", 8192, 8192, 4, 1, std::uint64_t(8192) * 8192 * 4 - 1));
+    EXPECT_EQ(
+        thrownText([&] { decodeThrough(decoder, readBytes(dir / "big.png"), L"memory://1/big.png", small.get()); }),
+        budgetText("GDALCodec", 8192, 8192, 4, 1, std::uint64_t(8192) * 8192 * 4 - 1));
 }
 
 TEST(DecodeBudget, ScaledAndAlphaMergedRastersCountTheirOwnBuffers) {
@@ -195,16 +196,15 @@ TEST(DecodeBudget, ScaledAndAlphaMergedRastersCountTheirOwnBuffers) {
 // block, however few bands the texture keeps.
 TEST(DecodeBudget, GDALBlocksOfAllBandsAreHeldToIt) {
     // 32,772 x 3 pixels of 35,072 32-bit samples in one strip: 4.6 GB for one block.
-    const Bytes strip = hex(
-        "49 49 2a 00 08 00 00 00 10 00 00 01 03 00 01 00 00 00 04 80 08 00 01 01 03 00 01 00 00 00 03 00 00 00 "
-        "02 01 03 00 01 00 00 00 20 00 00 00 03 01 03 00 01 00 00 00 01 00 00 fa 06 01 03 00 05 00 00 00 01 00 "
-        "00 fa 11 01 04 00 01 00 00 00 6e 01 00 00 15 01 03 00 01 00 00 00 00 89 50 4e 47 1a 0a 00 06 00 68 11 "
-        "01 00 4a 50 45 47 5f 44 41 08 99 63 d4 08 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 "
-        "67 a8 10 84 01 ff ff ff 7f 2e 2f 72 59 00 00 00 00 01 00 4a 50 45 47 5f 53 00 49 45 4e 44 17 3a 87 71 "
-        "c3 0d 06 38 07 00 68 11 05 16 00 00 2f 2e 2f 72 59 00 00 00 00 01 00 4a 50 45 47 5f 53 00 49 45 4e 44");
+    const Bytes strip =
+        hex("49 49 2a 00 08 00 00 00 10 00 00 01 03 00 01 00 00 00 04 80 08 00 01 01 03 00 01 00 00 00 03 00 00 00 "
+            "02 01 03 00 01 00 00 00 20 00 00 00 03 01 03 00 01 00 00 00 01 00 00 fa 06 01 03 00 05 00 00 00 01 00 "
+            "00 fa 11 01 04 00 01 00 00 00 6e 01 00 00 15 01 03 00 01 00 00 00 00 89 50 4e 47 1a 0a 00 06 00 68 11 "
+            "01 00 4a 50 45 47 5f 44 41 08 99 63 d4 08 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 "
+            "67 a8 10 84 01 ff ff ff 7f 2e 2f 72 59 00 00 00 00 01 00 4a 50 45 47 5f 53 00 49 45 4e 44 17 3a 87 71 "
+            "c3 0d 06 38 07 00 68 11 05 16 00 00 2f 2e 2f 72 59 00 00 00 00 01 00 4a 50 45 47 5f 53 00 49 45 4e 44");
     GDALTextureDecoder decoder;
-    const std::string refused =
-        thrownText([&] { decodeThrough(decoder, strip, L"memory://fuzz/asset.tif", nullptr); });
+    const std::string refused = thrownText([&] { decodeThrough(decoder, strip, L"memory://fuzz/asset.tif", nullptr); });
     EXPECT_EQ(refused.rfind("GDALCodec: a raster of 32772 x ", 0), 0u) << refused;
     EXPECT_NE(refused.find(" x 35072 bands x 4 bytes per sample ("), std::string::npos) << refused;
 
@@ -221,21 +221,23 @@ TEST(DecodeBudget, GDALBlocksOfAllBandsAreHeldToIt) {
     ASSERT_NE(tif, nullptr);
     GDALClose(tif);
     GDALClose(mem);
-    MemRaster(64, 32, 16, GDT_Byte, [](int x, int y, int b) { return x + y + b; })
-        .copyTo("GTiff", dir / "bands.tif", {"INTERLEAVE=PIXEL", "BLOCKYSIZE=32"});
+    MemRaster(64, 32, 16, GDT_Byte, [](int x, int y, int b) {
+        return x + y + b;
+    }).copyTo("GTiff", dir / "bands.tif", {"INTERLEAVE=PIXEL", "BLOCKYSIZE=32"});
     Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
     for (const char* name : {"rgba.tif", "bands.tif"}) {
         SCOPED_TRACE(name);
-        const auto results = decodeThrough(decoder, readBytes(dir / name), L"memory://1/" +
-                                           std::wstring(name, name + std::strlen(name)), cache.get());
+        const auto results = decodeThrough(decoder, readBytes(dir / name),
+                                           L"memory://1/" + std::wstring(name, name + std::strlen(name)), cache.get());
         ASSERT_EQ(results.size(), 1u);
         EXPECT_NE(std::dynamic_pointer_cast<gnrx::Texture>(results.front()), nullptr);
     }
     // Its 16 bands of 64 x 32 are one block of 32,768 bytes, above a budget that holds the
     // texture's own buffers.
     cache->setDecodeBudget(64 * 32 * 16 - 1);
-    EXPECT_EQ(thrownText([&] { decodeThrough(decoder, readBytes(dir / "bands.tif"), L"memory://1/b.tif", cache.get()); }),
-              budgetText("GDALCodec", 64, 32, 16, 1, 64 * 32 * 16 - 1));
+    EXPECT_EQ(
+        thrownText([&] { decodeThrough(decoder, readBytes(dir / "bands.tif"), L"memory://1/b.tif", cache.get()); }),
+        budgetText("GDALCodec", 64, 32, 16, 1, 64 * 32 * 16 - 1));
 }
 
 const char* const kUInt8Lossless =

@@ -43,46 +43,92 @@ TEST(GDALEncodeFunctions, TargetSizes) {
         bool warns;
     };
     const std::vector<Case> cases = {
-        {"factor 0.5", 1000, 500, [](gnr::AttributeMapBuilder& b) { b.setFloat(L"textureScalingFactor", 0.5); },
-         {500, 250}, false},
-        {"factor 0.5 with maximum 400", 1000, 500,
+        {"factor 0.5",
+         1000,
+         500,
+         [](gnr::AttributeMapBuilder& b) { b.setFloat(L"textureScalingFactor", 0.5); },
+         {500, 250},
+         false},
+        {"factor 0.5 with maximum 400",
+         1000,
+         500,
          [](gnr::AttributeMapBuilder& b) {
              b.setFloat(L"textureScalingFactor", 0.5);
              b.setInt(L"textureMaxDimension", 400);
          },
-         {400, 200}, false},
-        {"factor 0.5 with maximum 600", 1000, 500,
+         {400, 200},
+         false},
+        {"factor 0.5 with maximum 600",
+         1000,
+         500,
          [](gnr::AttributeMapBuilder& b) {
              b.setFloat(L"textureScalingFactor", 0.5);
              b.setInt(L"textureMaxDimension", 600);
          },
-         {500, 250}, false},
-        {"truncation", 333, 333, [](gnr::AttributeMapBuilder& b) { b.setFloat(L"textureScalingFactor", 0.5); },
-         {166, 166}, false},
-        {"factor 0.05 acts as 0.1", 100, 50, [](gnr::AttributeMapBuilder& b) { b.setFloat(L"textureScalingFactor", 0.05); },
-         {10, 5}, false},
-        {"factor 2 acts as 1", 100, 50, [](gnr::AttributeMapBuilder& b) { b.setFloat(L"textureScalingFactor", 2.0); },
-         {100, 50}, false},
-        {"zero side keeps the source size", 5, 5,
-         [](gnr::AttributeMapBuilder& b) { b.setFloat(L"textureScalingFactor", 0.1); }, {5, 5}, true},
-        {"fixed (256, 0) ignored", 100, 50, [](gnr::AttributeMapBuilder& b) { fixedSize(b, {256, 0}); }, {100, 50},
+         {500, 250},
          false},
-        {"fixed of three elements ignored", 100, 50, [](gnr::AttributeMapBuilder& b) { fixedSize(b, {256, 128, 1}); },
-         {100, 50}, false},
-        {"fixed (256, 128) wins", 1000, 500,
+        {"truncation",
+         333,
+         333,
+         [](gnr::AttributeMapBuilder& b) { b.setFloat(L"textureScalingFactor", 0.5); },
+         {166, 166},
+         false},
+        {"factor 0.05 acts as 0.1",
+         100,
+         50,
+         [](gnr::AttributeMapBuilder& b) { b.setFloat(L"textureScalingFactor", 0.05); },
+         {10, 5},
+         false},
+        {"factor 2 acts as 1",
+         100,
+         50,
+         [](gnr::AttributeMapBuilder& b) { b.setFloat(L"textureScalingFactor", 2.0); },
+         {100, 50},
+         false},
+        {"zero side keeps the source size",
+         5,
+         5,
+         [](gnr::AttributeMapBuilder& b) { b.setFloat(L"textureScalingFactor", 0.1); },
+         {5, 5},
+         true},
+        {"fixed (256, 0) ignored",
+         100,
+         50,
+         [](gnr::AttributeMapBuilder& b) {
+             fixedSize(b, {256, 0});
+         },
+         {100, 50},
+         false},
+        {"fixed of three elements ignored",
+         100,
+         50,
+         [](gnr::AttributeMapBuilder& b) {
+             fixedSize(b, {256, 128, 1});
+         },
+         {100, 50},
+         false},
+        {"fixed (256, 128) wins",
+         1000,
+         500,
          [](gnr::AttributeMapBuilder& b) {
              fixedSize(b, {256, 128});
              b.setFloat(L"textureScalingFactor", 0.5);
              b.setInt(L"textureMaxDimension", 100);
          },
-         {256, 128}, false},
-        {"negative maximum is no limit", 100, 50, [](gnr::AttributeMapBuilder& b) { b.setInt(L"textureMaxDimension", -1); },
-         {100, 50}, false},
+         {256, 128},
+         false},
+        {"negative maximum is no limit",
+         100,
+         50,
+         [](gnr::AttributeMapBuilder& b) { b.setInt(L"textureMaxDimension", -1); },
+         {100, 50},
+         false},
     };
     for (const Case& c : cases) {
         LogCapture log;
-        const auto texture = makeTexture(c.w, c.h, gnrx::Texture::GREY8,
-                                         std::vector<std::uint8_t>(static_cast<std::size_t>(c.w) * c.h), L"memory://t.png");
+        const auto texture =
+            makeTexture(c.w, c.h, gnrx::Texture::GREY8, std::vector<std::uint8_t>(static_cast<std::size_t>(c.w) * c.h),
+                        L"memory://t.png");
         const Owned<const gnr::AttributeMap> options = makeMap(c.options);
         EXPECT_EQ(GDAL::computeTargetSize(*texture, options.get()), c.expected) << c.what;
         const std::vector<std::wstring> warnings = log.messages(gnr::LOG_WARNING);
@@ -210,7 +256,8 @@ std::vector<std::uint8_t> pnmSamples(const fs::path& path, int& channels) {
         ++fields;
     }
     ++pos; // the one white space after maxval
-    return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(pos, bytes.size())), bytes.end());
+    return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(pos, bytes.size())),
+                                     bytes.end());
 }
 
 const auto smooth = [](std::uint32_t x, std::uint32_t y, int c) {
@@ -272,7 +319,8 @@ TEST(GDALEncoders, OutputsAreReadByOtherPrograms) {
         EXPECT_GE(psnr(decoded, firstBands), 35.0) << c.channels;
         const std::vector<std::wstring> warnings = log.messages(gnr::LOG_WARNING);
         if (c.channels == 4)
-            EXPECT_EQ(warnings, (std::vector<std::wstring>{L"JPG encoder: ignoring texture channels other than the first 3."}));
+            EXPECT_EQ(warnings,
+                      (std::vector<std::wstring>{L"JPG encoder: ignoring texture channels other than the first 3."}));
         else
             EXPECT_TRUE(warnings.empty());
     }
@@ -318,16 +366,15 @@ TEST(GDALEncoders, Float32TIFFCarriesTheMetadata) {
         samples.push_back(static_cast<float>(i) * 0.25f - 3.0f);
     const char* wkt = "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
                       "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433],AUTHORITY[\"EPSG\",\"4326\"]]";
-    const auto texture = makeTexture(w, h, gnrx::Texture::FLOAT32, asBytes(samples), L"memory://t.bmp?flipH=false",
-                                     [&](gnrx::TextureBuilder& b) {
-                                         b.setFloatArray(gnrx::Texture::METADATA_KEY_GEOTRANSFORM, {10, 0.5, 0, 20, 0, -0.5});
-                                         b.setString(gnrx::Texture::METADATA_KEY_PROJECTIONREF,
-                                                     std::wstring(wkt, wkt + std::strlen(wkt)));
-                                         b.setFloatArray(gnrx::Texture::METADATA_KEY_OFFSET, {1.5});
-                                         b.setFloatArray(gnrx::Texture::METADATA_KEY_SCALE, {2.0});
-                                         b.setFloatArray(gnrx::Texture::METADATA_KEY_NODATAVALUE, {-3.0});
-                                         b.setString(gnrx::Texture::METADATA_KEY_UNIT, L"metre;feet");
-                                     });
+    const auto texture = makeTexture(
+        w, h, gnrx::Texture::FLOAT32, asBytes(samples), L"memory://t.bmp?flipH=false", [&](gnrx::TextureBuilder& b) {
+            b.setFloatArray(gnrx::Texture::METADATA_KEY_GEOTRANSFORM, {10, 0.5, 0, 20, 0, -0.5});
+            b.setString(gnrx::Texture::METADATA_KEY_PROJECTIONREF, std::wstring(wkt, wkt + std::strlen(wkt)));
+            b.setFloatArray(gnrx::Texture::METADATA_KEY_OFFSET, {1.5});
+            b.setFloatArray(gnrx::Texture::METADATA_KEY_SCALE, {2.0});
+            b.setFloatArray(gnrx::Texture::METADATA_KEY_NODATAVALUE, {-3.0});
+            b.setString(gnrx::Texture::METADATA_KEY_UNIT, L"metre;feet");
+        });
     const EncodeRun out = encodeInto<TIFFEncoder>(textures::TIFF_ENCODER_ID, nullptr, contentsOf({texture}));
     writeBytes(dir.path / "t.tif", out.blocks.at(0).bytes);
     const std::string info = output("gdalinfo -json " + quoted(dir.path / "t.tif"));
@@ -388,7 +435,9 @@ TEST(GDALEncoders, NullAndInvalidTextures) {
         }
         return gnr::STATUS_OK;
     };
-    EXPECT_EQ(statusOf([&] { encodeInto<PNGEncoder>(textures::PNG_ENCODER_ID, nullptr, {nullptr, texture}); }),
+    EXPECT_EQ(statusOf([&] {
+                  encodeInto<PNGEncoder>(textures::PNG_ENCODER_ID, nullptr, {nullptr, texture});
+              }),
               gnr::STATUS_ILLEGAL_VALUE);
     EXPECT_EQ(statusOf([&] { encodeInto<TIFFEncoder>(textures::TIFF_ENCODER_ID, nullptr, {nullptr}); }),
               gnr::STATUS_ILLEGAL_VALUE);
@@ -396,7 +445,9 @@ TEST(GDALEncoders, NullAndInvalidTextures) {
     EXPECT_EQ(statusOf([&] { encodeInto<PNGEncoder>(textures::PNG_ENCODER_ID, nullptr, contentsOf({noURI})); }),
               gnr::STATUS_ILLEGAL_VALUE);
     EncodeRun jpg;
-    EXPECT_EQ(statusOf([&] { jpg = encodeInto<JPGEncoder>(textures::JPG_ENCODER_ID, nullptr, {nullptr, texture}); }),
+    EXPECT_EQ(statusOf([&] {
+                  jpg = encodeInto<JPGEncoder>(textures::JPG_ENCODER_ID, nullptr, {nullptr, texture});
+              }),
               gnr::STATUS_OK);
     EXPECT_EQ(jpg.blocks.size(), 1u);
 }
@@ -414,11 +465,13 @@ TEST(GDALEncoders, CopyPathWritesTheSourceFile) {
     const auto keep = makeMap([](gnr::AttributeMapBuilder& b) { b.setBool(L"textureFlipH", true); });
     const auto png = decodeFile(dir.path / "s.png");
     const auto pngBytes = readBytes(dir.path / "s.png");
-    EXPECT_EQ(encodeInto<PNGEncoder>(textures::PNG_ENCODER_ID, keep.get(), contentsOf({png})).blocks.at(0).bytes, pngBytes);
+    EXPECT_EQ(encodeInto<PNGEncoder>(textures::PNG_ENCODER_ID, keep.get(), contentsOf({png})).blocks.at(0).bytes,
+              pngBytes);
     EXPECT_NE(encodeInto<TIFFEncoder>(textures::TIFF_ENCODER_ID, keep.get(), contentsOf({png})).blocks.at(0).bytes,
               pngBytes);
     // Another flip or size re-encodes.
-    EXPECT_NE(encodeInto<PNGEncoder>(textures::PNG_ENCODER_ID, nullptr, contentsOf({png})).blocks.at(0).bytes, pngBytes);
+    EXPECT_NE(encodeInto<PNGEncoder>(textures::PNG_ENCODER_ID, nullptr, contentsOf({png})).blocks.at(0).bytes,
+              pngBytes);
     const auto tif = decodeFile(dir.path / "s.tif");
     EXPECT_EQ(encodeInto<TIFFEncoder>(textures::TIFF_ENCODER_ID, keep.get(), contentsOf({tif})).blocks.at(0).bytes,
               readBytes(dir.path / "s.tif"));

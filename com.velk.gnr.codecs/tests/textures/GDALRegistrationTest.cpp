@@ -206,8 +206,8 @@ int sharedGDALChild() {
                        factory->getID().find(L"GDB") == std::wstring::npos;
     }
     GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", 4, 3, 3, GDT_Byte, nullptr);
-    GDALDatasetH png = GDALCreateCopy(GDALGetDriverByName("PNG"), (dir / "small.png").c_str(), mem, FALSE,
-                                      nullptr, nullptr, nullptr);
+    GDALDatasetH png =
+        GDALCreateCopy(GDALGetDriverByName("PNG"), (dir / "small.png").c_str(), mem, FALSE, nullptr, nullptr, nullptr);
     GDALClose(png);
     GDALClose(mem);
     GDALTextureDecoder decoder;

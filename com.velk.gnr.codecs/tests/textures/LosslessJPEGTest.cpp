@@ -30,7 +30,8 @@ struct TempDir {
 
 // A JPEG of GDAL's JPEG driver (JFIF, 4:2:0, so iMCU rows of 16 lines).
 fs::path writeJPEG(const fs::path& dir, const std::string& name, int w, int h) {
-    MemRaster raster(w, h, 3, GDT_Byte, [](int x, int y, int b) { return (x * 5 + y * 3 + b * 60 + (x * y) % 7) % 256; });
+    MemRaster raster(w, h, 3, GDT_Byte,
+                     [](int x, int y, int b) { return (x * 5 + y * 3 + b * 60 + (x * y) % 7) % 256; });
     const fs::path path = dir / name;
     raster.copyTo("JPEG", path, {"QUALITY=85"});
     return path;

@@ -36,8 +36,8 @@ TEST(RAWEncoder, WritesEightBitSamplesOfTheTargetSize) {
         {"GREY8", gnrx::Texture::GREY8, [](gnr::AttributeMapBuilder&) {}, 20u * 10u},
         {"GREY16", gnrx::Texture::GREY16, [](gnr::AttributeMapBuilder&) {}, 20u * 10u},
         {"FLOAT32", gnrx::Texture::FLOAT32, [](gnr::AttributeMapBuilder&) {}, 20u * 10u},
-        {"factor 0.5", gnrx::Texture::RGB8, [](gnr::AttributeMapBuilder& b) { b.setFloat(L"textureScalingFactor", 0.5); },
-         10u * 5u * 3u},
+        {"factor 0.5", gnrx::Texture::RGB8,
+         [](gnr::AttributeMapBuilder& b) { b.setFloat(L"textureScalingFactor", 0.5); }, 10u * 5u * 3u},
         {"fixed size", gnrx::Texture::RGB8, [](gnr::AttributeMapBuilder& b) { fixedSize(b, 33, 7); }, 33u * 7u * 3u},
         {"fixed size with a zero side", gnrx::Texture::RGB8, [](gnr::AttributeMapBuilder& b) { fixedSize(b, 33, 0); },
          20u * 10u * 3u},
@@ -65,7 +65,8 @@ TEST(RAWEncoder, ScaledPixelsAreTheSourcePixelsAtTheTargetCentres) {
         const auto value = [](std::uint32_t x, std::uint32_t y, int c) {
             return static_cast<std::uint8_t>((x * 7 + y * 13 + static_cast<std::uint32_t>(c) * 50) % 251);
         };
-        const auto texture = makeTexture(w, h, format, bytePixels(w, h, channels, value), L"memory://a.png?flipH=false");
+        const auto texture =
+            makeTexture(w, h, format, bytePixels(w, h, channels, value), L"memory://a.png?flipH=false");
         const Owned<const gnr::AttributeMap> options =
             makeMap([](gnr::AttributeMapBuilder& b) { b.setInt(L"textureMaxDimension", 128); });
         const EncodeRun run = encodeInto<RAWEncoder>(RAW_ID, options.get(), contentsOf({texture}));
@@ -90,7 +91,8 @@ TEST(RAWEncoder, ScaledPixelsAreTheSourcePixelsAtTheTargetCentres) {
 TEST(RAWEncoder, FlipReversesTheStoredRows) {
     const auto value = [](std::uint32_t x, std::uint32_t y, int) { return static_cast<std::uint8_t>(x + 10 * y); };
     const std::vector<std::uint8_t> pixels = bytePixels(4, 3, 1, value);
-    const Owned<const gnr::AttributeMap> flip = makeMap([](gnr::AttributeMapBuilder& b) { b.setBool(L"textureFlipH", true); });
+    const Owned<const gnr::AttributeMap> flip =
+        makeMap([](gnr::AttributeMapBuilder& b) { b.setBool(L"textureFlipH", true); });
     for (const wchar_t* uri : {L"memory://a.png?flipH=false", L"memory://a.png", L""}) {
         const auto texture = makeTexture(4, 3, gnrx::Texture::GREY8, pixels, uri);
         const EncodeRun flipped = encodeInto<RAWEncoder>(RAW_ID, flip.get(), contentsOf({texture}));

@@ -31,8 +31,10 @@ TEST(TextureEncodeConcurrency, SixteenThreadsEncodePNGAndJPGAtOnce) {
         jobs[i].texture = makeTexture(w, h, gnrx::Texture::RGB8, bytePixels(w, h, 3, fill), L"memory://t.bmp");
     }
     const auto encodeBoth = [](Job& job) {
-        job.png = encodeInto<PNGEncoder>(textures::PNG_ENCODER_ID, nullptr, contentsOf({job.texture})).blocks.at(0).bytes;
-        job.jpg = encodeInto<JPGEncoder>(textures::JPG_ENCODER_ID, nullptr, contentsOf({job.texture})).blocks.at(0).bytes;
+        job.png =
+            encodeInto<PNGEncoder>(textures::PNG_ENCODER_ID, nullptr, contentsOf({job.texture})).blocks.at(0).bytes;
+        job.jpg =
+            encodeInto<JPGEncoder>(textures::JPG_ENCODER_ID, nullptr, contentsOf({job.texture})).blocks.at(0).bytes;
     };
     std::vector<Job> alone = jobs;
     for (Job& job : alone)

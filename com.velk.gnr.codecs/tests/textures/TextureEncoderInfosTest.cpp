@@ -32,8 +32,9 @@ double orderOf(const gnr::EncoderInfo& info, const wchar_t* key) {
 
 // Each info offers its options in the orders of the table; existingFiles (7100) sorts first.
 TEST(TextureEncoderInfos, OptionsInTheirOrders) {
-    const std::vector<std::wstring> common = {L"textureName", L"textureMaxDimension", L"textureScalingFactor",
-                                              L"textureFixedDimensions", L"textureBase64", L"textureFlipH"};
+    const std::vector<std::wstring> common = {L"textureName",          L"textureMaxDimension",
+                                              L"textureScalingFactor", L"textureFixedDimensions",
+                                              L"textureBase64",        L"textureFlipH"};
     const auto with = [&](std::vector<std::wstring> extra) {
         std::vector<std::wstring> keys{L"existingFiles"};
         keys.insert(keys.end(), common.begin(), common.end());
@@ -104,8 +105,7 @@ TEST(TextureEncoderInfos, ValidatorsPassTheirOwnOptionsOn) {
         EXPECT_STREQ(o->getString(L"textureName"), c.name);
         EXPECT_EQ(o->getInt(L"textureMaxDimension"), 0);
         EXPECT_EQ(o->hasKey(L"textureQuality") && o->getFloat(L"textureQuality") == 0.0, c.quality) << c.name;
-        EXPECT_EQ(o->hasKey(L"textureCompression") && o->getInt(L"textureCompression") == 12, c.compression)
-            << c.name;
+        EXPECT_EQ(o->hasKey(L"textureCompression") && o->getInt(L"textureCompression") == 12, c.compression) << c.name;
     }
 }
 

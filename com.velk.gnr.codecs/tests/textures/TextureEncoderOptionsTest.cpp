@@ -146,8 +146,8 @@ TEST(TextureEncoderOptions, FullResolutionOnlyWithoutResizeOrBase64) {
          },
          false},
         {"factor 0.5", [](gnr::AttributeMapBuilder& b) { b.setFloat(L"textureScalingFactor", 0.5); }, false},
-        {"a maximum size, however large", [](gnr::AttributeMapBuilder& b) { b.setInt(L"textureMaxDimension", 1 << 20); },
-         false},
+        {"a maximum size, however large",
+         [](gnr::AttributeMapBuilder& b) { b.setInt(L"textureMaxDimension", 1 << 20); }, false},
     };
     for (const Case& c : cases) {
         const Owned<const gnr::AttributeMap> options = makeMap(c.fill);
@@ -186,16 +186,22 @@ TEST(TextureEncoderOptions, UpdateOptionsRepairsNamesSizesAndLeavesTheRest) {
              const std::int32_t size[] = {-3, 200};
              b.setIntArray(L"textureFixedDimensions", size, 2);
          },
-         [intArray](const gnr::AttributeMap& m) { return intArray(m) == std::vector<std::int32_t>{0, 200}; }},
+         [intArray](const gnr::AttributeMap& m) {
+             return intArray(m) == std::vector<std::int32_t>{0, 200};
+         }},
         {"fixed (640, 480, 1) becomes (0, 0)",
          [](gnr::AttributeMapBuilder& b) {
              const std::int32_t size[] = {640, 480, 1};
              b.setIntArray(L"textureFixedDimensions", size, 3);
          },
-         [intArray](const gnr::AttributeMap& m) { return intArray(m) == std::vector<std::int32_t>{0, 0}; }},
+         [intArray](const gnr::AttributeMap& m) {
+             return intArray(m) == std::vector<std::int32_t>{0, 0};
+         }},
         {"empty fixed size becomes (0, 0)",
          [](gnr::AttributeMapBuilder& b) { b.setIntArray(L"textureFixedDimensions", nullptr, 0); },
-         [intArray](const gnr::AttributeMap& m) { return intArray(m) == std::vector<std::int32_t>{0, 0}; }},
+         [intArray](const gnr::AttributeMap& m) {
+             return intArray(m) == std::vector<std::int32_t>{0, 0};
+         }},
         {"quality and compression are not the common step's",
          [](gnr::AttributeMapBuilder& b) {
              b.setFloat(L"textureQuality", 0.0);

@@ -49,8 +49,9 @@ inline std::shared_ptr<gnrx::Texture> makeTexture(std::uint32_t w, std::uint32_t
 }
 
 // Sample (x, y, channel) = fill(x, y, c) as bytes, rows top to bottom.
-inline std::vector<std::uint8_t> bytePixels(std::uint32_t w, std::uint32_t h, int channels,
-                                            const std::function<std::uint8_t(std::uint32_t, std::uint32_t, int)>& fill) {
+inline std::vector<std::uint8_t>
+bytePixels(std::uint32_t w, std::uint32_t h, int channels,
+           const std::function<std::uint8_t(std::uint32_t, std::uint32_t, int)>& fill) {
     std::vector<std::uint8_t> pixels;
     pixels.reserve(static_cast<std::size_t>(w) * h * static_cast<std::size_t>(channels));
     for (std::uint32_t y = 0; y < h; ++y)

@@ -447,7 +447,7 @@ TEST_F(TextureEntryPoints, EncodingHandsTheEncoderATextureOfTheCallersPixelsAndM
         b.setString(L"unit", L"metre");
         b.setString(L"projectionRef", L"LOCAL_CS[\"somewhere\"]");
         b.setString(L"scale", L"2"); // of another type: skipped
-        b.setInt(L"depth", 7);        // not taken from the caller
+        b.setInt(L"depth", 7);       // not taken from the caller
     }));
     const Owned<const gnr::AttributeMap> options = makeMap({});
     const Owned<gnr::MemoryOutputCallbacks> output(gnr::MemoryOutputCallbacks::create());
@@ -467,8 +467,9 @@ TEST_F(TextureEntryPoints, EncodingHandsTheEncoderATextureOfTheCallersPixelsAndM
     EXPECT_EQ(texture->getURI()->getText(),
               gnrx::URIUtils::createMemoryURI(pixels.data(), pixels.size(), L".raw")->getText());
     EXPECT_EQ(texture->getFloatArray(L"geoTransform"), std::vector<double>(transform, transform + 6));
-    EXPECT_EQ(texture->getFloatArray(L"noDataValue"), (std::vector<double>{-9999, gnrx::Texture::METADATA_NODATAVALUE_NONE,
-                                                                           gnrx::Texture::METADATA_NODATAVALUE_NONE}));
+    EXPECT_EQ(texture->getFloatArray(L"noDataValue"),
+              (std::vector<double>{-9999, gnrx::Texture::METADATA_NODATAVALUE_NONE,
+                                   gnrx::Texture::METADATA_NODATAVALUE_NONE}));
     EXPECT_EQ(texture->getFloatArray(L"offset"), std::vector<double>(offsets, offsets + 3));
     EXPECT_EQ(texture->getFloatArray(L"scale"), (std::vector<double>{1, 1, 1}));
     EXPECT_EQ(texture->getString(L"unit"), L"metre");
@@ -532,8 +533,7 @@ TEST_F(TextureEntryPoints, EncodingThroughTheTextureEncodersAndItsRefusals) {
 
     const std::vector<std::uint8_t> four = {1, 2, 3, 4}; // far less than any refused size describes
     const std::wstring mismatch = L"gnr::encodeTexture failed, exception caught: 'The specified default options for '" +
-                                  std::wstring(COUNTING_ENCODER) +
-                                  L"' do not match the supported option key set.'";
+                                  std::wstring(COUNTING_ENCODER) + L"' do not match the supported option key set.'";
     const std::vector<EncodeCase> cases = {
         {"RGB8 as PNG", describe(L"RGB8", w, h), rgb, PNG, validated(PNG), gnr::STATUS_OK,
          [&](const gnr::MemoryOutputCallbacks& out, const std::vector<std::uint8_t>& given) {
@@ -584,9 +584,14 @@ TEST_F(TextureEntryPoints, EncodingThroughTheTextureEncodersAndItsRefusals) {
          gnr::STATUS_INCONSISTENT_TEXTURE_PARAMS},
         {"unknown encoder id", describe(L"RGBA8", 1, 1), four, L"test.NoSuchEncoder", noOptions(),
          gnr::STATUS_ENCODER_NOT_FOUND},
-        {"options outside the encoder's keys", describe(L"RGBA8", 1, 1), four, COUNTING_ENCODER,
+        {"options outside the encoder's keys",
+         describe(L"RGBA8", 1, 1),
+         four,
+         COUNTING_ENCODER,
          [] { return makeMap([](gnr::AttributeMapBuilder& b) { b.setInt(L"quality", 90); }); },
-         gnr::STATUS_UNSPECIFIED_ERROR, {}, mismatch.c_str()},
+         gnr::STATUS_UNSPECIFIED_ERROR,
+         {},
+         mismatch.c_str()},
     };
     runEncodeCases(cases);
 

@@ -85,11 +85,14 @@ TEST(TextureInfosTable, DefaultsOrdersGroupsAndRanges) {
         {&textures::createJPGEncoderInfo, plus(textureSet(L"texture.jpg"), jpeg)},
         {&jpga::createEncoderInfo, plus(textureSet(L"texture.jpg"), jpeg)},
         {&textures::createPNGEncoderInfo,
-         plus(textureSet(L"texture.png"), {{L"textureCompression", 6, 17100, 4, std::make_pair(1.0, 9.0)}, EXISTING_FILES})},
+         plus(textureSet(L"texture.png"),
+              {{L"textureCompression", 6, 17100, 4, std::make_pair(1.0, 9.0)}, EXISTING_FILES})},
         {&textures::createTIFFEncoderInfo, plus(textureSet(L"texture.tif"), {EXISTING_FILES})},
         {&textures::createRAWEncoderInfo, plus(textureSet(L"texture.mem"), {EXISTING_FILES})},
         {&textures::createDxtEncoderInfo,
-         {{L"textureName", std::wstring(L"texture.ext"), 15100, 4}, {L"textureFlipH", false, 15140, 4}, EXISTING_FILES}},
+         {{L"textureName", std::wstring(L"texture.ext"), 15100, 4},
+          {L"textureFlipH", false, 15140, 4},
+          EXISTING_FILES}},
         {&textures::createLercEncoderInfo,
          {{L"textureName", std::wstring(L"texture.ext"), 15100, 4},
           {L"textureMaxError", double(0.1f), 15200, 4}, // the float 0.1 widened, not 0.1
@@ -116,7 +119,8 @@ TEST(TextureInfosTable, DefaultsOrdersGroupsAndRanges) {
         for (const Row& row : entry.rows) {
             SCOPED_TRACE(std::wstring(row.key).size());
             tabled.insert(row.key);
-            EXPECT_EQ(defaultOf(*defaults, row.key, row.value), row.value) << std::string(row.key, row.key + std::wcslen(row.key));
+            EXPECT_EQ(defaultOf(*defaults, row.key, row.value), row.value)
+                << std::string(row.key, row.key + std::wcslen(row.key));
             const gnr::Annotation* order = annotation(*info, row.key, L"@Order");
             ASSERT_NE(order, nullptr);
             EXPECT_EQ(order->getArgument(0)->getFloat(), row.order);

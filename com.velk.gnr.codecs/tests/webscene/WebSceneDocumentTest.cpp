@@ -145,32 +145,33 @@ TEST_F(WebSceneDocument, SmallestDocumentByteForByte) {
     EXPECT_EQ(e.byteWrites, 1u);
     EXPECT_TRUE(e.closed);
     EXPECT_EQ(e.closedIndices, (std::vector<std::uint64_t>{0}));
-    const std::string expected = "{\"metadata\":{\"version\":2.0,\"generatedBy\":\"" + applicationString(L"App") +
-                                 "\",\"name\":\"base_name\",\"spatialReference\":{\"wkid\":\"0\"},"
-                                 // the scene box rounded; lat/lon of its corners unrounded, asked with index 0
-                                 R"("extent":[[0.0,0.0,0.0],[2.0,0.0,2.0]],)"
-                                 R"("extentLatLon":[[0.3333333333333345,0.6666666423307342],[2.3333333333333335,2.6666666666666666]],)"
-                                 R"("initialCamera":"Perspective"},)"
-                                 R"("objects":{"one":{"type":"standard","params":{"geometries":[{"geometry":"mesh_QuarnelMaterial",)"
-                                 R"("materials":["QuarnelMaterial"],"transformation":[1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0]}],)"
-                                 R"("extent":[[1.1102230246251565e-15,0.0,-2.4335932380381564e-08],[2.0,0.0,2.0]],)"
-                                 R"("extentLatLon":[[0.3333333333333345,0.6666666423307342],[2.3333333333333335,2.6666666666666666]],)"
-                                 R"("locationLatLon":[1.3333333333333333,1.6666666666666666],"translation":[-0.234,-2.469,-2.7040000000000002],)"
-                                 R"("elevation":0.0,"elevationMode":"altitude","layer":"L","name":"one","attributes":{},"reports":{}}}},)"
-                                 // the layer's translation from selectors 5 to 7 of its first shape
-                                 R"("layers":{"L":{"type":"standard","params":{"name":"L","translation":[1.234,2.469,3.7040000000000002],)"
-                                 R"("locationLatLon":[1.5678333333333332,4.370166666666667],"useLatLon":"perObject",)"
-                                 R"("extent":[[0.0,0.0,0.0],[2.0,0.0,2.0]],)"
-                                 R"("extentLatLon":[[0.3333333333333345,0.6666666423307342],[2.3333333333333335,2.6666666666666666]],)"
-                                 R"("state":"VISIBLE","interaction":"PICKABLE","group":""}}},)"
-                                 R"("geometries":{"mesh_QuarnelMaterial":{"type":"standard","params":{"faces":[{"type":"triangle",)"
-                                 R"("indices":{"position":"AAAAAAMAAAACAAAAAAAAAAIAAAABAAAA","normal":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}}],)"
-                                 R"("vertexAttr":{"position":{"data":"AACAvwAAAAD//3+/AACAPwAAAAAAAIC/AACAPwAAAAAAAIA//v9/vwAAAAAAAIA/","size":3},)"
-                                 R"("normal":{"data":"AAAAAAAAgD8AAAAA","size":3}}}}},)"
-                                 // the runtime's default material of a mesh without one; no texture
-                                 R"("materials":{"QuarnelMaterial":{"type":"standard","params":{"opacity":1.0,"reflectivity":0.0,)"
-                                 R"("ambient":[0.0,0.0,0.0],"color":[1.0,1.0,1.0],"specular":[0.0,0.0,0.0],"shininess":1.0}}},)"
-                                 R"("textures":{}})";
+    const std::string expected =
+        "{\"metadata\":{\"version\":2.0,\"generatedBy\":\"" + applicationString(L"App") +
+        "\",\"name\":\"base_name\",\"spatialReference\":{\"wkid\":\"0\"},"
+        // the scene box rounded; lat/lon of its corners unrounded, asked with index 0
+        R"("extent":[[0.0,0.0,0.0],[2.0,0.0,2.0]],)"
+        R"("extentLatLon":[[0.3333333333333345,0.6666666423307342],[2.3333333333333335,2.6666666666666666]],)"
+        R"("initialCamera":"Perspective"},)"
+        R"("objects":{"one":{"type":"standard","params":{"geometries":[{"geometry":"mesh_QuarnelMaterial",)"
+        R"("materials":["QuarnelMaterial"],"transformation":[1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0]}],)"
+        R"("extent":[[1.1102230246251565e-15,0.0,-2.4335932380381564e-08],[2.0,0.0,2.0]],)"
+        R"("extentLatLon":[[0.3333333333333345,0.6666666423307342],[2.3333333333333335,2.6666666666666666]],)"
+        R"("locationLatLon":[1.3333333333333333,1.6666666666666666],"translation":[-0.234,-2.469,-2.7040000000000002],)"
+        R"("elevation":0.0,"elevationMode":"altitude","layer":"L","name":"one","attributes":{},"reports":{}}}},)"
+        // the layer's translation from selectors 5 to 7 of its first shape
+        R"("layers":{"L":{"type":"standard","params":{"name":"L","translation":[1.234,2.469,3.7040000000000002],)"
+        R"("locationLatLon":[1.5678333333333332,4.370166666666667],"useLatLon":"perObject",)"
+        R"("extent":[[0.0,0.0,0.0],[2.0,0.0,2.0]],)"
+        R"("extentLatLon":[[0.3333333333333345,0.6666666423307342],[2.3333333333333335,2.6666666666666666]],)"
+        R"("state":"VISIBLE","interaction":"PICKABLE","group":""}}},)"
+        R"("geometries":{"mesh_QuarnelMaterial":{"type":"standard","params":{"faces":[{"type":"triangle",)"
+        R"("indices":{"position":"AAAAAAMAAAACAAAAAAAAAAIAAAABAAAA","normal":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}}],)"
+        R"("vertexAttr":{"position":{"data":"AACAvwAAAAD//3+/AACAPwAAAAAAAIC/AACAPwAAAAAAAIA//v9/vwAAAAAAAIA/","size":3},)"
+        R"("normal":{"data":"AAAAAAAAgD8AAAAA","size":3}}}}},)"
+        // the runtime's default material of a mesh without one; no texture
+        R"("materials":{"QuarnelMaterial":{"type":"standard","params":{"opacity":1.0,"reflectivity":0.0,)"
+        R"("ambient":[0.0,0.0,0.0],"color":[1.0,1.0,1.0],"specular":[0.0,0.0,0.0],"shininess":1.0}}},)"
+        R"("textures":{}})";
     EXPECT_EQ(out.text(), expected);
 }
 
@@ -288,9 +289,9 @@ print(len(objects), names(layers), len(geometries), names(materials), names(text
 
 TEST_F(WebSceneDocument, GoldenDocumentOfThreeLayers) {
     const auto brick = texture(L"/t/brick.png", 90);
-    ModelRegistry::get().put("wsdGolden", geometryOf({quadMesh({L"wall", 0, 4, true, true}, material(L"Brick", [&](auto& b) {
-                                                          b.diffuseMap({brick}, {L""});
-                                                      }))}));
+    ModelRegistry::get().put(
+        "wsdGolden", geometryOf({quadMesh({L"wall", 0, 4, true, true},
+                                          material(L"Brick", [&](auto& b) { b.diffuseMap({brick}, {L""}); }))}));
     ExportShapes shapes;
     shapes.addModel("wsdGolden", L"first", L"Default$Lot", inLayer(L"a"));
     shapes.addModel("wsdGolden", L"second", L"Default$Lot", inLayer(L"b"));
@@ -314,11 +315,10 @@ TEST_F(WebSceneDocument, GoldenDocumentOfThreeLayers) {
     const fs::path golden = fs::path(GNR_CODECS_GOLDEN_DIR) / "webscene" / "ThreeLayers.json";
     if (std::getenv("GNR_CODECS_WRITE_GOLDEN") != nullptr)
         fs::create_directories(golden.parent_path());
-    EXPECT_EQ(python(std::string(PYTHON_DOCUMENT) + PYTHON_GOLDEN,
-                     {out.text(), golden.string(), applicationString(L"")}),
-              "2 ['One', 'G.Two'] 2 ['Brick'] ['tex_brick']\n");
+    EXPECT_EQ(
+        python(std::string(PYTHON_DOCUMENT) + PYTHON_GOLDEN, {out.text(), golden.string(), applicationString(L"")}),
+        "2 ['One', 'G.Two'] 2 ['Brick'] ['tex_brick']\n");
 }
-
 
 TEST_F(WebSceneDocument, CompressedIsTheGzipStreamOfThePlainText) {
     ModelRegistry::get().put("wsdGzip", geometryOf({quadMesh({L"slab", 0, 2}, material(L"Stone"))}));
@@ -486,17 +486,19 @@ TEST_F(WebSceneDocument, MaterialsAndTextures) {
         return material(L"Same", [red](gnrx::MaterialBuilder& b) { b.color_r(red); });
     };
     // Layer 1 (u1): limits textures to 2 pixels; layer 2 (u2): SKIP; layer 3 (u3): defaults.
-    ModelRegistry::get().put("wsdMat1", geometryOf({quadMesh({L"m1", 0, 1, false, true}, textured(L"SharedOne", {shared})),
-                                                    quadMesh({L"m2", 2, 1, false, true}, textured(L"Reused", {skipped})),
-                                                    quadMesh({L"m3", 4, 1, false, true}, textured(L"Layers", {first, second})),
-                                                    quadMesh({L"m4", 6, 1, false, true}, textured(L"WallA", {wallA})),
-                                                    quadMesh({L"m5", 8, 1, false, true}, textured(L"WallB", {wallB})),
-                                                    quadMesh({L"m6", 10, 1}, colored(0.25)),
-                                                    quadMesh({L"m7", 12, 1}, material(L"Equal"))}));
-    ModelRegistry::get().put("wsdMat2", geometryOf({quadMesh({L"n1", 0, 1, false, true}, textured(L"Skipping", {skipped})),
-                                                    quadMesh({L"n2", 2, 1}, material(L"Equal"))}));
-    ModelRegistry::get().put("wsdMat3", geometryOf({quadMesh({L"k1", 0, 1, false, true}, textured(L"SharedThree", {shared})),
-                                                    quadMesh({L"k2", 2, 1}, colored(0.75))}));
+    ModelRegistry::get().put(
+        "wsdMat1", geometryOf({quadMesh({L"m1", 0, 1, false, true}, textured(L"SharedOne", {shared})),
+                               quadMesh({L"m2", 2, 1, false, true}, textured(L"Reused", {skipped})),
+                               quadMesh({L"m3", 4, 1, false, true}, textured(L"Layers", {first, second})),
+                               quadMesh({L"m4", 6, 1, false, true}, textured(L"WallA", {wallA})),
+                               quadMesh({L"m5", 8, 1, false, true}, textured(L"WallB", {wallB})),
+                               quadMesh({L"m6", 10, 1}, colored(0.25)), quadMesh({L"m7", 12, 1}, material(L"Equal"))}));
+    ModelRegistry::get().put("wsdMat2",
+                             geometryOf({quadMesh({L"n1", 0, 1, false, true}, textured(L"Skipping", {skipped})),
+                                         quadMesh({L"n2", 2, 1}, material(L"Equal"))}));
+    ModelRegistry::get().put("wsdMat3",
+                             geometryOf({quadMesh({L"k1", 0, 1, false, true}, textured(L"SharedThree", {shared})),
+                                         quadMesh({L"k2", 2, 1}, colored(0.75))}));
     ExportShapes shapes;
     shapes.addModel("wsdMat3", L"s0", L"Default$Lot", inLayer(L"u3"));
     shapes.addModel("wsdMat2", L"s1", L"Default$Lot", inLayer(L"u2"));
@@ -527,12 +529,15 @@ std::string injectedDocument(const std::vector<std::wstring>& entries, AllLog* l
     std::optional<AllLog> own;
     if (log == nullptr)
         log = &own.emplace();
-    const gnr::Status status = shapes.generate(&out, [&](gnr::AttributeMapBuilder& b) {
-        setStrings(b, L"layerUID", {L"u1"});
-        b.setBool(L"compression", false);
-        if (!entries.empty())
-            setStrings(b, L"injectJSON", entries);
-    }, webscenetest::WS_ID);
+    const gnr::Status status = shapes.generate(
+        &out,
+        [&](gnr::AttributeMapBuilder& b) {
+            setStrings(b, L"layerUID", {L"u1"});
+            b.setBool(L"compression", false);
+            if (!entries.empty())
+                setStrings(b, L"injectJSON", entries);
+        },
+        webscenetest::WS_ID);
     EXPECT_EQ(status, gnr::STATUS_OK);
     return out.entities.empty() ? std::string() : out.text();
 }
@@ -560,15 +565,19 @@ TEST_F(WebSceneDocument, InjectionTable) {
         {"a materials member follows the model's materials",
          {L"materials", LR"({"extra":{"type":"standard","params":{}}})"},
          withMembers(base, "textures", R"("extra":{"type":"standard","params":{}})")},
-        {"the second root text wins", {L"root", LR"({"a":1})", L"root", LR"({"b":2})"}, withMembers(base, "", "\"b\":2")},
+        {"the second root text wins",
+         {L"root", LR"({"a":1})", L"root", LR"({"b":2})"},
+         withMembers(base, "", "\"b\":2")},
         {"a broken text is dropped alone",
          {L"objects", L"{\"broken\":", L"layers", LR"({"x":true})"},
          withMembers(base, "geometries", "\"x\":true"),
          1},
         {"three entries inject nothing", {L"root", LR"({"a":1})", L"layers"}, base},
-        {"numbers in the writer's text", {L"metadata", LR"({"n":1e3,"i":7,"u":-3,"z":null})", L"geometries", L"{}"},
+        {"numbers in the writer's text",
+         {L"metadata", LR"({"n":1e3,"i":7,"u":-3,"z":null})", L"geometries", L"{}"},
          withMembers(base, "objects", "\"n\":1000.0,\"i\":7,\"u\":-3,\"z\":null")},
-        {"a member named like an existing one appears twice", {L"metadata", LR"({"name":"again"})"},
+        {"a member named like an existing one appears twice",
+         {L"metadata", LR"({"name":"again"})"},
          withMembers(base, "objects", "\"name\":\"again\"")},
         {"a root that is not an object is refused", {L"root", L"[1,2]"}, base, 1},
     };
@@ -581,10 +590,10 @@ TEST_F(WebSceneDocument, InjectionTable) {
 
 TEST_F(WebSceneDocument, WriteLogReportsBothStatisticsMaps) {
     const auto brick = texture(L"/t/brick.png", 90);
-    ModelRegistry::get().put("wsdLog", geometryOf({quadMesh({L"wall", 0, 4, false, true}, material(L"Brick", [&](auto& b) {
-                                                       b.diffuseMap({brick}, {L""});
-                                                   })),
-                                                   quadMesh({L"roof", 4, 2}, material(L"Stone"))}));
+    ModelRegistry::get().put("wsdLog",
+                             geometryOf({quadMesh({L"wall", 0, 4, false, true},
+                                                  material(L"Brick", [&](auto& b) { b.diffuseMap({brick}, {L""}); })),
+                                         quadMesh({L"roof", 4, 2}, material(L"Stone"))}));
     ExportShapes shapes;
     shapes.addModel("wsdLog", L"one", L"Default$Lot", inLayer(L"u1"));
     shapes.addModel("wsdLog", L"two", L"Default$Lot", inLayer(L"u1"));
@@ -607,8 +616,8 @@ TEST_F(WebSceneDocument, WriteLogReportsBothStatisticsMaps) {
     // The arrays follow the usage map (by mesh identity): compared as rows, sorted.
     std::vector<std::wstring> rows;
     for (std::size_t i = 0; i < meshes.values.at(L"Name").size(); ++i)
-        rows.push_back(meshes.values.at(L"Name").at(i) + L" " + meshes.values.at(L"Instance Occurrences").at(i) +
-                       L" " + meshes.values.at(L"Polygons").at(i) + L" " + meshes.values.at(L"Material").at(i));
+        rows.push_back(meshes.values.at(L"Name").at(i) + L" " + meshes.values.at(L"Instance Occurrences").at(i) + L" " +
+                       meshes.values.at(L"Polygons").at(i) + L" " + meshes.values.at(L"Material").at(i));
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<std::wstring>{L"mesh_Brick 1 2 Brick(1),", L"mesh_Brick_1 1 2 Brick(1),",
                                                L"mesh_Stone 1 2 Stone(1),", L"mesh_Stone_1 1 2 Stone(1),"}));
@@ -627,7 +636,8 @@ TEST_F(WebSceneDocument, WithoutLayersEveryShapeIsRefusedAndNothingOpens) {
     shapes.addLot(objtest::quad(L"b", 10, 20), inLayer(L"u1"));
     DocumentCallbacks out;
     AllLog log;
-    EXPECT_EQ(shapes.generate(&out, [](gnr::AttributeMapBuilder&) {}, webscenetest::WS_ID),
+    EXPECT_EQ(shapes.generate(
+                  &out, [](gnr::AttributeMapBuilder&) {}, webscenetest::WS_ID),
               gnr::STATUS_ILLEGAL_GEOMETRY);
     EXPECT_TRUE(out.entities.empty());
     EXPECT_EQ(log.count(gnr::LOG_DEBUG, L"layer of initial shape 0 is unknown"), 1u);
@@ -639,10 +649,13 @@ TEST_F(WebSceneDocument, OutputFailures) {
     ExportShapes shapes;
     shapes.addLot(objtest::quad(L"a"), inLayer(L"u1"));
     const auto run = [&](DocumentCallbacks& out, bool skip = false) {
-        return shapes.generate(&out, layers({L"u1"}, [skip](gnr::AttributeMapBuilder& b) {
-            if (skip)
-                b.setString(L"existingFiles", L"SKIP");
-        }), webscenetest::WS_ID);
+        return shapes.generate(&out,
+                               layers({L"u1"},
+                                      [skip](gnr::AttributeMapBuilder& b) {
+                                          if (skip)
+                                              b.setString(L"existingFiles", L"SKIP");
+                                      }),
+                               webscenetest::WS_ID);
     };
     {
         DocumentCallbacks out;
@@ -659,14 +672,16 @@ TEST_F(WebSceneDocument, OutputFailures) {
         out.openStatus[L"base_name.3ws"] = gnr::STATUS_FILE_ALREADY_EXISTS;
         AllLog log;
         EXPECT_EQ(run(out), gnr::STATUS_FILE_ALREADY_EXISTS) << "7 without SKIP is a failure";
-        EXPECT_EQ(log.count(gnr::LOG_ERROR, L"Indexed Scene Cache Encoder: open callback failed for base_name.3ws"), 1u);
+        EXPECT_EQ(log.count(gnr::LOG_ERROR, L"Indexed Scene Cache Encoder: open callback failed for base_name.3ws"),
+                  1u);
     }
     {
         DocumentCallbacks out;
         out.writeStatus[L"base_name.3ws"] = gnr::STATUS_OUT_OF_MEM;
         AllLog log;
         EXPECT_EQ(run(out), gnr::STATUS_OUT_OF_MEM);
-        EXPECT_EQ(log.count(gnr::LOG_ERROR, L"Indexed Scene Cache Encoder: write callback failed for base_name.3ws"), 1u);
+        EXPECT_EQ(log.count(gnr::LOG_ERROR, L"Indexed Scene Cache Encoder: write callback failed for base_name.3ws"),
+                  1u);
         ASSERT_EQ(out.entities.size(), 1u);
         EXPECT_TRUE(out.entities[0].closed);
         EXPECT_TRUE(out.entities[0].closedIndices.empty());
@@ -677,15 +692,17 @@ TEST_F(WebSceneDocument, OutputFailures) {
         out.closeStatus[L"base_name.3ws"] = gnr::STATUS_BUFFER_TO_SMALL;
         AllLog log;
         EXPECT_EQ(run(out), gnr::STATUS_BUFFER_TO_SMALL);
-        EXPECT_EQ(log.count(gnr::LOG_ERROR, L"Indexed Scene Cache Encoder: close callback failed for base_name.3ws"), 1u);
+        EXPECT_EQ(log.count(gnr::LOG_ERROR, L"Indexed Scene Cache Encoder: close callback failed for base_name.3ws"),
+                  1u);
         EXPECT_EQ(out.entities.at(0).closedIndices, (std::vector<std::uint64_t>{0}));
     }
 }
 
 TEST_F(WebSceneDocument, UnsupportedTextureOpensNothing) {
     ModelRegistry::get().put("wsdDds", geometryOf({quadMesh({L"q", 0, 1, false, true}, material(L"D", [](auto& b) {
-                                                       b.diffuseMap({texture(L"/t/x.dds", 5, false, 4, 4)}, {L""});
-                                                   }))}));
+                                                                b.diffuseMap({texture(L"/t/x.dds", 5, false, 4, 4)},
+                                                                             {L""});
+                                                            }))}));
     ExportShapes shapes;
     shapes.addModel("wsdDds", L"d", L"Default$Lot", inLayer(L"u1"));
     DocumentCallbacks out;
@@ -701,9 +718,9 @@ TEST_F(WebSceneDocument, BaseNameLeavingTheFolderIsRefusedByTheFileOutput) {
     ExportShapes shapes;
     shapes.addLot(objtest::quad(L"a"), inLayer(L"u1"));
     const Owned<gnr::FileOutputCallbacks> files = objtest::fileOutput(folder);
-    const gnr::Status status = shapes.generate(files.get(), layers({L"u1"}, [](gnr::AttributeMapBuilder& b) {
-        b.setString(L"baseName", L"../x");
-    }), webscenetest::WS_ID);
+    const gnr::Status status = shapes.generate(
+        files.get(), layers({L"u1"}, [](gnr::AttributeMapBuilder& b) { b.setString(L"baseName", L"../x"); }),
+        webscenetest::WS_ID);
     EXPECT_NE(status, gnr::STATUS_OK);
     EXPECT_FALSE(fs::exists(root / "x.3ws"));
     EXPECT_TRUE(fs::is_empty(folder));

@@ -4,10 +4,10 @@
 // of the COLLADA tests' decoder as initial shapes, the three mandatory initial-shape attributes,
 // and output callbacks that keep every write of every entity apart.
 
-#include "WebSceneTestSupport.h"
-#include "collada/ColladaModelSupport.h"
 #include "ObjExportSupport.h"
 #include "RecordingCallbacks.h"
+#include "WebSceneTestSupport.h"
+#include "collada/ColladaModelSupport.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/InitialShape.h"
@@ -88,8 +88,8 @@ public:
         const gnr::AttributeMap* optionPointers[] = {options.get()};
         const wchar_t* encoders[] = {encoderId};
         Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
-        return gnr::generate(mPointers.data(), mPointers.size(), nullptr, encoders, 1, optionPointers, out,
-                             cache.get(), nullptr);
+        return gnr::generate(mPointers.data(), mPointers.size(), nullptr, encoders, 1, optionPointers, out, cache.get(),
+                             nullptr);
     }
 
 private:

@@ -159,13 +159,12 @@ protected:
     gnrtest::TempDir dir;
 };
 
-
 TEST_F(WebSceneObjectExport, EndToEndEntitiesReadBackIndependently) {
     const auto tiles = texture(L"/t/tiles.png", 60);
-    ModelRegistry::get().put("wsE2E", geometryOf({quadMesh({L"roof", 0, 10, true, true}, material(L"Tiles", [&](auto& b) {
-                                                      b.diffuseMap({tiles}, {L""});
-                                                  })),
-                                                  quadMesh({L"slab", 20, 10}, material(L"Stone"))}));
+    ModelRegistry::get().put("wsE2E",
+                             geometryOf({quadMesh({L"roof", 0, 10, true, true},
+                                                  material(L"Tiles", [&](auto& b) { b.diffuseMap({tiles}, {L""}); })),
+                                         quadMesh({L"slab", 20, 10}, material(L"Stone"))}));
     ExportShapes shapes;
     shapes.addModel("wsE2E", L"one", L"Default$Reported");
     objtest::Lot lot = objtest::quad(L"two", 10, 40);
@@ -246,7 +245,7 @@ TEST_F(WebSceneObjectExport, KeepTriangleMeshesTable) {
         const char* name;
         std::vector<std::shared_ptr<gnrx::Geometry>> geometries;
         std::vector<std::vector<std::shared_ptr<gnrx::Material>>> materials;
-        std::vector<std::string> meshes;   // per kept geometry, its mesh names joined
+        std::vector<std::string> meshes; // per kept geometry, its mesh names joined
         std::vector<std::string> expectedMaterials;
         std::vector<double> firstTransformation;
         bool unchanged;
@@ -391,11 +390,10 @@ TEST_F(WebSceneObjectExport, TextureNamesSharingAndSkip) {
     const auto textured = [](const std::wstring& name, const colladatest::TexturePtr& t) {
         return material(name, [&](gnrx::MaterialBuilder& b) { b.diffuseMap({t}, {L""}); });
     };
-    ModelRegistry::get().put("wsTextures",
-                             geometryOf({quadMesh({L"m1", 0, 1, false, true}, textured(L"M1", wallA)),
-                                         quadMesh({L"m2", 2, 1, false, true}, textured(L"M2", wallB)),
-                                         quadMesh({L"m3", 4, 1, false, true}, textured(L"M3", brick)),
-                                         quadMesh({L"m4", 6, 1, false, true}, textured(L"M4", wallA))}));
+    ModelRegistry::get().put("wsTextures", geometryOf({quadMesh({L"m1", 0, 1, false, true}, textured(L"M1", wallA)),
+                                                       quadMesh({L"m2", 2, 1, false, true}, textured(L"M2", wallB)),
+                                                       quadMesh({L"m3", 4, 1, false, true}, textured(L"M3", brick)),
+                                                       quadMesh({L"m4", 6, 1, false, true}, textured(L"M4", wallA))}));
     ExportShapes shapes;
     shapes.addModel("wsTextures", L"t");
     EntryCallbacks out;
@@ -418,8 +416,9 @@ TEST_F(WebSceneObjectExport, TextureNamesSharingAndSkip) {
 
 TEST_F(WebSceneObjectExport, DdsTextureIsUnsupportedAfterTheDxtEncoderRan) {
     ModelRegistry::get().put("wsDds", geometryOf({quadMesh({L"d", 0, 1, false, true}, material(L"D", [](auto& b) {
-                                                     b.diffuseMap({texture(L"/t/x.dds", 5, false, 4, 4)}, {L""});
-                                                 }))}));
+                                                               b.diffuseMap({texture(L"/t/x.dds", 5, false, 4, 4)},
+                                                                            {L""});
+                                                           }))}));
     ExportShapes shapes;
     shapes.addModel("wsDds", L"d");
     EntryCallbacks out;
@@ -478,12 +477,12 @@ protected:
     std::string exportTexture(const fs::path& file, unsigned w, unsigned h, const objtest::OptionEdit& edit) {
         auto* pixels = new std::uint8_t[std::size_t{w} * h * 3];
         std::memset(pixels, 0x80, std::size_t{w} * h * 3);
-        const auto t = gnrx::TextureBuilder().createTextureAndReset(gnrx::URIUtils::createFileURI(file.wstring()), w,
-                                                                    h, gnrx::Texture::RGB8, pixels);
+        const auto t = gnrx::TextureBuilder().createTextureAndReset(gnrx::URIUtils::createFileURI(file.wstring()), w, h,
+                                                                    gnrx::Texture::RGB8, pixels);
         const std::string model = "wsReuse" + std::to_string(++mModels);
         ModelRegistry::get().put(model, geometryOf({quadMesh({L"q", 0, 1, false, true}, material(L"T", [&](auto& b) {
-                                                          b.diffuseMap({t}, {L""});
-                                                      }))}));
+                                                                 b.diffuseMap({t}, {L""});
+                                                             }))}));
         ExportShapes shapes;
         shapes.addModel(model, L"t");
         EntryCallbacks out;
@@ -511,7 +510,8 @@ protected:
         const webscenetest::PythonRun run = [&] {
             gnrtest::TempDir d;
             webscenetest::writeText(d / "b", bytes);
-            webscenetest::writeText(d / "m.py", "import sys, hashlib\nprint(hashlib.md5(open(sys.argv[1], 'rb').read()).hexdigest())\n");
+            webscenetest::writeText(
+                d / "m.py", "import sys, hashlib\nprint(hashlib.md5(open(sys.argv[1], 'rb').read()).hexdigest())\n");
             return webscenetest::runPython(d / "m.py", {(d / "b").string()});
         }();
         return run.output.substr(0, 32);
@@ -544,9 +544,8 @@ TEST_F(WebSceneTextureExport, ReuseEmbedsTheSourceWithinTheLimitAndReencodesAbov
 TEST_F(WebSceneTextureExport, EmptyTextureDataIsAFailureNamingTheTexture) {
     const fs::path empty = dir / "empty.jpg";
     webscenetest::writeText(empty, "");
-    EXPECT_EQ(exportTexture(empty, 8, 8, [](gnr::AttributeMapBuilder& b) {
-                  b.setString(L"textureEnable", L"TRY_TO_REUSE_SOURCE");
-              }),
+    EXPECT_EQ(exportTexture(empty, 8, 8,
+                            [](gnr::AttributeMapBuilder& b) { b.setString(L"textureEnable", L"TRY_TO_REUSE_SOURCE"); }),
               "");
     EXPECT_NE(lastStatus, gnr::STATUS_OK);
     EXPECT_EQ(lastStatus, gnr::STATUS_ENCODE_FAILED);
@@ -580,10 +579,10 @@ TEST_F(WebSceneObjectExport, MaterialCullFacePolygonOffsetAndModulation) {
         const char* expected;
     } overrides[] = {{L"back", R"("cullFace":"back")"}, {L"front", R"("cullFace":"none")"}};
     for (const auto& o : overrides)
-        EXPECT_NE(materialEntry(alpha, [&](gnr::AttributeMapBuilder& b) {
-                      b.setString(L"/enc/cullFaceOverride", o.text);
-                  }).find(o.expected),
-                  std::string::npos)
+        EXPECT_NE(
+            materialEntry(alpha, [&](gnr::AttributeMapBuilder& b) { b.setString(L"/enc/cullFaceOverride", o.text); })
+                .find(o.expected),
+            std::string::npos)
             << util::toUTF8FromUTF16(o.text);
     EXPECT_NE(materialEntry({}, [](gnr::AttributeMapBuilder& b) { b.setString(L"/enc/cullFaceOverride", L"none"); })
                   .find(R"("cullFace":"none")"),
@@ -604,12 +603,11 @@ TEST_F(WebSceneObjectExport, MaterialCullFacePolygonOffsetAndModulation) {
     };
     EXPECT_NE(modulated({0.5, 1, 1}).find(R"("color":[0.4,0.6,0.4])"), std::string::npos) << modulated({0.5, 1, 1});
     for (const std::vector<double>& unchanged : {std::vector<double>{1, 1, 1}, std::vector<double>{0.5, 0.5}})
-        EXPECT_NE(modulated(unchanged).find(R"("color":[0.8,0.6,0.4])"), std::string::npos)
-            << modulated(unchanged);
-    EXPECT_NE(materialEntry(colour, [](gnr::AttributeMapBuilder& b) {
-                  b.setFloat(L"/enc/materialModulation/opacity", 0.5);
-              }).find(R"("opacity":0.25)"),
-              std::string::npos);
+        EXPECT_NE(modulated(unchanged).find(R"("color":[0.8,0.6,0.4])"), std::string::npos) << modulated(unchanged);
+    EXPECT_NE(
+        materialEntry(colour, [](gnr::AttributeMapBuilder& b) { b.setFloat(L"/enc/materialModulation/opacity", 0.5); })
+            .find(R"("opacity":0.25)"),
+        std::string::npos);
 }
 
 TEST_F(WebSceneObjectExport, FailingCallbacksStopTheExportWithTheirStatus) {
@@ -623,9 +621,9 @@ TEST_F(WebSceneObjectExport, FailingCallbacksStopTheExportWithTheirStatus) {
         statuses[L"geometries"] = gnr::STATUS_FILE_WRITE_FAILED;
         codecstest::LogCapture log;
         EXPECT_NE(shapes.generate(&out), gnr::STATUS_OK);
-        const std::wstring expected =
-            L"Received error '" + util::toUTF16FromUTF8(gnr::getStatusDescription(gnr::STATUS_FILE_WRITE_FAILED)) +
-            L"' from callback while writing a WebScene object.";
+        const std::wstring expected = L"Received error '" +
+                                      util::toUTF16FromUTF8(gnr::getStatusDescription(gnr::STATUS_FILE_WRITE_FAILED)) +
+                                      L"' from callback while writing a WebScene object.";
         const auto errors = log.messages(gnr::LOG_ERROR);
         EXPECT_NE(std::find(errors.begin(), errors.end(), expected), errors.end());
         EXPECT_EQ(out.find(L"materials"), nullptr) << "nothing after the failure";
@@ -652,8 +650,8 @@ TEST_F(WebSceneObjectExport, ValidateRequiresTheThreeAttributes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
-        for (const wchar_t* key : {L"/enc/layerName", L"/enc/layerUID",
-                                   L"/enc/com.velk.gnr.codecs.WebSceneObjectEncoder/elevationMode"})
+        for (const wchar_t* key :
+             {L"/enc/layerName", L"/enc/layerUID", L"/enc/com.velk.gnr.codecs.WebSceneObjectEncoder/elevationMode"})
             if (c.dropped == nullptr || std::wcscmp(key, c.dropped) != 0)
                 b->setString(key, L"clampToGround");
         const Owned<const gnr::AttributeMap> attributes(b->createAttributeMap());

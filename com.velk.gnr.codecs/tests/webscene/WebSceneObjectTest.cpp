@@ -104,20 +104,21 @@ TEST(WebSceneObject, GoldenObject) {
     CoordCallbacks callbacks;
     codecstest::LogCapture log;
     const std::string text = written(object, callbacks, webscene::METADATA_ALL);
-    EXPECT_EQ(text,
-              R"({"type":"standard","params":{"geometries":[)"
-              R"({"geometry":"p_tri","materials":["p_mat"],)"
-              R"("transformation":[1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,2.0,0.0,0.0,1.0]},)"
-              R"({"geometry":"p_tri","materials":["p_mat"],)"
-              R"("transformation":[-1.0,0.0,-1.2246467991473533e-16,0.0,0.0,1.0,0.0,0.0,1.2246467991473533e-16,0.0,-1.0,0.0,)"
-              R"(10.0,0.0,0.0,1.0]}],)"
-              R"("extent":[[14.5,0.5,-4.5],[22.5,1.5,-2.5]],"extentLatLon":[[2010.0,3010.0],[2010.0,3010.0]],)"
-              R"("locationLatLon":[2010.0,3010.0],"translation":[12.3460000000000001,0.0,-3.5],"elevation":4010.0,)"
-              R"("elevationMode":"altitude","layer":"Layer 1","name":"p_shape",)"
-              R"("attributes":{"use":"office","height":12.5},)"
-              R"("reports":{"area":[3,100.0,60.0,100.0,20.0,10.0,30.0,0],)"
-              R"("area.floor":[2,66.6700000000000018,40.0,66.6700000000000018,20.0,10.0,30.0,0],)"
-              R"("area.roof":[1,33.3299999999999983,20.0,33.3299999999999983,20.0,20.0,20.0,0]}}})");
+    EXPECT_EQ(
+        text,
+        R"({"type":"standard","params":{"geometries":[)"
+        R"({"geometry":"p_tri","materials":["p_mat"],)"
+        R"("transformation":[1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,2.0,0.0,0.0,1.0]},)"
+        R"({"geometry":"p_tri","materials":["p_mat"],)"
+        R"("transformation":[-1.0,0.0,-1.2246467991473533e-16,0.0,0.0,1.0,0.0,0.0,1.2246467991473533e-16,0.0,-1.0,0.0,)"
+        R"(10.0,0.0,0.0,1.0]}],)"
+        R"("extent":[[14.5,0.5,-4.5],[22.5,1.5,-2.5]],"extentLatLon":[[2010.0,3010.0],[2010.0,3010.0]],)"
+        R"("locationLatLon":[2010.0,3010.0],"translation":[12.3460000000000001,0.0,-3.5],"elevation":4010.0,)"
+        R"("elevationMode":"altitude","layer":"Layer 1","name":"p_shape",)"
+        R"("attributes":{"use":"office","height":12.5},)"
+        R"("reports":{"area":[3,100.0,60.0,100.0,20.0,10.0,30.0,0],)"
+        R"("area.floor":[2,66.6700000000000018,40.0,66.6700000000000018,20.0,10.0,30.0,0],)"
+        R"("area.roof":[1,33.3299999999999983,20.0,33.3299999999999983,20.0,20.0,20.0,0]}}})");
     EXPECT_EQ(object.name, L"p_shape");
     EXPECT_EQ(log.messages(gnr::LOG_WARNING),
               std::vector<std::wstring>{L"ignored empty string attribute in initial shape with key 'empty'"});
@@ -185,8 +186,8 @@ TEST(WebSceneObject, NoInstancesWritesNothing) {
     object.assignName(L"", names);
     CoordCallbacks callbacks;
     EXPECT_EQ(written(object, callbacks, 3), "");
-    const std::uint64_t handle = callbacks.open(L"id", gnr::CT_GEOMETRY, L"objects", gnr::SimpleOutputCallbacks::SE_NATIVE,
-                                                gnr::SimpleOutputCallbacks::ALWAYS);
+    const std::uint64_t handle = callbacks.open(
+        L"id", gnr::CT_GEOMETRY, L"objects", gnr::SimpleOutputCallbacks::SE_NATIVE, gnr::SimpleOutputCallbacks::ALWAYS);
     object.writeToOutput(&callbacks, handle, nullptr);
     EXPECT_EQ(std::string(callbacks.entities[0].bytes.begin(), callbacks.entities[0].bytes.end()), "\"shape\" : ");
 }
@@ -220,8 +221,8 @@ TEST(WebSceneObject, NamesAreUniqueAndEscapedAsKeys) {
     object.transformations = {moved(0, 0, 0)};
     object.location = {0, 0, 0};
     CoordCallbacks callbacks;
-    const std::uint64_t handle = callbacks.open(L"id", gnr::CT_GEOMETRY, L"objects", gnr::SimpleOutputCallbacks::SE_NATIVE,
-                                                gnr::SimpleOutputCallbacks::ALWAYS);
+    const std::uint64_t handle = callbacks.open(
+        L"id", gnr::CT_GEOMETRY, L"objects", gnr::SimpleOutputCallbacks::SE_NATIVE, gnr::SimpleOutputCallbacks::ALWAYS);
     object.writeToOutput(&callbacks, handle, nullptr);
     const std::string entry(callbacks.entities[0].bytes.begin(), callbacks.entities[0].bytes.end());
     const webscenetest::ScriptRun script(R"PY(
@@ -245,8 +246,8 @@ TEST(WebSceneObject, FailedWriteLogsAndThrowsItsStatus) {
     WebSceneObject object(*world.context, 0, 1);
     CoordCallbacks callbacks;
     callbacks.writeStatus[L"objects"] = gnr::STATUS_FILE_WRITE_FAILED;
-    const std::uint64_t handle = callbacks.open(L"id", gnr::CT_GEOMETRY, L"objects", gnr::SimpleOutputCallbacks::SE_NATIVE,
-                                                gnr::SimpleOutputCallbacks::ALWAYS);
+    const std::uint64_t handle = callbacks.open(
+        L"id", gnr::CT_GEOMETRY, L"objects", gnr::SimpleOutputCallbacks::SE_NATIVE, gnr::SimpleOutputCallbacks::ALWAYS);
     codecstest::LogCapture log;
     try {
         object.writeToOutput(&callbacks, handle, nullptr);

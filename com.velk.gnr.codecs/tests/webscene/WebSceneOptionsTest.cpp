@@ -90,9 +90,9 @@ std::string rowText(const gnr::EncoderInfo& info, const gnr::AttributeMap& defau
             args += (j > 0 ? "," : "") + argumentText(*annotation->getArgument(j));
         byName[narrow(annotation->getName())] = args;
     }
-    return defaultText(defaults, key) + " | " + byName["@Label"] + " | " + byName["@Order"] + " | " +
-           byName["@Group"] + " | " + byName["@Range"] + " | " + (byName.count("@Hidden") != 0 ? "hidden" : "") +
-           " | " + byName["@PerLayer"];
+    return defaultText(defaults, key) + " | " + byName["@Label"] + " | " + byName["@Order"] + " | " + byName["@Group"] +
+           " | " + byName["@Range"] + " | " + (byName.count("@Hidden") != 0 ? "hidden" : "") + " | " +
+           byName["@PerLayer"];
 }
 
 Owned<const gnr::AttributeMap> validatedDefaults(const gnr::EncoderInfo& info) {
@@ -142,80 +142,92 @@ TEST(WebSceneOptions, ObjectEncoderInfoDeclaresTheTable) {
     EXPECT_STREQ(info->getName(), L"Quarnel WebScene Object Encoder");
     EXPECT_STREQ(info->getDescription(), L"Encodes geometry into Velk WebScene Objects.");
     EXPECT_STREQ(info->getExtensions(), L".3wso;");
-    expectRows(*info, {
-        {L"errorFallback", "true | Error Fallback | 1020 | name=General Settings,order=0 |  | hidden | "},
-        {L"objectInteraction", "'PICKABLE' | Object Interaction | 2020 | name=General Settings,order=0 | "
-                               "PICKABLE=Pickable,LOCKED=Locked |  | "},
-        {L"objectMetadata", "'ALL' | Object Metadata | 2030 | name=General Settings,order=0 | "
-                            "NONE=None,ATTRIBUTES=Attributes,REPORTS=Reports,ALL=All |  | "},
-        {L"geometryBase64", "true | Geometry As Base64 | 2040 | name=Geometry Settings,order=2 |  |  | "},
-        {L"vertexPrecision", "0.001 | Vertex Precision | 9010 | name=Geometry Settings,order=2 | "
-                             "0=1e-05,1=1 |  | "},
-        {L"normalPrecision", "0.001 | Normal Precision | 9020 | name=Geometry Settings,order=2 | "
-                             "0=1e-05,1=1 |  | "},
-        {L"texcoordPrecision", "0.0001 | Texture Coordinate Precision | 9030 | name=Geometry Settings,order=2 | "
-                               "0=1e-05,1=1 |  | "},
-        {L"includeMaterials", "true | Include Materials | 4010 | name=Material Settings,order=3 |  |  | "},
-        {L"textureEnable", "'REENCODE' | Textures | 4030 | name=Texture Settings,order=4 | SKIP=No textures,"
-                           "TRY_TO_REUSE_SOURCE=Try to keep source texture data; reencode only if necessary,"
-                           "REENCODE=Reencode textures |  | "},
-        {L"textureMaxDimension", "2048 | Maximum Size | 15110 | name=Texture Settings,order=4 | 0=0,1=16384 |  | "},
-        {L"textureScalingFactor", "1 | Scaling Factor | 15120 | name=Texture Settings,order=4 | 0=0.1,1=1 |  | "},
-        {L"textureQuality", "1 | JPG Quality | 16100 | name=Texture Settings,order=4 | 0=0.1,1=1 |  | "},
-        {L"textureCompression", "6 | PNG Image Compression | 17100 | name=Texture Settings,order=4 | 0=1,1=9 |  | "},
-        {L"objectPrefix", "'' | Object Prefix | 2010 | name=Advanced Settings,order=5 |  |  | "},
-        {L"shapeNameDelimiter", "'_' | Shape Name Delimiter | 7060 | name=Advanced Settings,order=5 |  |  | "},
-    });
+    expectRows(
+        *info,
+        {
+            {L"errorFallback", "true | Error Fallback | 1020 | name=General Settings,order=0 |  | hidden | "},
+            {L"objectInteraction", "'PICKABLE' | Object Interaction | 2020 | name=General Settings,order=0 | "
+                                   "PICKABLE=Pickable,LOCKED=Locked |  | "},
+            {L"objectMetadata", "'ALL' | Object Metadata | 2030 | name=General Settings,order=0 | "
+                                "NONE=None,ATTRIBUTES=Attributes,REPORTS=Reports,ALL=All |  | "},
+            {L"geometryBase64", "true | Geometry As Base64 | 2040 | name=Geometry Settings,order=2 |  |  | "},
+            {L"vertexPrecision", "0.001 | Vertex Precision | 9010 | name=Geometry Settings,order=2 | "
+                                 "0=1e-05,1=1 |  | "},
+            {L"normalPrecision", "0.001 | Normal Precision | 9020 | name=Geometry Settings,order=2 | "
+                                 "0=1e-05,1=1 |  | "},
+            {L"texcoordPrecision", "0.0001 | Texture Coordinate Precision | 9030 | name=Geometry Settings,order=2 | "
+                                   "0=1e-05,1=1 |  | "},
+            {L"includeMaterials", "true | Include Materials | 4010 | name=Material Settings,order=3 |  |  | "},
+            {L"textureEnable", "'REENCODE' | Textures | 4030 | name=Texture Settings,order=4 | SKIP=No textures,"
+                               "TRY_TO_REUSE_SOURCE=Try to keep source texture data; reencode only if necessary,"
+                               "REENCODE=Reencode textures |  | "},
+            {L"textureMaxDimension", "2048 | Maximum Size | 15110 | name=Texture Settings,order=4 | 0=0,1=16384 |  | "},
+            {L"textureScalingFactor", "1 | Scaling Factor | 15120 | name=Texture Settings,order=4 | 0=0.1,1=1 |  | "},
+            {L"textureQuality", "1 | JPG Quality | 16100 | name=Texture Settings,order=4 | 0=0.1,1=1 |  | "},
+            {L"textureCompression",
+             "6 | PNG Image Compression | 17100 | name=Texture Settings,order=4 | 0=1,1=9 |  | "},
+            {L"objectPrefix", "'' | Object Prefix | 2010 | name=Advanced Settings,order=5 |  |  | "},
+            {L"shapeNameDelimiter", "'_' | Shape Name Delimiter | 7060 | name=Advanced Settings,order=5 |  |  | "},
+        });
 }
 
 TEST(WebSceneOptions, DocumentEncoderTableDeclaresTheTable) {
     codecstest::ensureRuntime();
     const common::EncoderInfoPtr info = documentEncoderInfo();
     const std::string layer = " | name=Layer Settings,order=6 | ";
-    expectRows(*info, {
-        {L"errorFallback", "true | Error Fallback | 1020 | name=General Settings,order=0 |  | hidden | "},
-        {L"applicationName", "'' | Application Name | 0.101 | name=General Settings,order=0 |  | hidden | "},
-        {L"applicationVersion", "'' | Application Version | 0.102 | name=General Settings,order=0 |  | hidden | "},
-        {L"applicationString", "'' | Application | 0.103 | name=General Settings,order=0 |  | hidden | "},
-        {L"applicationVendor", "'' | Application Vendor | 0.104 | name=General Settings,order=0 |  | hidden | "},
-        {L"author", "'' | Author | 0.11 | name=General Settings,order=0 |  | hidden | "},
-        {L"baseName", "'base_name' | Scene Name | 1010 | name=General Settings,order=0 |  |  | "},
-        {L"wkid", "0 | WKID | 2000 | name=General Settings,order=0 |  |  | "},
-        {L"geometryBase64", "true | Geometry As Base64 | 2040 | name=Geometry Settings,order=2 |  |  | "},
-        {L"vertexPrecision", "0.001 | Vertex Precision | 9010 | name=Geometry Settings,order=2 | "
-                             "0=1e-05,1=1 |  | "},
-        {L"normalPrecision", "0.001 | Normal Precision | 9020 | name=Geometry Settings,order=2 | "
-                             "0=1e-05,1=1 |  | "},
-        {L"texcoordPrecision", "0.0001 | Texture Coordinate Precision | 9030 | name=Geometry Settings,order=2 | "
-                               "0=1e-05,1=1 |  | "},
-        {L"includeMaterials", "true | Include Materials | 4010 | name=Material Settings,order=3 |  |  | "},
-        {L"compression", "true | Compression | 7040 | name=Advanced Settings,order=5 |  |  | "},
-        {L"shapeNameDelimiter", "'_' | Shape Name Delimiter | 7060 | name=Advanced Settings,order=5 |  |  | "},
-        {L"existingFiles", "'OVERWRITE' | Existing Files | 7100 | name=Advanced Settings,order=5 | "
-                           "OVERWRITE=Overwrite existing files,SKIP=Skip existing files |  | "},
-        {L"writeLog", "false | Write Log | 7005 | name=Advanced Settings,order=5 |  |  | "},
-        {L"injectJSON", "str[0] | injectJSON | 999 | name=Advanced Settings,order=5 |  | hidden | "},
-        {L"initialCameraName", "'Perspective' | Initial Camera | 999.5 | name=General Settings,order=0 |  | hidden | "},
-        {L"layerUID", ("str[0] | Layer UID | 20101" + layer + " | hidden | layerDefault").c_str()},
-        {L"layerEnabled", ("bool[0] | Layer Enabled | 2090" + layer + " |  | layerDefault=true").c_str()},
-        {L"layerName", ("str[0] | Layer Name | 20100" + layer + " |  | layerDefault").c_str()},
-        {L"layerGroup", ("str[0] | Group Name | 20110" + layer + " |  | layerDefault").c_str()},
-        {L"layerState",
-         ("str[0] | State | 20120" + layer + "VISIBLE=Visible,HIDDEN=Hidden,BACKDROP=Backdrop |  | layerDefault=0").c_str()},
-        {L"layerInteraction", ("str[0] | Interaction | 20130" + layer + "PICKABLE=Pickable,LOCKED=Locked |  | layerDefault=0").c_str()},
-        {L"layerMetadata",
-         ("str[0] | Metadata | 20140" + layer + "NONE=None,ATTRIBUTES=Attributes,REPORTS=Reports,ALL=All |  | layerDefault=3").c_str()},
-        {L"layerTextureEncoding",
-         ("str[0] | Textures | 20150" + layer +
-          "SKIP=No textures,TRY_TO_REUSE_SOURCE=Try to keep source texture data; reencode only if necessary,"
-          "REENCODE=Reencode textures |  | layerDefault=2")
-             .c_str()},
-        {L"layerTextureQuality", ("float[0] | Texture Quality | 20160" + layer + "0=0.1,1=1 |  | layerDefault=1").c_str()},
-        {L"layerTextureCompression", ("int[0] | Texture Compression | 20170" + layer + "0=1,1=9 |  | layerDefault=9").c_str()},
-        {L"layerTextureScaling", ("float[0] | Texture Scaling | 20180" + layer + "0=0.1,1=1 |  | layerDefault=1").c_str()},
-        {L"layerTextureMaxDimension",
-         ("int[0] | Max Texture Dimension | 20190" + layer + "0=0,1=16384 |  | layerDefault=2048").c_str()},
-    });
+    expectRows(
+        *info,
+        {
+            {L"errorFallback", "true | Error Fallback | 1020 | name=General Settings,order=0 |  | hidden | "},
+            {L"applicationName", "'' | Application Name | 0.101 | name=General Settings,order=0 |  | hidden | "},
+            {L"applicationVersion", "'' | Application Version | 0.102 | name=General Settings,order=0 |  | hidden | "},
+            {L"applicationString", "'' | Application | 0.103 | name=General Settings,order=0 |  | hidden | "},
+            {L"applicationVendor", "'' | Application Vendor | 0.104 | name=General Settings,order=0 |  | hidden | "},
+            {L"author", "'' | Author | 0.11 | name=General Settings,order=0 |  | hidden | "},
+            {L"baseName", "'base_name' | Scene Name | 1010 | name=General Settings,order=0 |  |  | "},
+            {L"wkid", "0 | WKID | 2000 | name=General Settings,order=0 |  |  | "},
+            {L"geometryBase64", "true | Geometry As Base64 | 2040 | name=Geometry Settings,order=2 |  |  | "},
+            {L"vertexPrecision", "0.001 | Vertex Precision | 9010 | name=Geometry Settings,order=2 | "
+                                 "0=1e-05,1=1 |  | "},
+            {L"normalPrecision", "0.001 | Normal Precision | 9020 | name=Geometry Settings,order=2 | "
+                                 "0=1e-05,1=1 |  | "},
+            {L"texcoordPrecision", "0.0001 | Texture Coordinate Precision | 9030 | name=Geometry Settings,order=2 | "
+                                   "0=1e-05,1=1 |  | "},
+            {L"includeMaterials", "true | Include Materials | 4010 | name=Material Settings,order=3 |  |  | "},
+            {L"compression", "true | Compression | 7040 | name=Advanced Settings,order=5 |  |  | "},
+            {L"shapeNameDelimiter", "'_' | Shape Name Delimiter | 7060 | name=Advanced Settings,order=5 |  |  | "},
+            {L"existingFiles", "'OVERWRITE' | Existing Files | 7100 | name=Advanced Settings,order=5 | "
+                               "OVERWRITE=Overwrite existing files,SKIP=Skip existing files |  | "},
+            {L"writeLog", "false | Write Log | 7005 | name=Advanced Settings,order=5 |  |  | "},
+            {L"injectJSON", "str[0] | injectJSON | 999 | name=Advanced Settings,order=5 |  | hidden | "},
+            {L"initialCameraName",
+             "'Perspective' | Initial Camera | 999.5 | name=General Settings,order=0 |  | hidden | "},
+            {L"layerUID", ("str[0] | Layer UID | 20101" + layer + " | hidden | layerDefault").c_str()},
+            {L"layerEnabled", ("bool[0] | Layer Enabled | 2090" + layer + " |  | layerDefault=true").c_str()},
+            {L"layerName", ("str[0] | Layer Name | 20100" + layer + " |  | layerDefault").c_str()},
+            {L"layerGroup", ("str[0] | Group Name | 20110" + layer + " |  | layerDefault").c_str()},
+            {L"layerState",
+             ("str[0] | State | 20120" + layer + "VISIBLE=Visible,HIDDEN=Hidden,BACKDROP=Backdrop |  | layerDefault=0")
+                 .c_str()},
+            {L"layerInteraction",
+             ("str[0] | Interaction | 20130" + layer + "PICKABLE=Pickable,LOCKED=Locked |  | layerDefault=0").c_str()},
+            {L"layerMetadata", ("str[0] | Metadata | 20140" + layer +
+                                "NONE=None,ATTRIBUTES=Attributes,REPORTS=Reports,ALL=All |  | layerDefault=3")
+                                   .c_str()},
+            {L"layerTextureEncoding",
+             ("str[0] | Textures | 20150" + layer +
+              "SKIP=No textures,TRY_TO_REUSE_SOURCE=Try to keep source texture data; reencode only if necessary,"
+              "REENCODE=Reencode textures |  | layerDefault=2")
+                 .c_str()},
+            {L"layerTextureQuality",
+             ("float[0] | Texture Quality | 20160" + layer + "0=0.1,1=1 |  | layerDefault=1").c_str()},
+            {L"layerTextureCompression",
+             ("int[0] | Texture Compression | 20170" + layer + "0=1,1=9 |  | layerDefault=9").c_str()},
+            {L"layerTextureScaling",
+             ("float[0] | Texture Scaling | 20180" + layer + "0=0.1,1=1 |  | layerDefault=1").c_str()},
+            {L"layerTextureMaxDimension",
+             ("int[0] | Max Texture Dimension | 20190" + layer + "0=0,1=16384 |  | layerDefault=2048").c_str()},
+        });
 }
 
 std::string annotationArgs(const gnr::EncoderInfo& info, const std::wstring& key, const wchar_t* name) {

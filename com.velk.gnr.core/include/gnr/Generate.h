@@ -59,8 +59,7 @@ GNR_API Status generate(const InitialShape* const* initialShapes, size_t initial
 // The handles and the set are given both or neither: else 40 "Arguments mismatch.".
 GNR_API Status generateOccluders(const InitialShape* const* initialShapes, size_t initialShapeCount,
                                  OcclusionSet::Handle* occlusionHandles, const wchar_t* const* encoders,
-                                 size_t encodersCount, const AttributeMap* const* encoderOptions,
-                                 Callbacks* callbacks, Cache* cache, OcclusionSet* occlSet,
-                                 const AttributeMap* generateOptions = nullptr);
+                                 size_t encodersCount, const AttributeMap* const* encoderOptions, Callbacks* callbacks,
+                                 Cache* cache, OcclusionSet* occlSet, const AttributeMap* generateOptions = nullptr);
 
 } // namespace gnr

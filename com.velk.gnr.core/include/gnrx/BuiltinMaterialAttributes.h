@@ -238,15 +238,24 @@ public:
     virtual void emissiveColor(const std::vector<double>& values) = 0;
     virtual void specularColor(const std::vector<double>& values) = 0;
 
-    virtual void bumpMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) = 0;
-    virtual void diffuseMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) = 0;
-    virtual void emissiveMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) = 0;
-    virtual void metallicMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) = 0;
-    virtual void normalMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) = 0;
-    virtual void occlusionMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) = 0;
-    virtual void opacityMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) = 0;
-    virtual void roughnessMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) = 0;
-    virtual void specularMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) = 0;
+    virtual void bumpMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                         const std::vector<std::wstring>& uris) = 0;
+    virtual void diffuseMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                            const std::vector<std::wstring>& uris) = 0;
+    virtual void emissiveMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                             const std::vector<std::wstring>& uris) = 0;
+    virtual void metallicMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                             const std::vector<std::wstring>& uris) = 0;
+    virtual void normalMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                           const std::vector<std::wstring>& uris) = 0;
+    virtual void occlusionMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                              const std::vector<std::wstring>& uris) = 0;
+    virtual void opacityMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                            const std::vector<std::wstring>& uris) = 0;
+    virtual void roughnessMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                              const std::vector<std::wstring>& uris) = 0;
+    virtual void specularMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                             const std::vector<std::wstring>& uris) = 0;
 
 protected:
     BuiltinMaterialAttributesBuilder();

@@ -244,7 +244,8 @@ public:
     static std::uint32_t getInitialShapePseudoShapeId(std::size_t initialShapeIndex);
 
     // Adds an initial shape unchanged, without generation. The cache may be null.
-    virtual void addInitialShape(gnr::Cache* cache, const InitialShape& initialShape, std::size_t initialShapeIndex) = 0;
+    virtual void addInitialShape(gnr::Cache* cache, const InitialShape& initialShape,
+                                 std::size_t initialShapeIndex) = 0;
     // Adds one generated shape; the attribute map (may be null) only reaches the material
     // transformer, the reports (may be null) the results.
     virtual void addShape(gnr::Cache* cache, const std::shared_ptr<Shape>& shape,

@@ -24,8 +24,7 @@ public:
     // A shared handle of an API object (an attribute map, a builder, a resolve map, an encoder
     // or decoder info): copies share it, and the last one released destroys the object.
     // Copies may be made and released from several threads.
-    template <typename T>
-    class ObjectPtr {
+    template <typename T> class ObjectPtr {
     public:
         ObjectPtr() = default;
         // Takes ownership; should making the handle fail, the object is destroyed at once.

@@ -55,7 +55,7 @@ protected:
     gnr::Callbacks* mCallbacks = nullptr;
     const gnr::Cache* mCache = nullptr;
     std::vector<std::vector<const gnr::OcclusionSet*>> mOcclusionSets; // one list per initial shape
-    gnr::OcclusionSet* mOcclusionSet = nullptr; // the set an occluder generation fills
+    gnr::OcclusionSet* mOcclusionSet = nullptr;                        // the set an occluder generation fills
     std::size_t mWorkerThreadCount = 0;
 };
 

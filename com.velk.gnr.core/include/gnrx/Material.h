@@ -28,8 +28,8 @@ public:
     // The shader texture-array key and layer of a rule-language texture map name ("dirtmap" gives
     // ("diffuseMap", 1)). std::invalid_argument "unknown SRL map name: <name>" for any other name;
     // before the runtime is initialised every name is unknown.
-    static std::pair<std::wstring, std::uint64_t> getShaderTextureArrayKeyAndIndexFromSRLMapName(
-        const std::wstring& name);
+    static std::pair<std::wstring, std::uint64_t>
+    getShaderTextureArrayKeyAndIndexFromSRLMapName(const std::wstring& name);
 
     ~Material() override;
 

@@ -135,14 +135,22 @@ public:
     void emissiveColor(const std::vector<double>& values) override;
     void specularColor(const std::vector<double>& values) override;
     void bumpMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void diffuseMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void emissiveMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void metallicMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void normalMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void occlusionMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void opacityMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void roughnessMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void specularMap(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris) override;
+    void diffuseMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                    const std::vector<std::wstring>& uris) override;
+    void emissiveMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                     const std::vector<std::wstring>& uris) override;
+    void metallicMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                     const std::vector<std::wstring>& uris) override;
+    void normalMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                   const std::vector<std::wstring>& uris) override;
+    void occlusionMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                      const std::vector<std::wstring>& uris) override;
+    void opacityMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                    const std::vector<std::wstring>& uris) override;
+    void roughnessMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                      const std::vector<std::wstring>& uris) override;
+    void specularMap(const std::vector<std::shared_ptr<Texture>>& textures,
+                     const std::vector<std::wstring>& uris) override;
 
 private:
     Material* mMaterial; // the runtime's implementation, owned

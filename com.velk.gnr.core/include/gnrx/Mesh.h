@@ -23,8 +23,8 @@ public:
         std::vector<std::uint32_t> vertexIndices;
         std::vector<std::uint32_t> holeIndices;
         std::vector<std::uint32_t> normalIndices;
-        std::vector<std::vector<std::uint32_t>> uvIndices;    // one list per UV set
-        std::vector<std::uint32_t> textureRegionIndices;      // one per UV set
+        std::vector<std::vector<std::uint32_t>> uvIndices; // one list per UV set
+        std::vector<std::uint32_t> textureRegionIndices;   // one per UV set
         std::uint32_t materialIndex = 0;
     };
 

@@ -73,7 +73,8 @@ protected:
 // unit outside U+0020 to U+007E becomes "_" (a character beyond U+FFFF gives two).
 class GNR_API AsciiFileNamePreparator : public DefaultNamePreparator {
 public:
-    explicit AsciiFileNamePreparator(const std::wstring& delimiter = L"_", const std::wstring& filenameDelimiter = L"_");
+    explicit AsciiFileNamePreparator(const std::wstring& delimiter = L"_",
+                                     const std::wstring& filenameDelimiter = L"_");
     ~AsciiFileNamePreparator() override;
 
     void legalize(std::wstring& name, std::uint32_t kind) override;

@@ -56,8 +56,7 @@ namespace ShapeUtils {
 // out = M (x, y, z, 1), the first three rows; M is column-major (row r, column c at 4c + r). In
 // and out may be the same vector. std::invalid_argument for a matrix of fewer than 16 values or
 // a point of fewer than 3; out is made 3 long when it is shorter.
-GNR_API void transformPoint(const std::vector<double>& matrix, const std::vector<double>& in,
-                            std::vector<double>& out);
+GNR_API void transformPoint(const std::vector<double>& matrix, const std::vector<double>& in, std::vector<double>& out);
 
 // The shape functions below read shapes of this runtime only: another implementation's shape
 // throws std::invalid_argument. Matrices are column-major, 16 values (resized and overwritten).

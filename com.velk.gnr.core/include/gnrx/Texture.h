@@ -100,9 +100,8 @@ public:
     // bytes-per-pixel bytes allocated with array new; the texture owns them from the call on (a
     // failed call frees them). std::invalid_argument for an invalid format, null pixels with a
     // non-zero size or more than 4 GiB - 1 bytes. The builder keeps its metadata.
-    std::shared_ptr<Texture> createTexture(const std::shared_ptr<URI>& uri, std::uint32_t width,
-                                           std::uint32_t height, const Texture::PixelFormat& format,
-                                           std::uint8_t* pixels);
+    std::shared_ptr<Texture> createTexture(const std::shared_ptr<URI>& uri, std::uint32_t width, std::uint32_t height,
+                                           const Texture::PixelFormat& format, std::uint8_t* pixels);
     // The same, after which the builder's metadata is back to the defaults.
     std::shared_ptr<Texture> createTextureAndReset(const std::shared_ptr<URI>& uri, std::uint32_t width,
                                                    std::uint32_t height, const Texture::PixelFormat& format,

@@ -1,6 +1,6 @@
-#include "support/ApiException.h"
 #include "resolve/ResolveMapImpl.h"
 #include "runtime/RuntimeState.h"
+#include "support/ApiException.h"
 
 #include "gnr/ResolveMap.h"
 #include "gnrx/LogFormatter.h"

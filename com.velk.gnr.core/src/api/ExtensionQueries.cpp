@@ -1,7 +1,7 @@
 // Listing and describing the installed encoders and decoders.
+#include "runtime/RuntimeState.h"
 #include "support/ApiException.h"
 #include "support/BufferProtocol.h"
-#include "runtime/RuntimeState.h"
 
 #include "gnr/ExtensionQueries.h"
 #include "gnrx/ExtensionManager.h"

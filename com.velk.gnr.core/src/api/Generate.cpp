@@ -74,8 +74,7 @@ void warnDroppedDerivationFailure(const char* callName, std::size_t index, const
     const wchar_t* name = shape.getName();
     const wchar_t* ruleFile = shape.getRuleFile();
     gnrx::LogFormatter(gnr::LOG_WARNING, L"%1% : initial shape %2% '%3%' with rule file '%4%' was not derived: %5%") %
-        callName % index % (name != nullptr ? name : L"") % (ruleFile != nullptr ? ruleFile : L"") %
-        failure;
+        callName % index % (name != nullptr ? name : L"") % (ruleFile != nullptr ? ruleFile : L"") % failure;
 }
 
 // Creates the encoders into `encoders` (which the caller releases before the context) and drives
@@ -115,8 +114,8 @@ gnr::Status encodeLoop(core::GenerateContextImpl& context, EncoderList& encoders
                         const std::wstring message = wideCallName + L": encoder " + encoder->getID() + L": shape " +
                                                      shape() + ofCount + L" is incompatible with encoder.";
                         callbacks->generateError(v, gnr::STATUS_INITIAL_SHAPE_NOT_COMPATIBLE, message.c_str());
-                        gnrx::LogFormatter(gnr::LOG_WARNING, "initial shape %1% is not compatible with encoder '%2%'")
-                            % v % encoder->getID();
+                        gnrx::LogFormatter(gnr::LOG_WARNING, "initial shape %1% is not compatible with encoder '%2%'") %
+                            v % encoder->getID();
                         shapeFailed = true;
                     }
                 } catch (...) {

@@ -34,14 +34,20 @@ double Callbacks::srlGetCoord(size_t /*isIndex*/, CoordSelector selector, double
     if (status != nullptr)
         *status = STATUS_OK;
     switch (static_cast<std::uint32_t>(selector)) {
-    case 0: return x;
-    case 1: return -z;
-    case 2: return std::fmod(-z * 360.0 / kEquatorLength, 90.0);
-    case 3: return std::fmod(x * 360.0 / kEquatorLength, 180.0);
-    case 4: return y;
+    case 0:
+        return x;
+    case 1:
+        return -z;
+    case 2:
+        return std::fmod(-z * 360.0 / kEquatorLength, 90.0);
+    case 3:
+        return std::fmod(x * 360.0 / kEquatorLength, 180.0);
+    case 4:
+        return y;
     case 5:
     case 6:
-    case 7: return 0.0;
+    case 7:
+        return 0.0;
     default:
         if (status != nullptr)
             *status = STATUS_UNSPECIFIED_ERROR;

@@ -1,8 +1,8 @@
 #include "gnr/Object.h"
 
+#include "gnrx/GNRUtils.h"
 #include "support/ApiException.h"
 #include "support/BufferProtocol.h"
-#include "gnrx/GNRUtils.h"
 
 #include <stdexcept>
 #include <vector>

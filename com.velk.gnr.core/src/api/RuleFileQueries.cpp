@@ -1,8 +1,8 @@
 // The rule-file query of the public API.
-#include "support/ApiException.h"
 #include "rulefile/RuleFileInfoImpl.h"
 #include "rulefile/SRBImpl.h"
 #include "runtime/RuntimeState.h"
+#include "support/ApiException.h"
 
 #include "gnr/RuleFileInfo.h"
 #include "gnrx/DataBackend.h"

@@ -1,7 +1,7 @@
 // Texture metadata, pixel reads and raw-pixel encoding of the public API.
 #include "attributes/AttributableBuilderImpl.h"
-#include "support/ApiException.h"
 #include "runtime/RuntimeState.h"
+#include "support/ApiException.h"
 
 #include "gnr/Textures.h"
 #include "gnrx/DataBackend.h"
@@ -47,16 +47,17 @@ std::uint64_t pixelByteCount(std::int32_t width, std::int32_t height, gnrx::Text
 // Copies the optional metadata the caller's map holds with its documented type; keys that are
 // missing or of another type are left to the defaults.
 void copyOptionalMetadata(const gnr::AttributeMap& metadata, gnrx::TextureBuilder& builder) {
-    for (const std::wstring* key : {&gnrx::Texture::METADATA_KEY_OFFSET, &gnrx::Texture::METADATA_KEY_SCALE,
-                                    &gnrx::Texture::METADATA_KEY_NODATAVALUE, &gnrx::Texture::METADATA_KEY_GEOTRANSFORM}) {
+    for (const std::wstring* key :
+         {&gnrx::Texture::METADATA_KEY_OFFSET, &gnrx::Texture::METADATA_KEY_SCALE,
+          &gnrx::Texture::METADATA_KEY_NODATAVALUE, &gnrx::Texture::METADATA_KEY_GEOTRANSFORM}) {
         gnr::Status status = gnr::STATUS_OK;
         if (metadata.getType(key->c_str(), &status) != gnr::Attributable::PT_FLOAT_ARRAY)
             continue;
         std::size_t count = 0;
         const double* values = metadata.getFloatArray(key->c_str(), &count, &status);
         check(status);
-        builder.setFloatArray(*key, values != nullptr ? std::vector<double>(values, values + count)
-                                                      : std::vector<double>());
+        builder.setFloatArray(*key,
+                              values != nullptr ? std::vector<double>(values, values + count) : std::vector<double>());
     }
     for (const std::wstring* key : {&gnrx::Texture::METADATA_KEY_UNIT, &gnrx::Texture::METADATA_KEY_PROJECTIONREF}) {
         gnr::Status status = gnr::STATUS_OK;
@@ -137,9 +138,8 @@ Status encodeTexture(const AttributeMap* textureMetadata, const std::uint8_t* te
 
         gnrx::TextureBuilder builder;
         copyOptionalMetadata(*textureMetadata, builder);
-        const std::shared_ptr<gnrx::Texture> texture =
-            builder.createTexture(uri, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), format,
-                                  pixels.release());
+        const std::shared_ptr<gnrx::Texture> texture = builder.createTexture(
+            uri, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), format, pixels.release());
 
         const gnrx::ExtensionManager* manager = gnrx::ExtensionManager::instance();
         if (manager == nullptr) // shut down meanwhile

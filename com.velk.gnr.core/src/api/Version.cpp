@@ -63,9 +63,8 @@ Version makeRecord() {
     v.buildToolchainW = L"" GNR_BUILD_TOOLCHAIN;
     v.buildDateW = L"" GNR_BUILD_DATE;
 
-    const std::string srlVersion =
-        std::to_string(static_cast<std::uint32_t>(kSRLVersionMajor)) + "." +
-        std::to_string(static_cast<std::uint32_t>(kSRLVersionMinor));
+    const std::string srlVersion = std::to_string(static_cast<std::uint32_t>(kSRLVersionMajor)) + "." +
+                                   std::to_string(static_cast<std::uint32_t>(kSRLVersionMinor));
     v.srlVersionMajor = kSRLVersionMajor;
     v.srlVersionMinor = kSRLVersionMinor;
     v.srlVersion = copyNarrow(srlVersion.c_str());

@@ -29,7 +29,6 @@ namespace {
 
 using util::Vector3f;
 
-
 std::uint64_t builtinKey(util::BuiltinMaterialKeys::Slot slot) {
     return util::detail::builtinShaderKeyIndex()[util::BuiltinMaterialKeys::rowOf(slot)];
 }

@@ -337,8 +337,7 @@ bool EncodeCmd::execute() {
             instances.clear();
             util::mesh::getPointMarkerTrafos(mesh, b, data.verticesSize, instances);
             const util::Mesh& marker = util::getPointMarkerMesh();
-            const util::Material material =
-                makeRenderMaterial(marker, leaf.material, cache.materials, data.editModel);
+            const util::Material material = makeRenderMaterial(marker, leaf.material, cache.materials, data.editModel);
             for (const util::Matrixf& instance : instances)
                 mData->addRenderMesh(marker, material, product(a, instance), cache.triangulator);
         } else if (!mesh.faces.empty() && mesh.faceMaterialStarts.empty()) {

@@ -1,11 +1,11 @@
 #include "attributes/AttributableBuilderImpl.h"
 
-#include "support/ApiException.h"
-#include "support/BufferProtocol.h"
-#include "support/StatusOut.h"
 #include "attributes/AttributableXML.h"
 #include "attributes/AttributeMapImpl.h"
 #include "attributes/AttributeUtils.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
+#include "support/StatusOut.h"
 
 #include "gnrx/LogFormatter.h"
 

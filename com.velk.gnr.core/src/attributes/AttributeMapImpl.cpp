@@ -1,8 +1,8 @@
 #include "attributes/AttributeMapImpl.h"
 
+#include "attributes/AttributableXML.h"
 #include "support/ApiException.h"
 #include "support/BufferProtocol.h"
-#include "attributes/AttributableXML.h"
 
 #include <sstream>
 #include <utility>

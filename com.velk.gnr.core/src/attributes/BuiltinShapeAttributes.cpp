@@ -35,7 +35,8 @@ const auto kFloatKeys = std::to_array<KeyGetter<FloatGetter>>({
     {L"initialShape.origin.py", &BuiltinShapeAttributes::getInitialShapeOriginPy},
     {L"initialShape.origin.pz", &BuiltinShapeAttributes::getInitialShapeOriginPz},
 #define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
-    GNR_MATERIAL_IF_FLOAT(kind, KeyGetter<FloatGetter>{L"material." name, &BuiltinShapeAttributes::getMaterial##Camel}, )
+    GNR_MATERIAL_IF_FLOAT(kind,                                                                                        \
+                          KeyGetter<FloatGetter>{L"material." name, &BuiltinShapeAttributes::getMaterial##Camel}, )
 #include "util/MaterialAttributes.def"
     {L"pivot.ox", &BuiltinShapeAttributes::getPivotOx},
     {L"pivot.oy", &BuiltinShapeAttributes::getPivotOy},
@@ -62,7 +63,8 @@ const auto kStringKeys = std::to_array<KeyGetter<StringGetter>>({
     {L"initialShape.name", &BuiltinShapeAttributes::getInitialShapeName},
     {L"initialShape.startRule", &BuiltinShapeAttributes::getInitialShapeStartRule},
 #define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
-    GNR_MATERIAL_IF_SHAPE_TEXT(kind, KeyGetter<StringGetter>{L"material." name, &BuiltinShapeAttributes::getMaterial##Camel}, )
+    GNR_MATERIAL_IF_SHAPE_TEXT(                                                                                        \
+        kind, KeyGetter<StringGetter>{L"material." name, &BuiltinShapeAttributes::getMaterial##Camel}, )
 #include "util/MaterialAttributes.def"
 });
 

@@ -3,9 +3,9 @@
 // Shared helpers of the handler families of this folder: typed registration of captureless
 // (also generic) lambdas, and element-wise combination of array and scalar operands.
 
+#include "interpreter/BuiltinHandlers.h"
 #include "values/ElementWise.h"
 #include "values/GCArray.h"
-#include "interpreter/BuiltinHandlers.h"
 
 #include <cstddef>
 #include <memory>

@@ -249,10 +249,12 @@ std::uint64_t Processor::computeContextCompare(const SelectedOccluders& occluder
     }
     if (c.above) {
         const double bound = own + COMPARE_BAND;
-        return static_cast<std::uint64_t>(std::count_if(values.begin(), values.end(), [bound](double v) { return v > bound; }));
+        return static_cast<std::uint64_t>(
+            std::count_if(values.begin(), values.end(), [bound](double v) { return v > bound; }));
     }
     const double bound = own - COMPARE_BAND;
-    return static_cast<std::uint64_t>(std::count_if(values.begin(), values.end(), [bound](double v) { return v < bound; }));
+    return static_cast<std::uint64_t>(
+        std::count_if(values.begin(), values.end(), [bound](double v) { return v < bound; }));
 }
 
 double Processor::contextCount(std::int32_t selector, const GC::RuleString& label) {
@@ -296,7 +298,9 @@ void registerContextQueryBuiltins() {
         [](Processor& p, TargetSelector s, const GC::RuleString& label) { return p.inside(s.value(), label); });
     registerBuiltin<builtinId("label", "(S)V")>([](Processor& p, const GC::RuleString& label) { p.label(label); });
     registerBuiltin<builtinId("minimumDistance", "(TargetSelector,S)D")>(
-        [](Processor& p, TargetSelector s, const GC::RuleString& label) { return p.minimumDistance(s.value(), label); });
+        [](Processor& p, TargetSelector s, const GC::RuleString& label) {
+            return p.minimumDistance(s.value(), label);
+        });
     registerBuiltin<builtinId("overlaps", "()Z")>([](Processor& p) { return p.overlaps(0, nullptr); });
     registerBuiltin<builtinId("overlaps", "(TargetSelector)Z")>(
         [](Processor& p, TargetSelector s) { return p.overlaps(s.value(), nullptr); });

@@ -64,7 +64,8 @@ template <class T> T vote(const std::vector<T>& values, const edgeattr::SliceMap
 }
 
 template <class T>
-T lookUp(Processor& p, const std::unique_ptr<std::unordered_map<std::wstring, std::vector<T>>> core::EdgeAttributes::*table,
+T lookUp(Processor& p,
+         const std::unique_ptr<std::unordered_map<std::wstring, std::vector<T>>> core::EdgeAttributes::*table,
          const GC::RuleString& name, const T& fallback) {
     core::DerivationContext* d = p.derivation();
     core::EdgeAttributes* tables = d != nullptr ? d->edgeAttributes.get() : nullptr;

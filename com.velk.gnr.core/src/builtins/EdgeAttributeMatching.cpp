@@ -31,9 +31,13 @@ float cosHalfDegree() {
     return c;
 }
 
-Vector3f operator-(const Vector3f& a, const Vector3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3f operator-(const Vector3f& a, const Vector3f& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
-Vector3f scaled(const Vector3f& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+Vector3f scaled(const Vector3f& v, float s) {
+    return {v.x * s, v.y * s, v.z * s};
+}
 
 void add(Vector3f& sum, const Vector3f& v) {
     sum.x += v.x;
@@ -179,7 +183,7 @@ void matchEdges(const util::Mesh& world, const core::Shape& shape, SliceMap& sli
     // A shape lying in the face's plane: its first primitive's direction sets the frame.
     if (across > cosHalfDegree()) {
         const Mesh& first = g->getMesh(0);
-        const Mesh::Polygon* primitive = !first.points.empty() ? &first.points[0]
+        const Mesh::Polygon* primitive = !first.points.empty()  ? &first.points[0]
                                          : !first.edges.empty() ? &first.edges[0]
                                          : !first.faces.empty() ? &first.faces[0]
                                                                 : nullptr;
@@ -262,8 +266,8 @@ void matchEdges(const util::Mesh& world, const core::Shape& shape, SliceMap& sli
     levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
     for (const Segment& seg : segments) {
         Segment piece = seg;
-        for (auto it = std::upper_bound(levels.begin(), levels.end(), seg.y0);
-             it != levels.end() && *it < seg.y1; ++it) {
+        for (auto it = std::upper_bound(levels.begin(), levels.end(), seg.y0); it != levels.end() && *it < seg.y1;
+             ++it) {
             const float x = seg.x0 + (seg.x1 - seg.x0) * ((*it - seg.y0) / (seg.y1 - seg.y0));
             Segment lower = piece;
             lower.x1 = x;

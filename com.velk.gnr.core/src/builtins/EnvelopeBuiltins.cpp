@@ -18,7 +18,9 @@ using Direction = core::ops::EnvelopeDirection;
 constexpr Direction NORMAL = Direction::of("normal");
 using ArrayPtr = std::shared_ptr<const GC::FloatArray>;
 
-const GC::FloatArray& arrayOf(const ArrayPtr& array) { return array ? *array : *GC::emptyFloatArray(); }
+const GC::FloatArray& arrayOf(const ArrayPtr& array) {
+    return array ? *array : *GC::emptyFloatArray();
+}
 
 } // namespace
 
@@ -31,7 +33,8 @@ void registerEnvelopeBuiltins() {
         [](Processor& p, auto... a) { ops::envelope(p, NORMAL, a...); });
     handle<builtinId("envelope", "(Direction,D,D,D)V")>([](Processor& p, auto... a) { ops::envelope(p, a...); });
     handle<builtinId("envelope", "(Direction,D,D,D,D,D)V")>([](Processor& p, auto... a) { ops::envelope(p, a...); });
-    handle<builtinId("envelope", "(Direction,D,D,D,D,D,D,D)V")>([](Processor& p, auto... a) { ops::envelope(p, a...); });
+    handle<builtinId("envelope", "(Direction,D,D,D,D,D,D,D)V")>(
+        [](Processor& p, auto... a) { ops::envelope(p, a...); });
     handle<builtinId("envelope", "(Direction,D,D,D,D,D,D,D,D,D)V")>(
         [](Processor& p, auto... a) { ops::envelope(p, a...); });
     handle<builtinId("envelope", "(Direction,D,FA,FA)V")>(

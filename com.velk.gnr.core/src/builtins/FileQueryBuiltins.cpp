@@ -54,9 +54,13 @@ const GC::RuleString& emptyText() {
     return empty;
 }
 
-const std::wstring& textOf(const GC::RuleString& s) { return s ? *s : util::emptyWideString(); }
+const std::wstring& textOf(const GC::RuleString& s) {
+    return s ? *s : util::emptyWideString();
+}
 
-std::wstring importPath(const Processor& p) { return *p.getCurrentImportPath(); }
+std::wstring importPath(const Processor& p) {
+    return *p.getCurrentImportPath();
+}
 
 const gnrx::ResolveMap* resolveMapOf(Processor& p) {
     const core::DerivationContext* d = p.derivation();
@@ -226,7 +230,9 @@ const std::wstring& unknownTextureText() {
 }
 
 // A core geometry is named after its URI text.
-std::wstring uriTextOf(const util::Geometry& g) { return util::toUTF16FromUTF8(g.getName()); }
+std::wstring uriTextOf(const util::Geometry& g) {
+    return util::toUTF16FromUTF8(g.getName());
+}
 
 // The asset, or null when the fallback stands in for it (asking for the fallback itself is no
 // failure).
@@ -296,8 +302,7 @@ GC::StringArrayPtr ranked(const Ranking& ranking) {
 }
 
 const std::vector<std::array<int, 2>>& ratioPairs(AxisSelectorRatio selector) {
-    static const std::vector<std::array<int, 2>> none, xy{{0, 1}}, xz{{0, 2}}, yz{{1, 2}},
-        xyz{{0, 1}, {0, 2}, {1, 2}};
+    static const std::vector<std::array<int, 2>> none, xy{{0, 1}}, xz{{0, 2}}, yz{{1, 2}}, xyz{{0, 1}, {0, 2}, {1, 2}};
     switch (selector.value()) {
     case AxisSelectorRatio::of("xy").value():
         return xy;

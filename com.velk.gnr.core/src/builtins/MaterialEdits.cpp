@@ -1,7 +1,7 @@
 #include "builtins/MaterialEdits.h"
 
-#include "material/MaterialAttributes.h"
 #include "interpreter/Processor.h"
+#include "material/MaterialAttributes.h"
 #include "operations/material/MaterialAttributeEdits.h"
 #include "shape/Shape.h"
 
@@ -113,10 +113,11 @@ void Processor::setMaterialTexture(const std::wstring& key, const std::wstring& 
     core::Shape& shape = currentShape(*this);
     core::MaterialSetCache& cache = materialSetCacheOf(*this);
     cache.stringKey.assign(shape.material, key, text);
-    applyCachedEdit(shape.material, cache.stringEdits, cache.stringKey, substitutedTextures, [&](util::Material& edited) {
-        setter(edited, model.textureData(*this, text), text);
-        return true;
-    });
+    applyCachedEdit(shape.material, cache.stringEdits, cache.stringKey, substitutedTextures,
+                    [&](util::Material& edited) {
+                        setter(edited, model.textureData(*this, text), text);
+                        return true;
+                    });
 }
 
 void Processor::setMaterialAttributes(const std::vector<GC::RuleString>& entries) {
@@ -124,21 +125,22 @@ void Processor::setMaterialAttributes(const std::vector<GC::RuleString>& entries
     core::Shape& shape = currentShape(*this);
     core::MaterialSetCache& cache = materialSetCacheOf(*this);
     cache.setListValueKey(shape.material, entries);
-    applyCachedEdit(shape.material, cache.pairListEdits, cache.pairListKey, substitutedTextures, [&](util::Material& edited) {
-        // Warned only when the edit is made, not for a memoised one.
-        if (entries.size() % 2 != 0)
-            addSRLWarning(L"material has illegal size " + std::to_wstring(entries.size()) +
-                          L", should be multiple of 2 - ignoring last entry.");
-        std::vector<GC::RuleString> keys, values;
-        keys.reserve(entries.size() / 2);
-        values.reserve(entries.size() / 2);
-        for (std::size_t i = 0; i + 1 < entries.size(); i += 2) {
-            keys.push_back(entries[i]);
-            values.push_back(entries[i + 1]);
-        }
-        model.setFromLists(*this, edited, keys, values);
-        return true;
-    });
+    applyCachedEdit(shape.material, cache.pairListEdits, cache.pairListKey, substitutedTextures,
+                    [&](util::Material& edited) {
+                        // Warned only when the edit is made, not for a memoised one.
+                        if (entries.size() % 2 != 0)
+                            addSRLWarning(L"material has illegal size " + std::to_wstring(entries.size()) +
+                                          L", should be multiple of 2 - ignoring last entry.");
+                        std::vector<GC::RuleString> keys, values;
+                        keys.reserve(entries.size() / 2);
+                        values.reserve(entries.size() / 2);
+                        for (std::size_t i = 0; i + 1 < entries.size(); i += 2) {
+                            keys.push_back(entries[i]);
+                            values.push_back(entries[i + 1]);
+                        }
+                        model.setFromLists(*this, edited, keys, values);
+                        return true;
+                    });
 }
 
 } // namespace srb

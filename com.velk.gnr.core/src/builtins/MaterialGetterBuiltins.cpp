@@ -2,9 +2,9 @@
 // it as set, else from the material of the first mesh of the shape's geometry.
 #include "builtins/BuiltinSupport.h"
 #include "constants/BuiltinAssetNames.h"
-#include "material/MaterialAttributes.h"
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/Processor.h"
+#include "material/MaterialAttributes.h"
 #include "shape/Shape.h"
 
 #include "util/Geometry.h"
@@ -116,7 +116,8 @@ consteval BuiltinId getterId(std::string_view attribute, std::string_view signat
 } // namespace
 
 // One getter per row of util/MaterialAttributes.def.
-#define GNR_MATERIAL_GETTER_ELEMENT(name, key, element) registerBuiltin<getterId(name, "()D")>(&component<key, element>);
+#define GNR_MATERIAL_GETTER_ELEMENT(name, key, element)                                                                \
+    registerBuiltin<getterId(name, "()D")>(&component<key, element>);
 #define GNR_MATERIAL_GETTER_SCALAR(name, key, element) registerBuiltin<getterId(name, "()D")>(&scalar<key>);
 #define GNR_MATERIAL_GETTER_ALIAS(name, key, element) registerBuiltin<getterId(name, "()D")>(&scalar<key>);
 #define GNR_MATERIAL_GETTER_TEXTURE(name, key, element) registerBuiltin<getterId(name, "()S")>(&mapName<key, element>);

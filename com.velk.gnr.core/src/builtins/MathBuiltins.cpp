@@ -7,8 +7,8 @@
 #include "interpreter/Processor.h"
 
 #include "derivation/DerivationContext.h"
-#include "values/ElementWise.h"
 #include "shape/Shape.h"
+#include "values/ElementWise.h"
 
 #include "util/Matrix.h"
 

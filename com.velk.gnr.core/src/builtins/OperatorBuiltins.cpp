@@ -101,8 +101,9 @@ void registerArithmetic() {
     handle<builtinId("_$dot_sub", "(D,FA)FA")>(sub);
     handle<builtinId("_$dot_sub", "(FA,FA)FA")>(sub);
     // The sign bit inverted: 0 gives -0, NaN stays NaN.
-    handle<builtinId("_$dot_sub", "(FA)FA")>(
-        [](Processor&, const GC::FloatArrayPtr& a) { return GC::mapElements<double>(*a, [](double v) { return -v; }); });
+    handle<builtinId("_$dot_sub", "(FA)FA")>([](Processor&, const GC::FloatArrayPtr& a) {
+        return GC::mapElements<double>(*a, [](double v) { return -v; });
+    });
     constexpr auto mul = [](Processor&, auto l, auto r) { return combine<double>(l, r, std::multiplies<>{}); };
     handle<builtinId("_$dot_mul", "(FA,D)FA")>(mul);
     handle<builtinId("_$dot_mul", "(D,FA)FA")>(mul);
@@ -155,17 +156,15 @@ void registerElementComparisons() {
         return combine<unsigned char>(l, r, [](const auto& x, const auto& y) { return ElementLess{}(x, y); });
     };
     constexpr auto leq = [](Processor&, auto l, auto r) {
-        return combine<unsigned char>(l, r, [](const auto& x, const auto& y) {
-            return ElementLess{}(x, y) || ElementEqual{}(x, y);
-        });
+        return combine<unsigned char>(
+            l, r, [](const auto& x, const auto& y) { return ElementLess{}(x, y) || ElementEqual{}(x, y); });
     };
     constexpr auto gt = [](Processor&, auto l, auto r) {
         return combine<unsigned char>(l, r, [](const auto& x, const auto& y) { return ElementLess{}(y, x); });
     };
     constexpr auto geq = [](Processor&, auto l, auto r) {
-        return combine<unsigned char>(l, r, [](const auto& x, const auto& y) {
-            return ElementLess{}(y, x) || ElementEqual{}(x, y);
-        });
+        return combine<unsigned char>(
+            l, r, [](const auto& x, const auto& y) { return ElementLess{}(y, x) || ElementEqual{}(x, y); });
     };
     constexpr auto eq = [](Processor&, auto l, auto r) {
         return combine<unsigned char>(l, r, [](const auto& x, const auto& y) { return ElementEqual{}(x, y); });
@@ -221,7 +220,8 @@ void registerElementComparisons() {
 bool valueLess(const RuleString& a, const RuleString& b) {
     return stringLess(a, b);
 }
-template <class T> bool valueLess(const std::shared_ptr<const GC::Array<T>>& a, const std::shared_ptr<const GC::Array<T>>& b) {
+template <class T>
+bool valueLess(const std::shared_ptr<const GC::Array<T>>& a, const std::shared_ptr<const GC::Array<T>>& b) {
     return GC::arrayLess(*a, *b);
 }
 bool valueEqual(const RuleString& a, const RuleString& b) {

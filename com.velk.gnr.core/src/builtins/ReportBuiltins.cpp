@@ -1,7 +1,7 @@
-#include "values/GCArray.h"
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/Processor.h"
+#include "values/GCArray.h"
 
 #include <utility>
 

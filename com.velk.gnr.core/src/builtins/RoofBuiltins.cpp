@@ -35,15 +35,16 @@ void registerRoofBuiltins() {
         [](Processor& p, double a, double ox, double oy) { ops::roofGable(p, byAngle, a, ox, oy, false); });
     handle<builtinId("roofGable", "(D,D,D,Z)V")>(
         [](Processor& p, double a, double ox, double oy, bool e) { ops::roofGable(p, byAngle, a, ox, oy, e); });
-    handle<builtinId("roofGable", "(D,D,D,Z,D)V")>([](Processor& p, double a, double ox, double oy, bool e, double i) {
-        ops::roofGable(p, a, ox, oy, e, i);
-    });
+    handle<builtinId("roofGable", "(D,D,D,Z,D)V")>(
+        [](Processor& p, double a, double ox, double oy, bool e, double i) { ops::roofGable(p, a, ox, oy, e, i); });
     handle<builtinId("roofGable", "(RoofValueType,D)V")>(
         [](Processor& p, V t, double v) { ops::roofGable(p, t, v, 0, 0, false); });
-    handle<builtinId("roofHip", "(D,D)V")>([](Processor& p, double a, double o) { ops::roofHip(p, byAngle, a, o, false); });
+    handle<builtinId("roofHip", "(D,D)V")>(
+        [](Processor& p, double a, double o) { ops::roofHip(p, byAngle, a, o, false); });
     handle<builtinId("roofHip", "(D,D,Z)V")>(
         [](Processor& p, double a, double o, bool e) { ops::roofHip(p, byAngle, a, o, e); });
-    handle<builtinId("roofHip", "(RoofValueType,D)V")>([](Processor& p, V t, double v) { ops::roofHip(p, t, v, 0, false); });
+    handle<builtinId("roofHip", "(RoofValueType,D)V")>(
+        [](Processor& p, V t, double v) { ops::roofHip(p, t, v, 0, false); });
     handle<builtinId("roofHip", "(RoofValueType,D,D)V")>(
         [](Processor& p, V t, double v, double o) { ops::roofHip(p, t, v, o, false); });
     handle<builtinId("roofHip", "(RoofValueType,D,D,Z)V")>(

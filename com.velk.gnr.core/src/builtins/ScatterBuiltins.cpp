@@ -15,9 +15,8 @@ void registerScatterBuiltins() {
     namespace ops = core::ops;
     handle<builtinId("scatter", "(Domain,D,DistributionType1,ScatterMean,Scale,D,I)V")>(
         [](Processor& p, ops::ScatterDomain domain, double count, sel::Selector<"DistributionType1">,
-           ops::ScatterMean mean, ops::ScatterScale scale, double deviation, std::int32_t opSeq) {
-            ops::scatter(p, domain, count, false, mean, scale, deviation, opSeq);
-        });
+           ops::ScatterMean mean, ops::ScatterScale scale, double deviation,
+           std::int32_t opSeq) { ops::scatter(p, domain, count, false, mean, scale, deviation, opSeq); });
     handle<builtinId("scatter", "(Domain,D,DistributionType,I)V")>(
         [](Processor& p, ops::ScatterDomain domain, double count, sel::Selector<"DistributionType"> type,
            std::int32_t opSeq) {

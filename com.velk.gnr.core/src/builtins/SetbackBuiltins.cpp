@@ -31,9 +31,13 @@ const GC::SplitNodeParent& casesOf(const NodePtr& tree) {
     return *root;
 }
 
-const GC::FloatArray& arrayOf(const ArrayPtr& array) { return array ? *array : *GC::emptyFloatArray(); }
+const GC::FloatArray& arrayOf(const ArrayPtr& array) {
+    return array ? *array : *GC::emptyFloatArray();
+}
 
-const GC::BoolArray& maskOf(const GC::BoolArrayPtr& mask) { return mask ? *mask : *GC::emptyBoolArray(); }
+const GC::BoolArray& maskOf(const GC::BoolArrayPtr& mask) {
+    return mask ? *mask : *GC::emptyBoolArray();
+}
 
 // The split pattern of splitAndSetbackPerimeter; a null tree or a case list ends the run.
 GC::SSplitNode& patternOf(const NodePtr& tree) {
@@ -51,9 +55,10 @@ void registerSetbackBuiltins() {
     namespace ops = core::ops;
     registerBuiltin<builtinId("setback", "(FA,SN)V")>(
         [](Processor& p, const ArrayPtr& d, const NodePtr& n) { ops::setback(p, arrayOf(d), casesOf(n)); });
-    registerBuiltin<builtinId("setback", "(FA,D,SN)V")>([](Processor& p, const ArrayPtr& d, double uv, const NodePtr& n) {
-        ops::setback(p, arrayOf(d), uv, casesOf(n));
-    });
+    registerBuiltin<builtinId("setback", "(FA,D,SN)V")>(
+        [](Processor& p, const ArrayPtr& d, double uv, const NodePtr& n) {
+            ops::setback(p, arrayOf(d), uv, casesOf(n));
+        });
     registerBuiltin<builtinId("setback", "(D,SN)V")>(
         [](Processor& p, double d, const NodePtr& n) { ops::setback(p, d, casesOf(n)); });
     registerBuiltin<builtinId("setback", "(D,D,SN)V")>(
@@ -96,8 +101,8 @@ void registerSetbackBuiltins() {
             ops::splitAndSetbackPerimeter(p, scale, offset, patternOf(pattern), casesOf(rest));
         });
     registerBuiltin<builtinId("splitAndSetbackPerimeter", "(Scale,D,D,BA,SN,SN)V")>(
-        [](Processor& p, Scale scale, double offset, double start, const GC::BoolArrayPtr& mask,
-           const NodePtr& pattern, const NodePtr& rest) {
+        [](Processor& p, Scale scale, double offset, double start, const GC::BoolArrayPtr& mask, const NodePtr& pattern,
+           const NodePtr& rest) {
             ops::splitAndSetbackPerimeter(p, scale, offset, start, maskOf(mask), patternOf(pattern), casesOf(rest));
         });
 }

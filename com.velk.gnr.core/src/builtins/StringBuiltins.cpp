@@ -31,7 +31,7 @@ namespace {
 using builtins::handle;
 using GC::RuleString;
 
-constexpr std::array<std::wstring_view, 9> kFalseTexts = {L"f",     L"false",   L"0",        L"0.0",      L"0.00",
+constexpr std::array<std::wstring_view, 9> kFalseTexts = {L"f",     L"false",  L"0",       L"0.0",     L"0.00",
                                                           L"0.000", L"0.0000", L"0.00000", L"0.000000"};
 // Characters that make a one-character "$" separator a regular expression.
 constexpr std::wstring_view kPatternMetacharacters = L".$|()[^?*+\\";

@@ -41,11 +41,13 @@ void registerUVBuiltins() {
             ops::setupProjection(p, set, axes, ws, w, hs, h, ABS, 0.0, ABS, 0.0, 0.0);
         });
     handle<builtinId("setupProjection", "(D,PrjAxesSelector,Scale,D,Scale,D,D)V")>(
-        [](Processor& p, double set, ops::PrjAxesSelector axes, Scale ws, double w, Scale hs, double h,
-           double factor) { ops::setupProjection(p, set, axes, ws, w, hs, h, ABS, 0.0, ABS, 0.0, factor); });
+        [](Processor& p, double set, ops::PrjAxesSelector axes, Scale ws, double w, Scale hs, double h, double factor) {
+            ops::setupProjection(p, set, axes, ws, w, hs, h, ABS, 0.0, ABS, 0.0, factor);
+        });
     handle<builtinId("setupProjection", "(D,PrjAxesSelector,Scale,D,Scale,D,Scale,D,Scale,D)V")>(
         [](Processor& p, double set, ops::PrjAxesSelector axes, Scale ws, double w, Scale hs, double h, Scale wos,
-           double wo, Scale hos, double ho) { ops::setupProjection(p, set, axes, ws, w, hs, h, wos, wo, hos, ho, 0.0); });
+           double wo, Scale hos,
+           double ho) { ops::setupProjection(p, set, axes, ws, w, hs, h, wos, wo, hos, ho, 0.0); });
     handle<builtinId("setupProjection", "(D,PrjAxesSelector,Scale,D,Scale,D,Scale,D,Scale,D,D)V")>(
         [](Processor& p, auto... a) { ops::setupProjection(p, a...); });
     handle<builtinId("setupUV", "(D,D,D)V")>([](Processor& p, double set, double w, double h) {

@@ -45,7 +45,7 @@ inline constexpr std::array<KeyTableEntry, 8> INITIAL_SHAPE_KEYS = {{
 // The float keys, then the string keys, each block in ascending order of UTF-16 code units: the
 // rows of util/MaterialAttributes.def but the aliases.
 #define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
-    GNR_MATERIAL_IF_FLOAT(kind, KeyTableEntry{L"material." name, KEY_TYPE_FLOAT}, )                                   \
+    GNR_MATERIAL_IF_FLOAT(kind, KeyTableEntry{L"material." name, KEY_TYPE_FLOAT}, )                                    \
     GNR_MATERIAL_IF_SHAPE_TEXT(kind, KeyTableEntry{L"material." name, KEY_TYPE_STRING}, )
 inline constexpr auto MATERIAL_KEYS = std::to_array<KeyTableEntry>({
 #include "util/MaterialAttributes.def"

@@ -1,17 +1,17 @@
 #include "decoders/CodecFactories.h"
 
+#include "constants/ExtensionTables.h"
 #include "decoders/CSVDecoder.h"
 #include "decoders/RawTextureDecoder.h"
 #include "decoders/TextDecoder.h"
-#include "constants/ExtensionTables.h"
 
 namespace core {
 
 namespace {
 
-#define CORE_DECODER_FACTORY_BASE(identity, type, extensions)                                                         \
-    gnrx::DecoderFactory(type, std::wstring(identity.id), std::wstring(identity.name),                                \
-                         std::wstring(identity.description), gnrx::FileExtensions(extensions), nullptr,               \
+#define CORE_DECODER_FACTORY_BASE(identity, type, extensions)                                                          \
+    gnrx::DecoderFactory(type, std::wstring(identity.id), std::wstring(identity.name),                                 \
+                         std::wstring(identity.description), gnrx::FileExtensions(extensions), nullptr,                \
                          NO_EMBEDDED_RESOURCES),                                                                       \
         mID(identity.id), mName(identity.name), mDescription(identity.description)
 

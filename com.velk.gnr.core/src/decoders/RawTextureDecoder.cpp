@@ -26,8 +26,7 @@ Buffer readPixels(std::istream& stream, std::uint64_t count, std::uint64_t& fill
     filled = 0;
     while (filled < count) {
         if (filled == capacity) {
-            const std::uint64_t grown =
-                std::min(count, std::max(capacity * 2, RawTextureDecoder::READ_CHUNK));
+            const std::uint64_t grown = std::min(count, std::max(capacity * 2, RawTextureDecoder::READ_CHUNK));
             Buffer larger(new std::uint8_t[grown]()); // zero-filled
             if (filled > 0)
                 std::memcpy(larger.get(), buffer.get(), filled);
@@ -51,14 +50,13 @@ Buffer readPixels(std::istream& stream, std::uint64_t count, std::uint64_t& fill
 
 } // namespace
 
-void RawTextureDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream,
-                               gnr::Cache*, const std::wstring& key, const gnrx::ResolveMap* resolveMap,
-                               std::wstring&) {
+void RawTextureDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream, gnr::Cache*,
+                               const std::wstring& key, const gnrx::ResolveMap* resolveMap, std::wstring&) {
     const gnrx::URIPtr uri = gnrx::ResolveMap::resolveKeyWithURIFallback(resolveMap, key);
     const int width = util::stoi(uri->getQueryValue(gnrx::URI::QUERY_TEXTURE_WIDTH));
     const int height = util::stoi(uri->getQueryValue(gnrx::URI::QUERY_TEXTURE_HEIGHT));
-    const auto format = static_cast<gnrx::Texture::PixelFormat>(
-        util::stoi(uri->getQueryValue(gnrx::URI::QUERY_TEXTURE_FORMAT)));
+    const auto format =
+        static_cast<gnrx::Texture::PixelFormat>(util::stoi(uri->getQueryValue(gnrx::URI::QUERY_TEXTURE_FORMAT)));
     const std::uint8_t bytesPerPixel = gnrx::Texture::getBytesPerPixel(format);
 
     if (width == 0 || height == 0) {
@@ -71,21 +69,21 @@ void RawTextureDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& resu
                                                               static_cast<std::uint64_t>(width);
     if (count == 0 || count > MAX_BYTE_COUNT) {
         gnrx::LogFormatter(gnr::LOG_ERROR,
-                           "Failed to decode texture %1%, size %2% x %3% with %4% bytes per pixel is out of range!")
-            % uri->getTextUTF8() % width % height % static_cast<unsigned int>(bytesPerPixel);
+                           "Failed to decode texture %1%, size %2% x %3% with %4% bytes per pixel is out of range!") %
+            uri->getTextUTF8() % width % height % static_cast<unsigned int>(bytesPerPixel);
         throw gnrx::StatusException(gnr::STATUS_FILE_READ_FAILED);
     }
 
     std::uint64_t filled = 0;
     Buffer pixels = readPixels(stream, count, filled);
     if (stream.fail()) { // badbit too
-        gnrx::LogFormatter(gnr::LOG_ERROR, "Failed to decode texture %1%, error reading from input stream!")
-            % uri->getTextUTF8();
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Failed to decode texture %1%, error reading from input stream!") %
+            uri->getTextUTF8();
         throw gnrx::StatusException(gnr::STATUS_FILE_READ_FAILED);
     }
     if (filled != count) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "Error while reading from URI %1%. Read %2% bytes instead of %3% bytes.")
-            % uri->getTextUTF8() % static_cast<unsigned long long>(filled) % static_cast<unsigned long long>(count);
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Error while reading from URI %1%. Read %2% bytes instead of %3% bytes.") %
+            uri->getTextUTF8() % static_cast<unsigned long long>(filled) % static_cast<unsigned long long>(count);
         throw gnrx::StatusException(gnr::STATUS_FILE_READ_FAILED);
     }
 

@@ -138,9 +138,8 @@ void decodeUTF16(const std::string& bytes, std::size_t start, bool bigEndian, No
 }
 
 template <std::size_t N> bool startsWith(const std::string& bytes, const std::array<std::uint8_t, N>& mark) {
-    return bytes.size() >= N && std::equal(mark.begin(), mark.end(), bytes.begin(), [](std::uint8_t m, char b) {
-               return m == static_cast<std::uint8_t>(b);
-           });
+    return bytes.size() >= N && std::equal(mark.begin(), mark.end(), bytes.begin(),
+                                           [](std::uint8_t m, char b) { return m == static_cast<std::uint8_t>(b); });
 }
 
 [[noreturn]] void readFailed() {

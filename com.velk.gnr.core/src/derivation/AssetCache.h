@@ -20,9 +20,7 @@ struct AssetEntry {
     gnrx::AssetErrorPtr warning;
 };
 
-template <class Content> struct AssetEntryOf final : AssetEntry {
-    Content content{};
-};
+template <class Content> struct AssetEntryOf final : AssetEntry { Content content{}; };
 
 // The resolved assets of one kind of a derivation, by project and key (plain wide-string order,
 // so keys are case-sensitive), with the inserted entries that carry a record in insertion order.

@@ -38,7 +38,9 @@ constexpr wchar_t STREET_WIDTH[] = L"streetWidth";
 constexpr wchar_t GEOMETRY_KEY[] = L"<initial shape geometry>";
 constexpr wchar_t ATTRIBUTES_KEY[] = L"<initial shape attributes>";
 
-bool startsWith(const std::wstring& s, std::wstring_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::wstring& s, std::wstring_view prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
 
 // The initial shape's attributes that may become attribute values, sorted by kind, each list in
 // the order of the map's keys.
@@ -93,8 +95,9 @@ const SRLSettings& defaultSettings() {
     return defaults;
 }
 
-template <class Value> void setSetting(std::unordered_map<std::wstring, Value>& settings, const std::wstring& key,
-                                       Value value, const wchar_t* message) {
+template <class Value>
+void setSetting(std::unordered_map<std::wstring, Value>& settings, const std::wstring& key, Value value,
+                const wchar_t* message) {
     const auto it = settings.find(key);
     if (it == settings.end())
         gnrx::LogFormatter(gnr::LOG_ERROR, message) % key;
@@ -114,8 +117,9 @@ void addLocalEdit(LocalEditNode& root, const std::wstring& key, Value value,
     (node->values.get()->*list).emplace_back(name, std::move(value));
 }
 
-template <class T> void appendTo(std::unique_ptr<std::unordered_map<std::wstring, std::vector<T>>>& map,
-                                 const std::wstring& name, const std::vector<T>& values) {
+template <class T>
+void appendTo(std::unique_ptr<std::unordered_map<std::wstring, std::vector<T>>>& map, const std::wstring& name,
+              const std::vector<T>& values) {
     if (!map)
         map = std::make_unique<std::unordered_map<std::wstring, std::vector<T>>>();
     auto& target = (*map)[name];
@@ -124,8 +128,8 @@ template <class T> void appendTo(std::unique_ptr<std::unordered_map<std::wstring
 
 // Element i becomes the old element at indices[i], or T{} when that lies outside the old
 // array; the array ends after its last element taken from the old one.
-template <class T> void reindex(std::unordered_map<std::wstring, std::vector<T>>* map,
-                                const std::vector<std::uint32_t>& indices) {
+template <class T>
+void reindex(std::unordered_map<std::wstring, std::vector<T>>* map, const std::vector<std::uint32_t>& indices) {
     if (map == nullptr)
         return;
     for (auto& [name, values] : *map) {
@@ -150,7 +154,9 @@ bool isLot(const std::vector<std::shared_ptr<gnrx::Mesh>>& meshes) {
 }
 
 // The hash-combine step over 64-bit values.
-void combine(std::uint64_t& h, std::uint64_t value) { h ^= value + 0x9e3779b9u + (h << 6) + (h >> 2); }
+void combine(std::uint64_t& h, std::uint64_t value) {
+    h ^= value + 0x9e3779b9u + (h << 6) + (h >> 2);
+}
 
 // The range hash of a string over its UTF-16 code units.
 std::uint64_t hashUTF16(const std::wstring& text) {
@@ -253,8 +259,8 @@ ConvertedGeometry convertInitialShapeGeometry(const gnrx::InitialShape& shape, b
         const gnrx::URIPtr uri = geometry->getURI();
         double centroid[3] = {0.0, 0.0, 0.0};
         converted.geometry =
-            GeometryImpl::convertToCoreGeometry(uri ? uri->getText() : std::wstring(), geometry->getMeshes(),
-                                                centroid, &warnings, cornerMap, {.kept = false});
+            GeometryImpl::convertToCoreGeometry(uri ? uri->getText() : std::wstring(), geometry->getMeshes(), centroid,
+                                                &warnings, cornerMap, {.kept = false});
         x = centroid[0];
         y = centroid[1];
         z = centroid[2];
@@ -314,15 +320,15 @@ InitialShapeData readInitialShape(const gnrx::InitialShape& shape, std::shared_p
 
 } // namespace
 
-DerivationContext::DerivationContext(const gnrx::InitialShape& shape, gnr::Callbacks* callbacks_,
-                                     gnr::Cache* cache_, std::vector<const gnr::OcclusionSet*> occlusionSets_,
+DerivationContext::DerivationContext(const gnrx::InitialShape& shape, gnr::Callbacks* callbacks_, gnr::Cache* cache_,
+                                     std::vector<const gnr::OcclusionSet*> occlusionSets_,
                                      std::uint64_t occlusionHandle_, std::uint64_t initialShapeIndex_,
                                      std::shared_ptr<srb::SRB> ruleFile_, LoggedOnce* attributeWarnings_)
-    : DerivationContext(readInitialShape(shape, std::move(ruleFile_), attributeWarnings_), callbacks_, cache_, std::move(occlusionSets_), occlusionHandle_,
-                        initialShapeIndex_) {}
+    : DerivationContext(readInitialShape(shape, std::move(ruleFile_), attributeWarnings_), callbacks_, cache_,
+                        std::move(occlusionSets_), occlusionHandle_, initialShapeIndex_) {}
 
-DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callbacks* callbacks_,
-                                     gnr::Cache* cache_, std::vector<const gnr::OcclusionSet*> occlusionSets_,
+DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callbacks* callbacks_, gnr::Cache* cache_,
+                                     std::vector<const gnr::OcclusionSet*> occlusionSets_,
                                      std::uint64_t occlusionHandle_, std::uint64_t initialShapeIndex_)
     : resolveMap(data.resolveMap), callbacks(callbacks_), cache(cache_), initialShapeIndex(initialShapeIndex_),
       occlusionSets(std::move(occlusionSets_)), occlusionHandle(occlusionHandle_) {
@@ -498,8 +504,9 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
         const std::int32_t declared = ruleFile->getAttributeType(name);
         if (declared == AttributeStore::NONE) {
             if (!name.empty() && name.front() != L'/' && firstTime(L"undeclared", name))
-                gnrx::LogFormatter(gnr::LOG_WARNING,
-                                   L"initial shape '%1%': attribute '%2%' is not declared by rule file '%3%' - ignoring.") %
+                gnrx::LogFormatter(
+                    gnr::LOG_WARNING,
+                    L"initial shape '%1%': attribute '%2%' is not declared by rule file '%3%' - ignoring.") %
                     data.name % name % data.ruleFile;
             return false;
         }
@@ -540,10 +547,10 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
         if (!accepted(name, AttributeStore::BOOLARRAY))
             continue;
         GC::checkArraySize(values.size(), maxArraySize);
-        set = attributeStore.setBoolArray(set, name,
-                                          std::make_shared<const GC::BoolArray>(
-                                              std::make_shared<const std::vector<unsigned char>>(values),
-                                              rowsOf(name, values.size())));
+        set = attributeStore.setBoolArray(
+            set, name,
+            std::make_shared<const GC::BoolArray>(std::make_shared<const std::vector<unsigned char>>(values),
+                                                  rowsOf(name, values.size())));
     }
     for (const auto& [name, values] : candidates.floatArrays) {
         if (!accepted(name, AttributeStore::FLOATARRAY))
@@ -552,7 +559,7 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
         set = attributeStore.setFloatArray(
             set, name,
             std::make_shared<const GC::FloatArray>(std::make_shared<const std::vector<double>>(values),
-                                                rowsOf(name, values.size())));
+                                                   rowsOf(name, values.size())));
     }
     for (const auto& [name, values] : candidates.stringArrays) {
         if (!accepted(name, AttributeStore::STRINGARRAY))
@@ -561,9 +568,8 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
         auto elements = std::make_shared<GC::StringArray::Elements>();
         for (const std::wstring& s : values)
             elements->push_back(std::make_shared<const std::wstring>(s));
-        set = attributeStore.setStringArray(set, name,
-                                            std::make_shared<const GC::StringArray>(
-                                                std::move(elements), rowsOf(name, values.size())));
+        set = attributeStore.setStringArray(
+            set, name, std::make_shared<const GC::StringArray>(std::move(elements), rowsOf(name, values.size())));
     }
 
     // Edge attributes follow the edges of the converted geometry when the conversion changed them.
@@ -588,7 +594,7 @@ DerivationContext::~DerivationContext() {
 }
 
 const ops::InitialShapeSelectors* DerivationContext::getInitialShapeSelectors(const std::wstring& prefix,
-                                                                             const SelectorBuilder& build) {
+                                                                              const SelectorBuilder& build) {
     const std::thread::id self = std::this_thread::get_id();
     // The street width function of this thread's build reached a street selector: the fallback.
     if (selectorsBuilder.load() == self)

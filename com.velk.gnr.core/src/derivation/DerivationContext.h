@@ -1,12 +1,12 @@
 #pragma once
 
+#include "assets/GeometryConverter.h"
 #include "derivation/AssetCache.h"
 #include "derivation/KeyedAttributeTables.h"
-#include "derivation/StyleSelectorSlots.h"
-#include "assets/GeometryConverter.h"
-#include "gnrx/AssetError.h"
-#include "derivation/SRLEnvironment.h"
 #include "derivation/LocalEditKeys.h"
+#include "derivation/SRLEnvironment.h"
+#include "derivation/StyleSelectorSlots.h"
+#include "gnrx/AssetError.h"
 #include "rulefile/SRB.h"
 #include "shape/Shape.h"
 #include "shape/ShapeRandom.h"
@@ -165,7 +165,8 @@ public:
     // again), null. What the first request answers is kept for the prefix; a nested request and
     // a build that throws keep nothing. Threads wait for a build in progress. std::runtime_error
     // "No method '<name>' found in srb!" when the rule file lacks the method.
-    const ops::InitialShapeSelectors* getInitialShapeSelectors(const std::wstring& prefix, const SelectorBuilder& build);
+    const ops::InitialShapeSelectors* getInitialShapeSelectors(const std::wstring& prefix,
+                                                               const SelectorBuilder& build);
 
     // The "/srlenv/maxArraySize" setting, 0 when negative.
     std::int32_t getMaxArraySize() const;

@@ -18,8 +18,8 @@ const util::Mesh& EdgeAttributes::worldMesh() {
     if (mWorldMesh)
         return *mWorldMesh;
     const util::Geometry* g = shape != nullptr ? shape->geometry.get() : nullptr;
-    auto mesh = std::make_unique<util::Mesh>(g != nullptr && g->getMeshCount() != 0 ? g->getMesh(0).name
-                                                                                     : std::string());
+    auto mesh =
+        std::make_unique<util::Mesh>(g != nullptr && g->getMeshCount() != 0 ? g->getMesh(0).name : std::string());
     if (g != nullptr) {
         for (std::size_t i = 0; i < g->getMeshCount(); ++i)
             mesh->append(g->getMesh(i), false);

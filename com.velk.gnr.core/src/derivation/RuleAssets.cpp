@@ -85,8 +85,8 @@ template <class Content> const AssetEntryOf<Content>& asEntry(const AssetEntry& 
 // given its records. load(cache, resolvedKey, map, warnings) returns the content or throws.
 template <class Content, class Load, class Substitute>
 std::unique_ptr<AssetEntryOf<Content>> makeEntry(DerivationContext& dc, const std::wstring& key,
-                                                 const std::wstring& project, const wchar_t* notFound,
-                                                 Content initial, Load&& load, Substitute&& substitute) {
+                                                 const std::wstring& project, const wchar_t* notFound, Content initial,
+                                                 Load&& load, Substitute&& substitute) {
     auto entry = std::make_unique<AssetEntryOf<Content>>();
     entry->content = std::move(initial);
     const Lookup l = lookUp(dc, key, project, notFound);
@@ -102,10 +102,9 @@ std::unique_ptr<AssetEntryOf<Content>> makeEntry(DerivationContext& dc, const st
 
 // The cached entry, else a new one inserted; an entry another thread inserted meanwhile wins.
 template <class Content, class Load, class Substitute>
-const AssetEntryOf<Content>& resolveEntry(DerivationContext& dc, AssetCacheKind kind,
-                                          const std::wstring& key, const std::wstring& project,
-                                          const wchar_t* notFound, Content initial, Load&& load,
-                                          Substitute&& substitute) {
+const AssetEntryOf<Content>& resolveEntry(DerivationContext& dc, AssetCacheKind kind, const std::wstring& key,
+                                          const std::wstring& project, const wchar_t* notFound, Content initial,
+                                          Load&& load, Substitute&& substitute) {
     AssetCache& cache = dc.assetCaches[kind];
     if (const AssetEntry* hit = cache.find(project, key))
         return asEntry<Content>(*hit);
@@ -137,7 +136,7 @@ util::GeometryPtr unknownAssetGeometry() {
 } // namespace
 
 RuleAsset<std::shared_ptr<gnrx::Texture>> loadTextureAsset(DerivationContext& dc, const std::wstring& project,
-                                                            const std::wstring& key) {
+                                                           const std::wstring& key) {
     const auto& entry = resolveEntry<std::shared_ptr<gnrx::Texture>>(
         dc, TEXTURE_ASSETS, key, project, L"Texture not found in ResolveMap.", nullptr,
         [](gnr::Cache* cache, const std::wstring& k, const gnrx::ResolveMap* map, std::wstring& warnings) {
@@ -207,8 +206,8 @@ RuleAsset<util::Material> loadMaterialAsset(DerivationContext& dc, const std::ws
             if (materials.empty())
                 throw std::runtime_error("No material found.");
             if (materials.size() > 1) {
-                warnings += L"Multiple materials found (" + std::to_wstring(materials.size()) +
-                            L"), using first one.\n";
+                warnings +=
+                    L"Multiple materials found (" + std::to_wstring(materials.size()) + L"), using first one.\n";
             }
             const auto* impl = dynamic_cast<const MaterialImpl*>(materials.front().get());
             if (impl == nullptr)

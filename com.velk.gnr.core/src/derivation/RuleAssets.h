@@ -32,7 +32,7 @@ template <class Content> struct RuleAsset {
 };
 
 RuleAsset<std::shared_ptr<gnrx::Texture>> loadTextureAsset(DerivationContext& dc, const std::wstring& project,
-                                                            const std::wstring& key);
+                                                           const std::wstring& key);
 RuleAsset<std::shared_ptr<gnrx::CTString>> loadTextAsset(DerivationContext& dc, const std::wstring& project,
                                                          const std::wstring& key);
 RuleAsset<std::shared_ptr<gnrx::Table>> loadTableAsset(DerivationContext& dc, const std::wstring& project,

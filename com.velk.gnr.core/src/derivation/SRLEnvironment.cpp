@@ -11,9 +11,12 @@ template <class T> struct Row {
 
 // Each table ends with a row without key; the order is that of the record's fields.
 constexpr Row<bool> BOOL_DEFAULTS[] = {
-    {L"/srlenv/generateTrimPlanes", true}, {L"/srlenv/srlTrace", false},
-    {L"/srlenv/occlInterDebug", false},    {L"/srlenv/occlDisableIntra", false},
-    {L"/srlenv/occlDisableInter", false},  {L"/srlenv/printShapeTreeDimsDebug", false},
+    {L"/srlenv/generateTrimPlanes", true},
+    {L"/srlenv/srlTrace", false},
+    {L"/srlenv/occlInterDebug", false},
+    {L"/srlenv/occlDisableIntra", false},
+    {L"/srlenv/occlDisableInter", false},
+    {L"/srlenv/printShapeTreeDimsDebug", false},
     {nullptr, false},
 };
 constexpr Row<double> FLOAT_DEFAULTS[] = {

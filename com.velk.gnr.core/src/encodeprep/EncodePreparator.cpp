@@ -18,11 +18,10 @@ MaterialTransformer::~MaterialTransformer() = default;
 EncodePreparator::PreparationFlags::PreparationFlags()
     : mInstancing(false), mMeshMerging(MeshMerging::MERGE_BY_MATERIAL), mCutoutTextures(false),
       mCreateTextureAtlases(false), mAtlasRepeatingTextures(false), mMaxAtlasDim(11), mAtlasAddWrapBorder(true),
-      mForceAtlasing(false), mMaxTexSize(0), mTriangulate(false), mDetermineMeshProperties(false),
-      mMergeVertices(true), mCleanupVertexNormals(true), mCleanupUVs(true),
-      mProcessVertexNormals(VertexNormalProcessor::PASS), mProcessHoles(HoleProcessor::PASS),
-      mIndexSharing(INDICES_SEPARATE), mMergeToleranceVertices(0.001f), mMergeToleranceNormals(0.001f),
-      mMergeToleranceUVs(0.0001f), mOffset{0.0, 0.0, 0.0}, mWorkerThreads(0) {}
+      mForceAtlasing(false), mMaxTexSize(0), mTriangulate(false), mDetermineMeshProperties(false), mMergeVertices(true),
+      mCleanupVertexNormals(true), mCleanupUVs(true), mProcessVertexNormals(VertexNormalProcessor::PASS),
+      mProcessHoles(HoleProcessor::PASS), mIndexSharing(INDICES_SEPARATE), mMergeToleranceVertices(0.001f),
+      mMergeToleranceNormals(0.001f), mMergeToleranceUVs(0.0001f), mOffset{0.0, 0.0, 0.0}, mWorkerThreads(0) {}
 
 EncodePreparator::PreparationFlags::PreparationFlags(const PreparationFlags& other) = default;
 EncodePreparator::PreparationFlags::PreparationFlags(PreparationFlags&& other) noexcept = default;
@@ -33,11 +32,13 @@ EncodePreparator::PreparationFlags::operator=(PreparationFlags&& other) noexcept
 EncodePreparator::PreparationFlags::~PreparationFlags() = default;
 
 #define GNRX_FLAG_ACCESSORS(Type, name, member)                                                                        \
-    EncodePreparator::PreparationFlags& EncodePreparator::PreparationFlags::name(Type value) {                        \
+    EncodePreparator::PreparationFlags& EncodePreparator::PreparationFlags::name(Type value) {                         \
         member = value;                                                                                                \
         return *this;                                                                                                  \
     }                                                                                                                  \
-    Type EncodePreparator::PreparationFlags::name() const { return member; }
+    Type EncodePreparator::PreparationFlags::name() const {                                                            \
+        return member;                                                                                                 \
+    }
 
 GNRX_FLAG_ACCESSORS(bool, instancing, mInstancing)
 GNRX_FLAG_ACCESSORS(MeshMerging::Action, meshMerging, mMeshMerging)
@@ -187,7 +188,8 @@ std::uint32_t EncodePreparator::getInitialShapePseudoShapeId(std::size_t initial
 
 EncodePreparator::~EncodePreparator() = default;
 
-std::size_t EncodePreparator::addLeafShapes(gnr::Cache* cache, GenerateContext& context, std::size_t initialShapeIndex) {
+std::size_t EncodePreparator::addLeafShapes(gnr::Cache* cache, GenerateContext& context,
+                                            std::size_t initialShapeIndex) {
     const InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
     const gnr::AttributeMap* attributes = initialShape != nullptr ? initialShape->getAttributeMap() : nullptr;
     static const std::shared_ptr<Reports> noReports;

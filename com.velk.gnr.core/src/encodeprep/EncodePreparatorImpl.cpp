@@ -103,8 +103,8 @@ namespace {
 // capacity of an empty string).
 std::uint64_t meshBytes(const util::Mesh& mesh, bool asCopy) {
     const auto reserved = [asCopy](const auto& list) { return asCopy ? list.size() : list.capacity(); };
-    std::uint64_t bytes = sizeof(util::Mesh) +
-                          (asCopy ? std::max(mesh.name.size(), std::string().capacity()) : mesh.name.capacity());
+    std::uint64_t bytes =
+        sizeof(util::Mesh) + (asCopy ? std::max(mesh.name.size(), std::string().capacity()) : mesh.name.capacity());
     bytes += reserved(mesh.vertices) * sizeof(util::Vector3f);
     bytes += reserved(mesh.normals) * sizeof(util::Vector3f);
     bytes += sizeof(util::UVSets);
@@ -159,8 +159,9 @@ void EncodePreparatorImpl::addInitialShape(gnr::Cache* cache, const gnrx::Initia
     requireFinite(shape->geometry.get(), origin, trafo.m, name != nullptr ? std::wstring(name) : std::wstring(),
                   static_cast<std::int32_t>(initialShapeIndex));
     const std::shared_ptr<gnrx::Material> material = gnrx::MaterialBuilder().createShared();
-    addInstance(cache, shape->geometry, nullptr, origin, trafo.m, *material, static_cast<std::int32_t>(initialShapeIndex),
-                name != nullptr ? std::wstring(name) : std::wstring(), initialShape.getAttributeMap(),
+    addInstance(cache, shape->geometry, nullptr, origin, trafo.m, *material,
+                static_cast<std::int32_t>(initialShapeIndex), name != nullptr ? std::wstring(name) : std::wstring(),
+                initialShape.getAttributeMap(),
                 static_cast<std::int32_t>(getInitialShapePseudoShapeId(initialShapeIndex)), L"<none>", nullptr);
 }
 
@@ -182,8 +183,22 @@ util::Matrixd originRotation(const std::array<double, 3>& angles) {
     const double sx = std::sin(ax), cx = std::cos(ax), sy = std::sin(ay), cy = std::cos(ay), sz = std::sin(az),
                  cz = std::cos(az);
     util::Matrixd rotation = util::Matrixd::identity();
-    rotation.m = {cy * cz, cy * sz, -sy, 0, sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0,
-                  cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0, 0, 0, 0, 1};
+    rotation.m = {cy * cz,
+                  cy * sz,
+                  -sy,
+                  0,
+                  sx * sy * cz - cx * sz,
+                  sx * sy * sz + cx * cz,
+                  sx * cy,
+                  0,
+                  cx * sy * cz + sx * sz,
+                  cx * sy * sz - sx * cz,
+                  cx * cy,
+                  0,
+                  0,
+                  0,
+                  0,
+                  1};
     return rotation;
 }
 
@@ -240,8 +255,8 @@ public:
     const util::Material& combined(const util::Material& mesh, const util::Material& shape, std::uint32_t meshKind,
                                    const Combine& combine) {
         for (const std::optional<Combination>& c : mCombinations)
-            if (c && c->mesh == mesh && &c->mesh.getDefaultValues() == &mesh.getDefaultValues() &&
-                c->shape == shape && c->meshKind == meshKind)
+            if (c && c->mesh == mesh && &c->mesh.getDefaultValues() == &mesh.getDefaultValues() && c->shape == shape &&
+                c->meshKind == meshKind)
                 return c->combined;
         std::optional<Combination>& slot = mCombinations[mNextCombination];
         mNextCombination = (mNextCombination + 1) % mCombinations.size();
@@ -379,9 +394,9 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
         material = view->getMaterial();
         shapeMaterial = &coreMaterialOf(*material);
     }
-    const gnrx::uri::InternedString initialShapeName =
-        names != nullptr ? names->initialShapeName(context.initialShapeName)
-                         : gnrx::uri::InternedString(context.initialShapeName);
+    const gnrx::uri::InternedString initialShapeName = names != nullptr
+                                                           ? names->initialShapeName(context.initialShapeName)
+                                                           : gnrx::uri::InternedString(context.initialShapeName);
     const gnrx::uri::InternedString ruleName =
         names != nullptr ? names->ruleName(*view) : gnrx::uri::InternedString(gnrx::ShapeUtils::getRuleName(*view));
     requireFinite(in.core.get(), in.origin, in.trafo.m, initialShapeName,
@@ -391,9 +406,9 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
                            initialShapeAttributes, static_cast<std::int32_t>(view->getID()), ruleName, reports, names);
 }
 
-EncodePreparatorImpl::PreparedLeaves EncodePreparatorImpl::prepareLeaves(const Settings& settings, gnr::Cache* cache,
-                                                                         const std::shared_ptr<ShapeTree>& tree,
-                                                                         const gnr::AttributeMap* initialShapeAttributes) {
+EncodePreparatorImpl::PreparedLeaves
+EncodePreparatorImpl::prepareLeaves(const Settings& settings, gnr::Cache* cache, const std::shared_ptr<ShapeTree>& tree,
+                                    const gnr::AttributeMap* initialShapeAttributes) {
     PreparedLeaves prepared;
     try {
         // The leaves in the order of the leaf iterator, each seen through a view as it sees it.
@@ -713,8 +728,8 @@ std::size_t EncodePreparatorImpl::addLeafShapes(gnr::Cache* cache, gnrx::Generat
     } else {
         const std::shared_ptr<ShapeTree> tree = impl.getShapeTree(initialShapeIndex);
         const gnrx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
-        prepared = std::make_shared<PreparedLeaves>(prepareLeaves(
-            mSettings, cache, tree, initialShape != nullptr ? initialShape->getAttributeMap() : nullptr));
+        prepared = std::make_shared<PreparedLeaves>(
+            prepareLeaves(mSettings, cache, tree, initialShape != nullptr ? initialShape->getAttributeMap() : nullptr));
         runAheadHook(mAheadHook, *prepared, initialShapeIndex);
     }
     for (PreparedShape& shape : prepared->shapes)
@@ -813,23 +828,24 @@ util::Material EncodePreparatorImpl::combineMaterials(const util::Mesh& mesh, co
 
 void EncodePreparatorImpl::addInstance(gnr::Cache* cache, const util::GeometryPtr& geometry,
                                        const std::shared_ptr<gnrx::URI>& uri, const std::array<double, 3>& origin,
-                                       const std::array<double, 16>& transformation, const gnrx::Material& shapeMaterial,
-                                       std::int32_t initialShapeIndex, const std::wstring& initialShapeName,
+                                       const std::array<double, 16>& transformation,
+                                       const gnrx::Material& shapeMaterial, std::int32_t initialShapeIndex,
+                                       const std::wstring& initialShapeName,
                                        const gnr::AttributeMap* initialShapeAttributes, std::int32_t shapeId,
                                        const std::wstring& shapeName, const std::shared_ptr<gnrx::Reports>& reports) {
     commit(prepareInstance(mSettings, cache, geometry, uri, origin, transformation, coreMaterialOf(shapeMaterial),
-                           initialShapeIndex,
-                           gnrx::uri::InternedString(initialShapeName), initialShapeAttributes, shapeId,
-                           gnrx::uri::InternedString(shapeName), reports));
+                           initialShapeIndex, gnrx::uri::InternedString(initialShapeName), initialShapeAttributes,
+                           shapeId, gnrx::uri::InternedString(shapeName), reports));
 }
 
-EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareInstance(
-    const Settings& settings, gnr::Cache* cache, const util::GeometryPtr& geometry,
-    const std::shared_ptr<gnrx::URI>& uri, const std::array<double, 3>& origin,
-    const std::array<double, 16>& transformation, const util::Material& shapeCore, std::int32_t initialShapeIndex,
-    const gnrx::uri::InternedString& initialShapeName, const gnr::AttributeMap* initialShapeAttributes,
-    std::int32_t shapeId, const gnrx::uri::InternedString& shapeName, const std::shared_ptr<gnrx::Reports>& reports,
-    LeafCache* names) {
+EncodePreparatorImpl::PreparedShape
+EncodePreparatorImpl::prepareInstance(const Settings& settings, gnr::Cache* cache, const util::GeometryPtr& geometry,
+                                      const std::shared_ptr<gnrx::URI>& uri, const std::array<double, 3>& origin,
+                                      const std::array<double, 16>& transformation, const util::Material& shapeCore,
+                                      std::int32_t initialShapeIndex, const gnrx::uri::InternedString& initialShapeName,
+                                      const gnr::AttributeMap* initialShapeAttributes, std::int32_t shapeId,
+                                      const gnrx::uri::InternedString& shapeName,
+                                      const std::shared_ptr<gnrx::Reports>& reports, LeafCache* names) {
     PreparedShape prepared;
     if (uri && uri->isValid() && cache != nullptr && gnrx::DataBackend::isCached(cache, gnr::CT_GEOMETRY, uri))
         prepared.key = uri;
@@ -1005,12 +1021,10 @@ void EncodePreparatorImpl::removeUnusedUVs(util::Mesh& mesh, util::BatchThreads*
         util::mesh::removeUnusedUVs(mesh, s, batch, threads);
 }
 
-EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::unique_ptr<util::Mesh> mesh,
-                                                                       MeshTextureRegions regions,
-                                                                       const double position[3],
-                                                                       const PreparationFlags& flags,
-                                                                       const MaterialCache* materials,
-                                                                       util::Triangulator& triangulator) const {
+EncodePreparatorImpl::FinalizedMesh
+EncodePreparatorImpl::finalizeMesh(std::unique_ptr<util::Mesh> mesh, MeshTextureRegions regions,
+                                   const double position[3], const PreparationFlags& flags,
+                                   const MaterialCache* materials, util::Triangulator& triangulator) const {
     // 1. vertex merging
     if (flags.mergeVertices()) {
         std::vector<std::uint32_t> removedFaces;
@@ -1056,8 +1070,7 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
     // by material does; a fetch finalizing its entries on them does not lend them).
     const bool large = flags.workerThreads() > 0 && mesh->faces.size() >= LARGE_MESH_FACES;
     const util::BatchThreads::Lease batch = large ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
-    util::BatchThreads* const batchThreads =
-        batch ? &*batch : large ? util::BatchThreads::heldByThisThread() : nullptr;
+    util::BatchThreads* const batchThreads = batch ? &*batch : large ? util::BatchThreads::heldByThisThread() : nullptr;
     const unsigned threads = batchThreads ? batchThreads->threadsFor(flags.workerThreads()) : 1;
 
     // 3. vertex normals, 4. - 7. clean-ups
@@ -1090,8 +1103,7 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
     util::Mesh& faces = *mesh;
     util::GeometryPtr core(new util::Geometry(std::move(geometryName), std::move(mesh)));
     const TextureRegions tableOfOne{std::move(regions)};
-    made.geometry =
-        GeometryImpl::createFromCoreGeometry(core, tableOfOne, position, materials, batchThreads, threads);
+    made.geometry = GeometryImpl::createFromCoreGeometry(core, tableOfOne, position, materials, batchThreads, threads);
     // The converted mesh's polygons (a dozen lists each) are freed on the batch threads.
     if (batchThreads != nullptr && threads > 1) {
         batchThreads->runOn(threads, faces.faces.size(), 4096, [&](std::size_t begin, std::size_t end, unsigned) {

@@ -10,8 +10,8 @@
 #include "util/GeometryPtr.h"
 #include "util/Material.h"
 #include "util/Mesh.h"
-#include "util/base/TestSeam.h"
 #include "util/Triangulator.h"
+#include "util/base/TestSeam.h"
 
 #include <array>
 #include <cstdint>
@@ -215,7 +215,8 @@ public:
                      const std::array<double, 3>& origin, const std::array<double, 16>& transformation,
                      const gnrx::Material& shapeMaterial, std::int32_t initialShapeIndex,
                      const std::wstring& initialShapeName, const gnr::AttributeMap* initialShapeAttributes,
-                     std::int32_t shapeId, const std::wstring& shapeName, const std::shared_ptr<gnrx::Reports>& reports);
+                     std::int32_t shapeId, const std::wstring& shapeName,
+                     const std::shared_ptr<gnrx::Reports>& reports);
     // The mesh's material with what the shape's material sets written over it, then what the
     // transformer sets; textures whose UV set the mesh lacks go when the preparator asks so.
     util::Material combineMaterials(const util::Mesh& mesh, const util::Material& meshMaterial,

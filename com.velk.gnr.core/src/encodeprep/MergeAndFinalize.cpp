@@ -154,7 +154,9 @@ EncodePreparatorImpl::MeshTextureRegions toRecords(const TextureRegionTable& tab
     return records;
 }
 
-std::size_t regionCount(const TextureRegionRecord& record) { return record.regions.size() / 4; }
+std::size_t regionCount(const TextureRegionRecord& record) {
+    return record.regions.size() / 4;
+}
 
 // Room for the faces and vertices of every entry of a group, so that appending them never moves
 // the faces already merged.
@@ -314,9 +316,8 @@ bool piecesApart(const std::vector<Piece>& pieces, float tolerance) {
     std::vector<std::size_t> order(pieces.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return pieces[a].box[0] < pieces[b].box[0];
-    });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return pieces[a].box[0] < pieces[b].box[0]; });
     std::vector<std::size_t> open; // the pieces whose x range may still reach the next ones
     for (const std::size_t i : order) {
         const auto& box = pieces[i].box;
@@ -540,7 +541,8 @@ void EncodePreparatorImpl::appendTextureRegions(MeshTextureRegions& table, std::
         record.regions = source.regions;
         record.faceRegions.assign(a, 0u);
         record.faceRegions.insert(record.faceRegions.end(), source.faceRegions.begin(),
-                                  source.faceRegions.begin() + static_cast<std::ptrdiff_t>(std::min(b, source.faceRegions.size())));
+                                  source.faceRegions.begin() +
+                                      static_cast<std::ptrdiff_t>(std::min(b, source.faceRegions.size())));
         record.faceRegions.resize(a + b, 0u);
         return record;
     };
@@ -572,10 +574,9 @@ void EncodePreparatorImpl::appendTextureRegions(MeshTextureRegions& table, std::
         extend(table[k].faceRegions, a, b);
 }
 
-void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Material& material,
-                                           const util::Mesh& mesh, const MeshTextureRegions* regions, Origin origin,
-                                           std::array<double, 16> t, const PreparationFlags& flags,
-                                           const Instance& instance, bool deferCopy) {
+void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Material& material, const util::Mesh& mesh,
+                                           const MeshTextureRegions* regions, Origin origin, std::array<double, 16> t,
+                                           const PreparationFlags& flags, const Instance& instance, bool deferCopy) {
     if (mesh.faces.empty() && mesh.edges.empty() && mesh.points.empty()) {
         gnrx::LogFwd<1, gnr::LOG_WARNING>("EncodePreparator : ignoring empty mesh!");
         return;
@@ -855,8 +856,8 @@ void EncodePreparatorImpl::mergePieces(std::unique_ptr<util::Mesh> merged, Merge
                 meshes.reserve(pieces.size());
                 for (const Piece& piece : pieces)
                     meshes.push_back(piece.mesh.get());
-                mesh = convertPiecesToMesh(meshes, merged->name, merged->material, position, &mMaterials, batch,
-                                           threads);
+                mesh =
+                    convertPiecesToMesh(meshes, merged->name, merged->material, position, &mMaterials, batch, threads);
             }
             if (mesh || !faces) {
                 forEachPiece(pieces, batch, threads, [&](std::size_t i) { pieces[i].mesh.reset(); });
@@ -864,9 +865,8 @@ void EncodePreparatorImpl::mergePieces(std::unique_ptr<util::Mesh> merged, Merge
                     auto geometry = std::make_shared<GeometryImpl>(
                         gnrx::URI::create(util::toUTF16FromUTF8(merged->name)),
                         std::vector<std::shared_ptr<gnrx::Mesh>>{std::move(mesh)}, nullptr);
-                    results.push_back(MergedResult{std::move(geometry), identity.initialShapeName,
-                                                   identity.shapeName, identity.initialShapeIndex, identity.shapeId,
-                                                   identity.reports});
+                    results.push_back(MergedResult{std::move(geometry), identity.initialShapeName, identity.shapeName,
+                                                   identity.initialShapeIndex, identity.shapeId, identity.reports});
                 }
                 return;
             }
@@ -907,7 +907,8 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
         for (const auto& instance : mergeList) {
             for (std::size_t j = 0; j < instance->prototype->meshes.size(); ++j, ++v) {
                 const auto material = outputs.materials.find(v);
-                const util::Material& chosen = material != outputs.materials.end() ? material->second : batch.materials[v];
+                const util::Material& chosen =
+                    material != outputs.materials.end() ? material->second : batch.materials[v];
                 const auto mesh = outputs.meshes.find(v);
                 const util::Mesh& source = mesh != outputs.meshes.end() ? *mesh->second : *batch.meshes[v];
                 const auto table = outputs.regions.find(v);
@@ -984,14 +985,12 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
                         faces += entry.source->faces.size();
                         entry.source = nullptr;
                     } else if (entry.source != nullptr) {
-                        appendTextureRegions(regions, merged->faces.size(), &entry.regions,
-                                             entry.source->faces.size());
+                        appendTextureRegions(regions, merged->faces.size(), &entry.regions, entry.source->faces.size());
                         merged->appendTransformed(*entry.source, entry.sourceMatrix, m);
                         entry.source = nullptr;
                     } else {
                         entry.mesh->transform(m);
-                        appendTextureRegions(regions, merged->faces.size(), &entry.regions,
-                                             entry.mesh->faces.size());
+                        appendTextureRegions(regions, merged->faces.size(), &entry.regions, entry.mesh->faces.size());
                         merged->append(std::move(*entry.mesh), false);
                         entry.mesh.reset();
                     }

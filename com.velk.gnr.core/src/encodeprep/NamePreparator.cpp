@@ -118,8 +118,7 @@ void DefaultNamePreparator::legalize(std::wstring& name, std::uint32_t kind) {
         name += REPLACEMENT;
 }
 
-void DefaultNamePreparator::uniquify(std::wstring& name, std::uint32_t kind,
-                                     const std::shared_ptr<NamespaceInfo>& ns) {
+void DefaultNamePreparator::uniquify(std::wstring& name, std::uint32_t kind, const std::shared_ptr<NamespaceInfo>& ns) {
     core::DefaultNamespaceInfo& names = defaultNamespace(ns);
     if (kind != FILE_NAME_KIND) {
         name = names.makeUnique(name, mDelimiter);

@@ -38,7 +38,8 @@ void AttributeEvalEncoder::init(gnrx::GenerateContext& /*context*/) {
     if (getOptions() != nullptr)
         getOptions()->getInt(SHAPE_ID, &status);
     if (status != gnr::STATUS_OK) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "AttributeEvalEncoder::init() : did not find attribute 'shapeId' in options.");
+        gnrx::LogFormatter(gnr::LOG_ERROR,
+                           "AttributeEvalEncoder::init() : did not find attribute 'shapeId' in options.");
         throw gnrx::StatusException(status);
     }
     openBlock("AttributeEvalEncoder", &gnr::SimpleOutputCallbacks::openSRLReport);

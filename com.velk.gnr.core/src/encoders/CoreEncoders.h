@@ -2,8 +2,8 @@
 
 #include "encoders/CoreEncoderBase.h"
 
-#include "gnr/OcclusionSet.h"
 #include "generate/OcclusionHandles.h"
+#include "gnr/OcclusionSet.h"
 
 #include <cstddef>
 #include <memory>

@@ -29,7 +29,7 @@ void SRLErrorEncoder::reportShapeErrors(std::size_t initialShapeIndex, const gnr
         if (error == nullptr)
             continue;
         check(callbacks().srlError(initialShapeIndex, idOf(shape), error->level, error->methodId, error->pc,
-                                       error->message.c_str()));
+                                   error->message.c_str()));
     }
 }
 
@@ -46,7 +46,7 @@ void SRLErrorEncoder::encode(gnrx::GenerateContext& context, std::size_t initial
                 continue;
             const std::wstring uri = error->getURI() ? error->getURI()->getText() : std::wstring();
             check(callbacks().assetError(initialShapeIndex, error->getLevel(), error->getKey().c_str(), uri.c_str(),
-                                             error->getMessage().c_str()));
+                                         error->getMessage().c_str()));
         }
         while (const auto shape = shapes->getNext())
             reportShapeErrors(initialShapeIndex, *shape);

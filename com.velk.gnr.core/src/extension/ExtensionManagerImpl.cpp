@@ -15,9 +15,9 @@
 #include "util/base/StringConversion.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <set>
-#include <limits>
 #include <stdexcept>
 #include <system_error>
 

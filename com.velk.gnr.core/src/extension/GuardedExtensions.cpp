@@ -3,8 +3,8 @@
 namespace core {
 
 void GuardedStreamAdaptor::resolve(std::vector<std::shared_ptr<gnrx::Content>>& results, gnr::Cache* cache,
-                                   const std::wstring& key, gnr::ContentType type,
-                                   const gnrx::ResolveMap* resolveMap, std::wstring& warnings) const {
+                                   const std::wstring& key, gnr::ContentType type, const gnrx::ResolveMap* resolveMap,
+                                   std::wstring& warnings) const {
     withStatusFailures([&] { mInner->resolve(results, cache, key, type, resolveMap, warnings); });
 }
 

@@ -6,8 +6,8 @@
 #include "gnrx/MeshBuilder.h"
 #include "mesh/MeshImpl.h"
 
-#include "util/base/BatchThreads.h"
 #include "util/Geometry.h"
+#include "util/base/BatchThreads.h"
 #include "util/base/RuntimeErrorST.h"
 #include "util/base/StringConversion.h"
 
@@ -147,8 +147,9 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
             }
         }
         if (!mesh.points.empty() || !mesh.edges.empty()) {
-            LogImpl::logMessage(L"convertCoreGeometryToMeshes() : vertex/edge faces encountered, ignoring material details!",
-                                gnr::LOG_WARNING);
+            LogImpl::logMessage(
+                L"convertCoreGeometryToMeshes() : vertex/edge faces encountered, ignoring material details!",
+                gnr::LOG_WARNING);
             for (const auto* list : {&mesh.points, &mesh.edges}) {
                 for (const auto& p : *list)
                     builder.addFace(p.indices, {}, 0, p.normalIndices, {});
@@ -446,8 +447,7 @@ std::shared_ptr<gnrx::Mesh> convertPiecesToMesh(const std::vector<const util::Me
             std::uint32_t holes = 0;
             if (!groups.empty()) {
                 if (const auto group = groups.find(static_cast<std::uint32_t>(j)); group != groups.end()) {
-                    for (std::size_t k = group->second; k < m.holes.size() && m.holes[k] != util::HOLE_GROUP_END;
-                         ++k) {
+                    for (std::size_t k = group->second; k < m.holes.size() && m.holes[k] != util::HOLE_GROUP_END; ++k) {
                         p.indices[1][hole++] = m.holes[k] + faceBase;
                         ++holes;
                     }

@@ -47,11 +47,19 @@ void GeometryBuilder::addMeshes(const std::vector<std::shared_ptr<Mesh>>& meshes
     mMeshes.insert(mMeshes.end(), meshes.begin(), meshes.end());
 }
 
-void GeometryBuilder::setURI(const URIPtr& uri) { mURI = uri; }
+void GeometryBuilder::setURI(const URIPtr& uri) {
+    mURI = uri;
+}
 
-void GeometryBuilder::setBool(const std::wstring& key, bool value) { mStore->payload->setBool(key, value); }
-void GeometryBuilder::setInt(const std::wstring& key, std::int32_t value) { mStore->payload->setInt(key, value); }
-void GeometryBuilder::setFloat(const std::wstring& key, double value) { mStore->payload->setFloat(key, value); }
+void GeometryBuilder::setBool(const std::wstring& key, bool value) {
+    mStore->payload->setBool(key, value);
+}
+void GeometryBuilder::setInt(const std::wstring& key, std::int32_t value) {
+    mStore->payload->setInt(key, value);
+}
+void GeometryBuilder::setFloat(const std::wstring& key, double value) {
+    mStore->payload->setFloat(key, value);
+}
 void GeometryBuilder::setString(const std::wstring& key, const std::wstring& value) {
     mStore->payload->setString(key, value);
 }
@@ -67,6 +75,8 @@ void GeometryBuilder::setFloatArray(const std::wstring& key, const std::vector<d
 void GeometryBuilder::setStringArray(const std::wstring& key, const std::vector<std::wstring>& values) {
     mStore->payload->setStringArray(key, values);
 }
-void GeometryBuilder::setBlindData(const std::wstring& key, void* value) { mStore->payload->setBlindData(key, value); }
+void GeometryBuilder::setBlindData(const std::wstring& key, void* value) {
+    mStore->payload->setBlindData(key, value);
+}
 
 } // namespace gnrx

@@ -55,7 +55,9 @@ std::shared_ptr<gnrx::Geometry> GeometryImpl::createFromCoreGeometry(const util:
     return std::make_shared<GeometryImpl>(gnrx::URI::create(name), meshes, nullptr);
 }
 
-gnrx::BoundingBox GeometryImpl::getBoundingBox() const { return mBoundingBox; }
+gnrx::BoundingBox GeometryImpl::getBoundingBox() const {
+    return mBoundingBox;
+}
 
 util::GeometryPtr GeometryImpl::getCoreGeometry(std::wstring* warnings) const {
     std::lock_guard<std::mutex> lock(mLock);
@@ -132,7 +134,9 @@ std::unique_ptr<AttributablePayload> GeometryImpl::copyAttributes() const {
     return std::make_unique<AttributablePayload>(attributes());
 }
 
-const AttributablePayload& GeometryImpl::attributes() const { return mStore ? *mStore : emptyStore(); }
+const AttributablePayload& GeometryImpl::attributes() const {
+    return mStore ? *mStore : emptyStore();
+}
 
 std::size_t removeZeroAngles(util::Mesh& mesh, float angleDegrees) {
     return util::mesh::removeSpikes(mesh, angleDegrees);

@@ -56,11 +56,9 @@ public:
 
     // Meshes converted from the core geometry, under a URI made from its name. The result does
     // not keep the core geometry.
-    static std::shared_ptr<gnrx::Geometry> createFromCoreGeometry(const util::GeometryPtr& core,
-                                                                  const TextureRegions& regions,
-                                                                  const double offset[3], const MaterialCache* cache,
-                                                                  util::BatchThreads* batch = nullptr,
-                                                                  unsigned threads = 1);
+    static std::shared_ptr<gnrx::Geometry>
+    createFromCoreGeometry(const util::GeometryPtr& core, const TextureRegions& regions, const double offset[3],
+                           const MaterialCache* cache, util::BatchThreads* batch = nullptr, unsigned threads = 1);
 
     // The extension meshes as core geometry. Throws what the conversion throws.
     static util::GeometryPtr convertToCoreGeometry(const std::wstring& name,

@@ -97,8 +97,7 @@ util::Material coreMaterial(const std::shared_ptr<gnrx::Material>& material) {
 }
 
 // The clean-up of one core mesh and its report.
-void cleanUp(util::Mesh& mesh, const std::wstring& geometryName, std::wstring* warnings,
-             ConversionUse use) {
+void cleanUp(util::Mesh& mesh, const std::wstring& geometryName, std::wstring* warnings, ConversionUse use) {
     const bool log = use.log;
     const bool c = util::mesh::cleanupFaceIndices(mesh, false, false, nullptr, true);
     // The edge table the collapse builds stays in the mesh's cache; without a short edge only a
@@ -214,7 +213,8 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
         std::vector<Vector3f> normals;
         const auto& nc = mesh.getVertexNormalsCoords();
         for (std::size_t i = 0; i + 2 < nc.size(); i += 3)
-            normals.push_back({static_cast<float>(nc[i]), static_cast<float>(nc[i + 1]), static_cast<float>(nc[i + 2])});
+            normals.push_back(
+                {static_cast<float>(nc[i]), static_cast<float>(nc[i + 1]), static_cast<float>(nc[i + 2])});
         const bool hasNormals = !normals.empty();
 
         const std::size_t setCount = mesh.getUVSetsCount();
@@ -318,8 +318,7 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
             }
             if (lines == faceCount) {
                 core = std::make_unique<util::Mesh>(meshNameUTF8, std::move(vertices), std::move(polygons),
-                                                    std::vector<util::Mesh::Polygon>{},
-                                                    meshMaterial);
+                                                    std::vector<util::Mesh::Polygon>{}, meshMaterial);
             } else if (points != faceCount) {
                 char text[512];
                 std::snprintf(text, sizeof(text),
@@ -328,9 +327,9 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
                               static_cast<int>(lines), static_cast<int>(points));
                 throw std::runtime_error(text);
             } else {
-                core = std::make_unique<util::Mesh>(meshNameUTF8, std::move(vertices), std::vector<util::Mesh::Polygon>{},
-                                                    std::move(polygons),
-                                                    meshMaterial);
+                core =
+                    std::make_unique<util::Mesh>(meshNameUTF8, std::move(vertices), std::vector<util::Mesh::Polygon>{},
+                                                 std::move(polygons), meshMaterial);
             }
         } else {
             std::vector<std::uint32_t> holes;
@@ -403,9 +402,9 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
 
         if (core->vertices.empty()) {
             if (log)
-                LogImpl::logMessage(
-                    L"mesh '" + meshName + L"' does not contain any vertices after cleanup, it is ignored",
-                    gnr::LOG_WARNING);
+                LogImpl::logMessage(L"mesh '" + meshName +
+                                        L"' does not contain any vertices after cleanup, it is ignored",
+                                    gnr::LOG_WARNING);
             if (warnings != nullptr)
                 *warnings += L"\nmesh '" + meshName + L"' does not contain any vertices after cleanup, it is ignored";
             continue;

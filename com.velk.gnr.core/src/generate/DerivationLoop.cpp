@@ -99,10 +99,10 @@ void mergeRun(ShapeTree& tree, const srb::Processor& p, srb::RunOutput& out, Sha
         p.dump(dump, out);
         gnrx::LogFormatter(gnr::LOG_ERROR, "SPU Dump:\n%s") % (dump.str() + L"\n");
         ShapeTree::ErrorList errors = std::move(out.record.srlErrors);
-        errors.push_back(std::make_shared<gnrx::SRLError>(
-            0, m->ruleIndex, -1,
-            L"Generation failed: '" + out.errorMessage + L"'. Adding shape to leaves. Error code: " +
-                std::to_wstring(out.error) + L"."));
+        errors.push_back(std::make_shared<gnrx::SRLError>(0, m->ruleIndex, -1,
+                                                          L"Generation failed: '" + out.errorMessage +
+                                                              L"'. Adding shape to leaves. Error code: " +
+                                                              std::to_wstring(out.error) + L"."));
         tree.setSRLErrors(m->id, std::move(errors));
         m->treeState = 2;
         tree.leafShapes.push_back(m);
@@ -139,8 +139,8 @@ void mergeRun(ShapeTree& tree, const srb::Processor& p, srb::RunOutput& out, Sha
     tree.readAttributes.insert(out.readAttributes.begin(), out.readAttributes.end());
     if (out.shapesLeft > 1) {
         const std::wstring name = getRuleName(*tree.derivationContext->ruleFile, *m);
-        throw util::RuntimeErrorST(L"Shape stack not empty after execution of rule '" + name +
-                                   L"', still contains " + std::to_wstring(out.shapesLeft) + L" elements!");
+        throw util::RuntimeErrorST(L"Shape stack not empty after execution of rule '" + name + L"', still contains " +
+                                   std::to_wstring(out.shapesLeft) + L" elements!");
     }
     // The record moves into the tree whole, sparing the shared key handles two reference-count
     // changes each (contended across workers).
@@ -150,7 +150,8 @@ void mergeRun(ShapeTree& tree, const srb::Processor& p, srb::RunOutput& out, Sha
 
 } // namespace
 
-bool deriveShapeTree(const DerivationContext& context, ThreadedExecutor& executor, std::deque<ProcRunCmd*>& freeCommands,
+bool deriveShapeTree(const DerivationContext& context, ThreadedExecutor& executor,
+                     std::deque<ProcRunCmd*>& freeCommands,
                      const std::vector<ThreadedExecutor::ThreadCache*>& threadCaches,
                      std::vector<ThreadedExecutor::Command*>& batch, ShapeTree& tree) {
     const std::size_t n0 = freeCommands.size();
@@ -170,13 +171,13 @@ bool deriveShapeTree(const DerivationContext& context, ThreadedExecutor& executo
             Shape* m = p.predecessorShape != nullptr ? p.predecessorShape : command->shape;
             mergeRun(tree, p, command->output, m);
             if (tree.getDepth() > maxDepth) {
-                tree.setSRLErrors(m->id, {limitRecord("Maximum derivation depth reached (%d), aborting generate()!",
-                                                      maxDepth)});
+                tree.setSRLErrors(
+                    m->id, {limitRecord("Maximum derivation depth reached (%d), aborting generate()!", maxDepth)});
                 abort = true;
             }
             if (tree.derivationWidth > maxWidth) {
-                tree.setSRLErrors(m->id, {limitRecord("Maximum derivation width reached (%d), aborting derivation!",
-                                                      maxWidth)});
+                tree.setSRLErrors(
+                    m->id, {limitRecord("Maximum derivation width reached (%d), aborting derivation!", maxWidth)});
                 abort = true;
             }
             if (abort) {

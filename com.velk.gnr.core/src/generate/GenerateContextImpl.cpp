@@ -82,8 +82,8 @@ GenerateContextImpl::GenerateContextImpl(const gnr::InitialShape* const* initial
 }
 
 GenerateContextImpl::GenerateContextImpl(const gnr::InitialShape* const* initialShapes, std::size_t count,
-                                         gnr::Callbacks* callbacks, gnr::Cache* cache,
-                                         gnr::OcclusionSet* occlusionSet, const GenerateOptions& options)
+                                         gnr::Callbacks* callbacks, gnr::Cache* cache, gnr::OcclusionSet* occlusionSet,
+                                         const GenerateOptions& options)
     : gnrx::GenerateContext(initialShapes, count, callbacks, cache, occlusionSet),
       mCacheShapeTrees(options.cacheShapeTree), mTrackAttributeAccessLocations(options.trackAttributeAccessLocations),
       mTrackReadAttributes(options.trackReadAttributes), mExecutor(borrowExecutor(options.workerCount)),
@@ -182,9 +182,9 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::deriveTree(std::size_t index) {
     const std::shared_ptr<DerivationContext> context = getDerivationContext(index);
     if (!mWorkSet)
         mWorkSet = std::make_unique<DerivationWorkSet>(mExecutor->getWorkerCount());
-    return std::shared_ptr<ShapeTree>(
-        generateShapeTree(*mExecutor, *mWorkSet, context, mTrackReadAttributes, mTrackAttributeAccessLocations,
-                          &IntraOccluderPreparation::instance()));
+    return std::shared_ptr<ShapeTree>(generateShapeTree(*mExecutor, *mWorkSet, context, mTrackReadAttributes,
+                                                        mTrackAttributeAccessLocations,
+                                                        &IntraOccluderPreparation::instance()));
 }
 
 bool GenerateContextImpl::derivesAhead() const {
@@ -205,8 +205,7 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::treeAhead(std::size_t index) {
         if (!mAheadWorks.empty())
             mAheadStarted = std::make_shared<const TreeLookAhead::AheadWorks>(mAheadWorks);
         mLookAhead = std::make_unique<TreeLookAhead>(
-            *mExecutor, mInitialShapes.size(), depth,
-            [this](std::size_t i) { return makeDerivationContext(i); },
+            *mExecutor, mInitialShapes.size(), depth, [this](std::size_t i) { return makeDerivationContext(i); },
             [this](std::size_t i) { return mInitialShapes[i] != nullptr; }, mTrackReadAttributes,
             mTrackAttributeAccessLocations, mAheadStarted);
     }

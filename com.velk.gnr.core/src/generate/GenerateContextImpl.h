@@ -134,8 +134,7 @@ std::shared_ptr<DerivationContext> createDerivationContext(const gnrx::InitialSh
                                                            gnr::Callbacks* callbacks, gnr::Cache* cache,
                                                            const std::vector<const gnr::OcclusionSet*>& occlusionSets,
                                                            std::uint64_t occlusionHandle, std::uint64_t index,
-                                                           bool trackReadAttributes,
-                                                           RuleFileMemo* ruleFiles = nullptr,
+                                                           bool trackReadAttributes, RuleFileMemo* ruleFiles = nullptr,
                                                            LoggedOnce* attributeWarnings = nullptr);
 
 } // namespace core

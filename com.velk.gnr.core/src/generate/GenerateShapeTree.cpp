@@ -138,8 +138,7 @@ std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor& executor, D
                                  : std::array<float, 6>{big, big, big, -big, -big, -big};
         std::vector<Shape*> querying;
         IntraOcclusionSwitch* occluder = intraOcclusion->prepare(*tree, *context, box, querying);
-        rederiveQueryingShapes(*context, executor, freeCommands, threadCaches, batch, *tree, occluder,
-                                          querying);
+        rederiveQueryingShapes(*context, executor, freeCommands, threadCaches, batch, *tree, occluder, querying);
     }
     work.lastTreeIds = static_cast<std::size_t>(tree->nextId);
     tree->finalize();

@@ -20,8 +20,7 @@ void initializeFromSRB(DerivationContext& context, bool trackReadAttributes) {
     if (!self)
         self = std::shared_ptr<DerivationContext>(std::shared_ptr<void>(), &context);
     srb::Processor processor(self, trackReadAttributes, false);
-    const srb::SRB::MethodRecord* init =
-        context.ruleFile ? context.ruleFile->findMethod(L"_$init", L"()V") : nullptr;
+    const srb::SRB::MethodRecord* init = context.ruleFile ? context.ruleFile->findMethod(L"_$init", L"()V") : nullptr;
     srb::RunOutput output = processor.run(context.initialShape.get(), init, nullptr, 0);
     if (output.failed()) {
         std::wostringstream dump;

@@ -14,7 +14,8 @@ std::shared_ptr<srb::SRB> RuleFileMemo::get(const std::wstring& key, const gnrx:
     }
     if (found != mEntries.end())
         return found->second.ruleFile;
-    const auto entry = mEntries.emplace(std::pair<const gnrx::ResolveMap*, std::wstring>(resolveMap, key), Entry{}).first;
+    const auto entry =
+        mEntries.emplace(std::pair<const gnrx::ResolveMap*, std::wstring>(resolveMap, key), Entry{}).first;
     lock.unlock();
     std::shared_ptr<srb::SRB> ruleFile;
     try {

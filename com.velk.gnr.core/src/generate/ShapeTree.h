@@ -2,15 +2,15 @@
 
 #include "interpreter/ShapeRecord.h"
 #include "occlusion/IntraOcclusionSwitch.h"
-#include "support/ThreadedExecutor.h"
 #include "rulefile/SRB.h"
 #include "shape/Shape.h"
+#include "support/ThreadedExecutor.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <deque>
+#include <iterator>
 #include <list>
 #include <map>
 #include <memory>

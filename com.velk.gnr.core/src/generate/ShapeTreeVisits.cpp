@@ -51,7 +51,8 @@ void ShapeTree::visitSelectedShapes(const std::vector<std::int32_t>& ids, Collec
     for (const std::int32_t id : ids) {
         if (id == 0)
             continue;
-        if (id < 0 || static_cast<std::size_t>(id) >= shapesById.size() || shapesById[static_cast<std::size_t>(id)] == nullptr)
+        if (id < 0 || static_cast<std::size_t>(id) >= shapesById.size() ||
+            shapesById[static_cast<std::size_t>(id)] == nullptr)
             throw util::RuntimeErrorST("ShapeTree::visitSelectedShapes : illegal id " + std::to_string(id));
         visitor.visit(shapesById[static_cast<std::size_t>(id)].get());
     }

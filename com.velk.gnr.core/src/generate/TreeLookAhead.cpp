@@ -589,8 +589,8 @@ std::unique_ptr<ShapeTree> TreeLookAhead::deriveHere(const std::shared_ptr<Deriv
     if (!mHere)
         mHere = std::make_unique<WorkerSet>();
     WorkerSet::Tools& tools = mHere->own();
-    return generateShapeTree(tools.inlineExecutor, tools.work, context, mTrackReadAttributes,
-                             mTrackAccessLocations, &IntraOccluderPreparation::instance());
+    return generateShapeTree(tools.inlineExecutor, tools.work, context, mTrackReadAttributes, mTrackAccessLocations,
+                             &IntraOccluderPreparation::instance());
 }
 
 } // namespace core

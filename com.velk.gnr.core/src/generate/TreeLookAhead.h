@@ -47,7 +47,7 @@ public:
         std::shared_ptr<ShapeTree> tree;            // null on failure
         std::exception_ptr failure;                 // of making the context, or of the derivation
         bool contextFailed = false;
-        std::size_t worker = 0; // the worker that derived it, kHere for the calling thread
+        std::size_t worker = 0;         // the worker that derived it, kHere for the calling thread
         std::vector<AheadResult> ahead; // per ahead work, when the tree was derived
     };
     static constexpr std::size_t kHere = ~std::size_t{0};
@@ -162,14 +162,14 @@ private:
     std::size_t mRunningCount = 0; // of mRunning
     std::size_t mOnWorkers = 0;
     std::size_t mAwaitedLeft = 0; // the jobs the caller sleeps for that are not finished
-    bool mAwaitsAll = false;       // the caller sleeps until no worker holds a job
+    bool mAwaitsAll = false;      // the caller sleeps until no worker holds a job
     // Runner commands: those not handed out and how many are out (back through collect).
     std::vector<std::unique_ptr<Runner>> mRunners;
     std::vector<Runner*> mFreeRunners;
     std::size_t mRunnersOut = 0;
     std::vector<util::ThreadedExecutor::Command*> mBack;
     std::vector<std::size_t> mStarting; // the workers wakeRunners starts a runner on (the caller's)
-    std::size_t mNext = 0; // the next index to derive ahead
+    std::size_t mNext = 0;              // the next index to derive ahead
     std::size_t mPosition = 0;
     bool mStarted = false;
 };

@@ -18,8 +18,7 @@ ComparableContent::ComparableContent() = default;
 ComparableContent::~ComparableContent() = default;
 
 Geometry::Geometry(const URIPtr& uri) : mURI(uri) {}
-Geometry::Geometry(const URIPtr& uri, const std::vector<std::shared_ptr<Mesh>>& meshes)
-    : mURI(uri), mMeshes(meshes) {}
+Geometry::Geometry(const URIPtr& uri, const std::vector<std::shared_ptr<Mesh>>& meshes) : mURI(uri), mMeshes(meshes) {}
 Geometry::~Geometry() = default;
 
 URIPtr Geometry::getURI() const {

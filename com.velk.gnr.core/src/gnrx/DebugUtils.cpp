@@ -42,8 +42,8 @@ void writeVector(std::wostream& out, const std::vector<double>& values) {
     out << L" ]";
 }
 
-template <class Values> void writeArray(std::wostream& out, const std::wstring& key, const wchar_t* type,
-                                        const Values& values) {
+template <class Values>
+void writeArray(std::wostream& out, const std::wstring& key, const wchar_t* type, const Values& values) {
     out << key << L" : " << type << L"[" << values.size() << L"] = [ ";
     for (const auto& value : values)
         out << value << L' ';
@@ -241,8 +241,8 @@ void dump(GenerateContext& context, std::size_t initialShapeIndex, const std::ws
     while (const std::shared_ptr<Shape> shape = shapes->getNext()) {
         const std::uint32_t id = shape->getID();
         file << shape->getParentID() << " -> " << id << ";\n";
-        const auto reports = std::make_shared<Reports>(shape->getBoolReports(), shape->getFloatReports(),
-                                                       shape->getStringReports());
+        const auto reports =
+            std::make_shared<Reports>(shape->getBoolReports(), shape->getFloatReports(), shape->getStringReports());
         text.str(std::wstring());
         text << reports;
         file << id << " [label=\"" << id << "\\n" << util::toUTF8FromUTF16(dotLabelText(text.str())) << "\"];\n";

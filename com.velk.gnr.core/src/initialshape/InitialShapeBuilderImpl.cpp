@@ -1,10 +1,10 @@
 #include "initialshape/InitialShapeBuilderImpl.h"
 
+#include "assets/BuiltinAssets.h"
+#include "attributes/AttributableBuilderImpl.h"
 #include "support/ApiException.h"
 #include "support/BufferProtocol.h"
 #include "support/StatusOut.h"
-#include "assets/BuiltinAssets.h"
-#include "attributes/AttributableBuilderImpl.h"
 #include "util/base/StringConversion.h"
 
 #include "gnr/LogLevel.h"

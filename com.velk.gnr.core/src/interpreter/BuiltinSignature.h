@@ -4,9 +4,9 @@
 // result, read from its descriptor, and the C++ type of its handler. The dispatch, the handler
 // registration and the tests are generated from these, never typed by hand.
 
-#include "values/GCArray.h"
 #include "rulefile/BuiltinTable.h"
 #include "rulefile/Selector.h"
+#include "values/GCArray.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -191,9 +191,7 @@ template <class T> struct SharedValue {
     using Held = std::shared_ptr<T>;
     using Param = const std::shared_ptr<T>&;
 };
-template <> struct ValueTraits<ValueCode::Void> {
-    using Held = void;
-};
+template <> struct ValueTraits<ValueCode::Void> { using Held = void; };
 template <> struct ValueTraits<ValueCode::Float> : ScalarValue<double> {};
 template <> struct ValueTraits<ValueCode::Bool> : ScalarValue<bool> {};
 template <> struct ValueTraits<ValueCode::Int> : ScalarValue<std::int32_t> {};

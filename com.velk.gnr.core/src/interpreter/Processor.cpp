@@ -597,13 +597,11 @@ void Processor::step(CallFrame*& frameRef) {
     // The immediate or pool index of the instruction.
     auto operand = [&]() SRB_ALWAYS_INLINE -> std::uint32_t { return static_cast<std::uint32_t>(insn->operand); };
     // The index of the instruction's local in the list of its kind, whose frame base is given.
-    auto local = [&](std::int64_t kindBase) SRB_ALWAYS_INLINE -> std::size_t {
-        return static_cast<std::size_t>(kindBase + insn->operand);
-    };
+    auto local = [&](std::int64_t kindBase)
+                     SRB_ALWAYS_INLINE -> std::size_t { return static_cast<std::size_t>(kindBase + insn->operand); };
     // The float local of a fused instruction.
-    auto fusedLocal = [&](std::int64_t kindBase) SRB_ALWAYS_INLINE -> std::size_t {
-        return static_cast<std::size_t>(kindBase + insn->local);
-    };
+    auto fusedLocal = [&](std::int64_t kindBase)
+                          SRB_ALWAYS_INLINE -> std::size_t { return static_cast<std::size_t>(kindBase + insn->local); };
     auto s4at = [&](std::uint64_t at) SRB_ALWAYS_INLINE -> std::int32_t {
         if (at + 4 > size)
             badCode("instruction truncated by the end of the code");
@@ -649,9 +647,8 @@ void Processor::step(CallFrame*& frameRef) {
     };
     // The processor's own handle of a string or selector constant (source: the entry's payload).
     auto ownConstant = [&](std::uint32_t index, const void* source, const SRB::CPEntry& e)
-        SRB_ALWAYS_INLINE -> const Ref& {
-        if (index < mOwnConstants.size() && source != nullptr && mOwnConstants[index].source.get() == source)
-            [[likely]]
+                           SRB_ALWAYS_INLINE -> const Ref& {
+        if (index < mOwnConstants.size() && source != nullptr && mOwnConstants[index].source.get() == source) [[likely]]
             return mOwnConstants[index].handle;
         return makeOwnConstant(index, e);
     };
@@ -776,7 +773,7 @@ void Processor::step(CallFrame*& frameRef) {
             s.pushFloat(std::bit_cast<double>(insn->operand));
             SRB_NEXT_INSTRUCTION();
         case Handler::Ldc:
-        h_Ldc: {
+        h_Ldc : {
             const std::uint32_t index = operand();
             const SRB::CPEntry& e = entryAt(index);
             if (const std::int32_t* v = e.kind == SRB::KIND_INTEGER ? e.intValue() : nullptr)
@@ -790,7 +787,7 @@ void Processor::step(CallFrame*& frameRef) {
             break;
         }
         case Handler::Ldc2:
-        h_Ldc2: {
+        h_Ldc2 : {
             const SRB::CPEntry& e = entryAt(operand());
             const double* v = e.kind == SRB::KIND_DOUBLE ? e.doubleValue() : nullptr;
             if (v == nullptr)
@@ -807,31 +804,31 @@ void Processor::step(CallFrame*& frameRef) {
             s.pushFloat(s.floats[local(floatBase)]);
             SRB_NEXT_INSTRUCTION();
         case Handler::ALoad:
-        h_ALoad: {
+        h_ALoad : {
             Ref copy = s.references[local(referenceBase)];
             s.pushReference(std::move(copy));
             break;
         }
         case Handler::IStore:
-        h_IStore: {
+        h_IStore : {
             const std::size_t at = local(intBase);
             s.ints[at] = popI();
             SRB_NEXT_INSTRUCTION();
         }
         case Handler::DStore:
-        h_DStore: {
+        h_DStore : {
             const std::size_t at = local(floatBase);
             s.floats[at] = popD();
             SRB_NEXT_INSTRUCTION();
         }
         case Handler::AStore:
-        h_AStore: {
+        h_AStore : {
             const std::size_t at = local(referenceBase);
             s.references[at] = popA();
             break;
         }
         case Handler::IAStore:
-        h_IAStore: {
+        h_IAStore : {
             const std::int32_t value = popI();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -842,7 +839,7 @@ void Processor::step(CallFrame*& frameRef) {
             break;
         }
         case Handler::DAStore:
-        h_DAStore: {
+        h_DAStore : {
             const double value = popD();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -853,7 +850,7 @@ void Processor::step(CallFrame*& frameRef) {
             break;
         }
         case Handler::AAStore:
-        h_AAStore: {
+        h_AAStore : {
             Ref value = popA();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -873,7 +870,7 @@ void Processor::step(CallFrame*& frameRef) {
             break;
         }
         case Handler::BAStore:
-        h_BAStore: {
+        h_BAStore : {
             const std::int32_t value = popI();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -908,7 +905,7 @@ void Processor::step(CallFrame*& frameRef) {
             }
             SRB_NEXT_INSTRUCTION();
         case Handler::Dup2:
-        h_Dup2: {
+        h_Dup2 : {
             const double v = popD();
             s.pushFloat(v);
             s.pushFloat(v);
@@ -996,7 +993,7 @@ void Processor::step(CallFrame*& frameRef) {
             pc += 1;
             SRB_NEXT_INSTRUCTION();
         case Handler::FloatCompareBranch:
-        h_FloatCompareBranch: {
+        h_FloatCompareBranch : {
             const std::size_t n = s.tags.size();
             if (n < base + 2 || s.tags[n - 1] != OperandStack::FLOAT || s.tags[n - 2] != OperandStack::FLOAT)
                 [[unlikely]] {
@@ -1010,35 +1007,35 @@ void Processor::step(CallFrame*& frameRef) {
         }
         // Fused with float locals (MethodCode.h): the locals are floats, so these never fall back.
         case Handler::LocalConstAdd:
-        h_LocalConstAdd: {
+        h_LocalConstAdd : {
             const double v = s.floats[fusedLocal(floatBase)] + std::bit_cast<double>(insn->operand);
             s.pushFloat(v);
             pc += 1;
             SRB_NEXT_INSTRUCTION();
         }
         case Handler::LocalConstSub:
-        h_LocalConstSub: {
+        h_LocalConstSub : {
             const double v = s.floats[fusedLocal(floatBase)] - std::bit_cast<double>(insn->operand);
             s.pushFloat(v);
             pc += 1;
             SRB_NEXT_INSTRUCTION();
         }
         case Handler::LocalConstMul:
-        h_LocalConstMul: {
+        h_LocalConstMul : {
             const double v = s.floats[fusedLocal(floatBase)] * std::bit_cast<double>(insn->operand);
             s.pushFloat(v);
             pc += 1;
             SRB_NEXT_INSTRUCTION();
         }
         case Handler::LocalConstDiv:
-        h_LocalConstDiv: {
+        h_LocalConstDiv : {
             const double v = s.floats[fusedLocal(floatBase)] / std::bit_cast<double>(insn->operand);
             s.pushFloat(v);
             pc += 1;
             SRB_NEXT_INSTRUCTION();
         }
         case Handler::LocalConstCompareBranch:
-        h_LocalConstCompareBranch: {
+        h_LocalConstCompareBranch : {
             const double a = s.floats[fusedLocal(floatBase)];
             const double b = std::bit_cast<double>(insn->operand);
             insn = insns + pc;
@@ -1047,7 +1044,7 @@ void Processor::step(CallFrame*& frameRef) {
             SRB_NEXT_INSTRUCTION();
         }
         case Handler::LocalsCompareBranch:
-        h_LocalsCompareBranch: {
+        h_LocalsCompareBranch : {
             const double a = s.floats[fusedLocal(floatBase)];
             const double b = s.floats[static_cast<std::size_t>(floatBase + insn->operand)];
             // On to the fused compare, which holds the branch.
@@ -1110,7 +1107,7 @@ void Processor::step(CallFrame*& frameRef) {
             jumpToTarget();
             SRB_NEXT_INSTRUCTION();
         case Handler::TableSwitch:
-        h_TableSwitch: {
+        h_TableSwitch : {
             const std::uint64_t at = (pc + 3) & ~std::uint64_t{3};
             const std::int32_t dflt = s4at(at);
             const std::int32_t low = s4at(at + 4);
@@ -1135,7 +1132,7 @@ void Processor::step(CallFrame*& frameRef) {
             frameRef = nullptr;
             return;
         case Handler::GetStatic:
-        h_GetStatic: {
+        h_GetStatic : {
             const std::uint32_t index = operand();
             const SRB::CPEntry* e = staticAt(index);
             if (e != nullptr && e->kind == SRB::KIND_SELECTOR && e->selector() != nullptr) {
@@ -1147,7 +1144,7 @@ void Processor::step(CallFrame*& frameRef) {
             break;
         }
         case Handler::PutStatic:
-        h_PutStatic: {
+        h_PutStatic : {
             const std::uint32_t index = operand();
             staticAt(index);
             avail(1);
@@ -1159,7 +1156,7 @@ void Processor::step(CallFrame*& frameRef) {
             break;
         }
         case Handler::InvokeStatic:
-        h_InvokeStatic: {
+        h_InvokeStatic : {
             const SRB::CPEntry& e = entryAt(operand());
             frame.pc = pc;
             switch (e.kind) {
@@ -1182,7 +1179,7 @@ void Processor::step(CallFrame*& frameRef) {
             break;
         }
         case Handler::NewArray:
-        h_NewArray: {
+        h_NewArray : {
             const std::uint32_t type = operand();
             const std::size_t n = checkLength(popI());
             if (type == 4)
@@ -1196,7 +1193,7 @@ void Processor::step(CallFrame*& frameRef) {
             break;
         }
         case Handler::ANewArray:
-        h_ANewArray: {
+        h_ANewArray : {
             const SRB::CPEntry& e = entryAt(operand());
             const std::size_t n = checkLength(popI());
             RefKind element = RefKind::Null;
@@ -1224,7 +1221,7 @@ void Processor::step(CallFrame*& frameRef) {
             break;
         }
         case Handler::IfNonNull:
-        h_IfNonNull: { // signed offset
+        h_IfNonNull : { // signed offset
             const Ref v = popA();
             if (v)
                 jumpToTarget();

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "interpreter/RunOutput.h"
-#include "values/GCArray.h"
-#include "support/ThreadedExecutor.h"
-#include "values/OperandStack.h"
 #include "operations/OperationContext.h"
 #include "rulefile/BuiltinTable.h"
 #include "rulefile/SRB.h"
+#include "support/ThreadedExecutor.h"
+#include "values/GCArray.h"
+#include "values/OperandStack.h"
 
 #include "util/GeometryPtr.h"
 
@@ -297,7 +297,7 @@ private:
     std::unique_ptr<ProcRunCache> mOwnCache;
     std::vector<std::unique_ptr<CallFrame>> mSpareFrames; // left frames, reused by pushFrame
     std::uint32_t mNesting = 0;
-    std::uint64_t mInstructionPc = 0; // opcode position of the instruction being performed
+    std::uint64_t mInstructionPc = 0;                  // opcode position of the instruction being performed
     std::unique_ptr<util::Triangulator> mTriangulator; // getCachedTriangulator, made on first use
 };
 

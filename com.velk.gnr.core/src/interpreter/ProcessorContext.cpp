@@ -1,12 +1,12 @@
 // The processor's side of core::ops::OperationContext that lives outside the opcode loop: the
 // derivation's placement and settings, rule assets and local edits.
 #include "assets/AssetResolution.h"
-#include "derivation/RuleAssets.h"
 #include "builtins/AttributeBuiltins.h"
 #include "constants/RuntimeConstants.h"
 #include "derivation/DerivationContext.h"
-#include "interpreter/Processor.h"
+#include "derivation/RuleAssets.h"
 #include "derivation/SRLEnvironment.h"
+#include "interpreter/Processor.h"
 #include "localedits/LocalEditApply.h"
 #include "operations/OperationSupport.h"
 #include "operations/component/StreetSelectors.h"
@@ -77,7 +77,8 @@ const core::ops::InitialShapeSelectors* Processor::initialShapeSelectors() {
     return derivationContext->getInitialShapeSelectors(
         frameStack.back()->method->namePrefix, [this](const SRB::MethodRecord& method) {
             return std::make_shared<const core::ops::InitialShapeSelectors>(
-                *derivationContext->initialShape, [this, &method](std::uint32_t k) { return callStreetWidth(method, k); });
+                *derivationContext->initialShape,
+                [this, &method](std::uint32_t k) { return callStreetWidth(method, k); });
         });
 }
 

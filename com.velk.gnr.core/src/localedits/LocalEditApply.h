@@ -30,7 +30,7 @@ bool checkLocalEditType(const AttributeStore& store, const std::wstring& name, s
 
 // Sets the record's values: bools, then floats, then strings, each only for a name the store
 // knows with that type, under the name it was found as.
-void applyLocalEdits(const AttributeStore& store, const util::Version& compilerVersion,
-                     const LocalEditValues& values, LocalEditTarget& target);
+void applyLocalEdits(const AttributeStore& store, const util::Version& compilerVersion, const LocalEditValues& values,
+                     LocalEditTarget& target);
 
 } // namespace core

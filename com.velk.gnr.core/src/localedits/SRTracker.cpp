@@ -1,7 +1,7 @@
 #include "localedits/SRTracker.h"
 
-#include "operations/OperationContext.h"
 #include "derivation/LocalEditKeys.h"
+#include "operations/OperationContext.h"
 
 #include <algorithm>
 #include <deque>

@@ -24,10 +24,10 @@ void scalar(util::Material& material, std::size_t keyDefRow, double value) {
 } // namespace
 
 #define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
-    GNR_MATERIAL_IF_ELEMENT(kind, void ident(util::Material& material, double value) {                               \
-        component(material, key, element, value);                                                                      \
-    })                                                                                                                 \
-    GNR_MATERIAL_IF_SCALAR(kind, void ident(util::Material& material, double value) { scalar(material, key, value); })
+    GNR_MATERIAL_IF_ELEMENT(                                                                                           \
+        kind, void ident(util::Material& material, double value) { component(material, key, element, value); })        \
+    GNR_MATERIAL_IF_SCALAR(                                                                                            \
+        kind, void ident(util::Material& material, double value) { scalar(material, key, value); })
 #include "util/MaterialAttributes.def"
 
 void name(util::Material& material, const std::wstring& value) {

@@ -19,7 +19,7 @@ namespace core::builtin {
 // exactly "blend", "mask" or "opaque", the material unchanged then; shader renames the material's
 // own shader (keys and values unchanged) and flags the shader as set.
 #define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
-    GNR_MATERIAL_IF_FLOAT(kind, void ident(util::Material& material, double value);)                                 \
+    GNR_MATERIAL_IF_FLOAT(kind, void ident(util::Material& material, double value);)                                   \
     GNR_MATERIAL_IF_WRITABLE_TEXT(kind, void ident(util::Material& material, const std::wstring& value);)
 #include "util/MaterialAttributes.def"
 // The list cut or padded to three values.

@@ -2,7 +2,6 @@
 
 #include "material/BuiltinMaterialSetters.h"
 
-
 namespace core {
 
 namespace {
@@ -51,10 +50,9 @@ MaterialAttributeTables buildMaterialAttributeTables(const std::array<std::uint6
             break;
         case BuiltinKeyKind::TEXTURE_ARRAY:
             tables.textureSetters.emplace(
-                fullName(def.name), [key, element](util::Material& material,
-                                                   std::shared_ptr<const util::Texture> texture, const std::wstring& uri) {
-                    material.setValue(key, element, texture, uri);
-                });
+                fullName(def.name),
+                [key, element](util::Material& material, std::shared_ptr<const util::Texture> texture,
+                               const std::wstring& uri) { material.setValue(key, element, texture, uri); });
             lists.textures.push_back({shared(def.name), key, element});
             break;
         case BuiltinKeyKind::STRING:

@@ -39,19 +39,26 @@ struct MaterialAttributeRow {
     MaterialAttributeKind kind;
     std::size_t keyDef;
     std::size_t element;
-    double floatDefault;            // ELEMENT and SCALAR rows
+    double floatDefault;             // ELEMENT and SCALAR rows
     std::wstring_view stringDefault; // STRING rows
 };
 
-#define GNR_MATERIAL_ROW_DEFAULTS_ELEMENT(fallback) fallback, {}
-#define GNR_MATERIAL_ROW_DEFAULTS_SCALAR(fallback) fallback, {}
-#define GNR_MATERIAL_ROW_DEFAULTS_ALIAS(fallback) 0.0, {}
-#define GNR_MATERIAL_ROW_DEFAULTS_TEXTURE(fallback) 0.0, {}
+#define GNR_MATERIAL_ROW_DEFAULTS_ELEMENT(fallback)                                                                    \
+    fallback, {}
+#define GNR_MATERIAL_ROW_DEFAULTS_SCALAR(fallback)                                                                     \
+    fallback, {}
+#define GNR_MATERIAL_ROW_DEFAULTS_ALIAS(fallback)                                                                      \
+    0.0, {}
+#define GNR_MATERIAL_ROW_DEFAULTS_TEXTURE(fallback)                                                                    \
+    0.0, {}
 #define GNR_MATERIAL_ROW_DEFAULTS_STRING(fallback) 0.0, fallback
-#define GNR_MATERIAL_ROW_DEFAULTS_SHADER(fallback) 0.0, {}
-#define GNR_MATERIAL_ROW_DEFAULTS_DERIVED(fallback) 0.0, {}
+#define GNR_MATERIAL_ROW_DEFAULTS_SHADER(fallback)                                                                     \
+    0.0, {}
+#define GNR_MATERIAL_ROW_DEFAULTS_DERIVED(fallback)                                                                    \
+    0.0, {}
 #define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
-    MaterialAttributeRow{L"" name, MaterialAttributeKind::kind, key, element, GNR_MATERIAL_ROW_DEFAULTS_##kind(fallback)},
+    MaterialAttributeRow{L"" name, MaterialAttributeKind::kind, key, element,                                          \
+                         GNR_MATERIAL_ROW_DEFAULTS_##kind(fallback)},
 inline constexpr MaterialAttributeRow MATERIAL_ATTRIBUTE_ROWS[] = {
 #include "util/MaterialAttributes.def"
 };
@@ -175,8 +182,8 @@ struct MaterialAttributeLists {
 
 // The name tables, filled by defineBuiltinShader.
 struct MaterialAttributeTables {
-    std::unordered_map<std::wstring, MaterialAttributeEntry> index; // by short name
-    std::unordered_set<std::wstring> special;                       // short names
+    std::unordered_map<std::wstring, MaterialAttributeEntry> index;     // by short name
+    std::unordered_set<std::wstring> special;                           // short names
     std::unordered_map<std::wstring, MaterialFloatSetter> floatSetters; // by full name
     std::unordered_map<std::wstring, MaterialTextureSetter> textureSetters;
     std::unordered_map<std::wstring, MaterialStringSetter> stringSetters;

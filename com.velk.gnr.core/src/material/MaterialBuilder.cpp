@@ -101,14 +101,16 @@ void MaterialBuilder::setBlindData(const std::wstring& key, void* value) {
 
 // The named setters of the built-in keys, per row of util/MaterialAttributes.def.
 #define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
-    GNR_MATERIAL_IF_FLOAT(kind, void MaterialBuilder::ident(double value) { impl(mMaterial).ident(value); })           \
-    GNR_MATERIAL_IF_WRITABLE_TEXT(kind, void MaterialBuilder::ident(const std::wstring& value) {                      \
-        impl(mMaterial).ident(value);                                                                                  \
-    })
+    GNR_MATERIAL_IF_FLOAT(                                                                                             \
+        kind, void MaterialBuilder::ident(double value) { impl(mMaterial).ident(value); })                             \
+    GNR_MATERIAL_IF_WRITABLE_TEXT(                                                                                     \
+        kind, void MaterialBuilder::ident(const std::wstring& value) { impl(mMaterial).ident(value); })
 #define GNR_MATERIAL_COLOR(ident, part, key)                                                                           \
-    void MaterialBuilder::ident(const std::vector<double>& values) { impl(mMaterial).ident(values); }
+    void MaterialBuilder::ident(const std::vector<double>& values) {                                                   \
+        impl(mMaterial).ident(values);                                                                                 \
+    }
 #define GNR_MATERIAL_TEXTURES(ident, key)                                                                              \
-    void MaterialBuilder::ident(const std::vector<std::shared_ptr<Texture>>& textures,                                \
+    void MaterialBuilder::ident(const std::vector<std::shared_ptr<Texture>>& textures,                                 \
                                 const std::vector<std::wstring>& uris) {                                               \
         impl(mMaterial).ident(textures, uris);                                                                         \
     }

@@ -143,8 +143,8 @@ bool MaterialImpl::getBool(const std::wstring& key) const {
     if (found)
         return builtin;
     std::size_t n = 0;
-    const auto* v = lookup(*mMaterial.getOwnValues().boolValues, *mMaterial.getDefaultValues().boolValues,
-                           keyIndex(key), n);
+    const auto* v =
+        lookup(*mMaterial.getOwnValues().boolValues, *mMaterial.getDefaultValues().boolValues, keyIndex(key), n);
     if (v == nullptr)
         noValue("bool", key);
     return v[0] != 0;
@@ -152,8 +152,8 @@ bool MaterialImpl::getBool(const std::wstring& key) const {
 
 std::int32_t MaterialImpl::getInt(const std::wstring& key) const {
     std::size_t n = 0;
-    const auto* v = lookup(*mMaterial.getOwnValues().intValues, *mMaterial.getDefaultValues().intValues,
-                           keyIndex(key), n);
+    const auto* v =
+        lookup(*mMaterial.getOwnValues().intValues, *mMaterial.getDefaultValues().intValues, keyIndex(key), n);
     if (v == nullptr)
         noValue("int", key);
     return v[0];
@@ -165,8 +165,8 @@ double MaterialImpl::getFloat(const std::wstring& key) const {
     if (found)
         return builtin;
     std::size_t n = 0;
-    const auto* v = lookup(*mMaterial.getOwnValues().floatValues, *mMaterial.getDefaultValues().floatValues,
-                           keyIndex(key), n);
+    const auto* v =
+        lookup(*mMaterial.getOwnValues().floatValues, *mMaterial.getDefaultValues().floatValues, keyIndex(key), n);
     if (v == nullptr)
         noValue("float", key);
     return v[0];
@@ -178,8 +178,8 @@ const std::wstring& MaterialImpl::getString(const std::wstring& key) const {
     if (found)
         return builtin;
     std::size_t n = 0;
-    const auto* v = lookup(*mMaterial.getOwnValues().stringValues, *mMaterial.getDefaultValues().stringValues,
-                           keyIndex(key), n);
+    const auto* v =
+        lookup(*mMaterial.getOwnValues().stringValues, *mMaterial.getDefaultValues().stringValues, keyIndex(key), n);
     if (v == nullptr)
         noValue("string", key);
     return v[0];
@@ -258,8 +258,8 @@ std::shared_ptr<gnrx::Texture> MaterialImpl::getTexture(const std::wstring& key)
         return it->second;
     const std::uint64_t index = keyIndex(key);
     std::size_t n = 0;
-    const auto* v = lookup(*mMaterial.getOwnValues().textureValues, *mMaterial.getDefaultValues().textureValues,
-                           index, n);
+    const auto* v =
+        lookup(*mMaterial.getOwnValues().textureValues, *mMaterial.getDefaultValues().textureValues, index, n);
     if (v == nullptr)
         noValue("texture", key);
     // An empty own list reads the defaults' first layer, else the empty texture.
@@ -273,8 +273,8 @@ const std::vector<std::shared_ptr<gnrx::Texture>>& MaterialImpl::getTextureArray
     if (const auto it = mTextureLists.find(key); it != mTextureLists.end())
         return it->second;
     std::size_t n = 0;
-    const auto* v = lookup(*mMaterial.getOwnValues().textureValues, *mMaterial.getDefaultValues().textureValues,
-                           keyIndex(key), n);
+    const auto* v =
+        lookup(*mMaterial.getOwnValues().textureValues, *mMaterial.getDefaultValues().textureValues, keyIndex(key), n);
     std::vector<std::shared_ptr<gnrx::Texture>> textures;
     for (std::size_t i = 0; v && i < n; ++i)
         textures.push_back(std::make_shared<TextureImpl>(v[i]));
@@ -298,8 +298,7 @@ void MaterialImpl::setTexture(const std::wstring& key, const std::shared_ptr<gnr
     });
 }
 
-void MaterialImpl::setTextureArray(const std::wstring& key,
-                                   const std::vector<std::shared_ptr<gnrx::Texture>>& textures,
+void MaterialImpl::setTextureArray(const std::wstring& key, const std::vector<std::shared_ptr<gnrx::Texture>>& textures,
                                    const std::vector<std::wstring>& uris) {
     const std::uint64_t index = keyIndex(key);
     std::vector<std::shared_ptr<const util::Texture>> cores;

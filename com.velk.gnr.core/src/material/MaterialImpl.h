@@ -96,8 +96,8 @@ public:
     // Built-in getters and setters, one per row of util/MaterialAttributes.def that
     // gnrx::BuiltinMaterialAttributes names (MaterialImplBuiltins.cpp).
 #define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
-    GNR_MATERIAL_IF_FLOAT(kind, double ident() const override; void ident(double value) override;)                   \
-    GNR_MATERIAL_IF_TEXT(kind, const std::wstring& ident() const override;)                                          \
+    GNR_MATERIAL_IF_FLOAT(kind, double ident() const override; void ident(double value) override;)                     \
+    GNR_MATERIAL_IF_TEXT(kind, const std::wstring& ident() const override;)                                            \
     GNR_MATERIAL_IF_WRITABLE_TEXT(kind, void ident(const std::wstring& value) override;)
 #define GNR_MATERIAL_COLOR(ident, part, key)                                                                           \
     const std::vector<double>& ident() const override;                                                                 \

@@ -10,12 +10,15 @@ namespace core {
 
 // Floats read the element of their key; texture names and strings the layer of theirs.
 #define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
-    GNR_MATERIAL_IF_FLOAT(kind, double MaterialImpl::ident() const { return mMaterial.builtinElement(key, element); }  \
-                          void MaterialImpl::ident(double value) { core::builtin::ident(mMaterial, value); })          \
-    GNR_MATERIAL_IF_KEY_TEXT(kind, const std::wstring& MaterialImpl::ident() const { return layerText(key, element); }) \
-    GNR_MATERIAL_IF_WRITABLE_TEXT(kind, void MaterialImpl::ident(const std::wstring& value) {                         \
-        core::builtin::ident(mMaterial, value);                                                                        \
-    })
+    GNR_MATERIAL_IF_FLOAT(                                                                                             \
+        kind,                                                                                                          \
+        double MaterialImpl::ident() const {                                                                           \
+            return mMaterial.builtinElement(key, element);                                                             \
+        } void MaterialImpl::ident(double value) { core::builtin::ident(mMaterial, value); })                          \
+    GNR_MATERIAL_IF_KEY_TEXT(                                                                                          \
+        kind, const std::wstring& MaterialImpl::ident() const { return layerText(key, element); })                     \
+    GNR_MATERIAL_IF_WRITABLE_TEXT(                                                                                     \
+        kind, void MaterialImpl::ident(const std::wstring& value) { core::builtin::ident(mMaterial, value); })
 #define GNR_MATERIAL_COLOR(ident, part, key)                                                                           \
     const std::vector<double>& MaterialImpl::ident() const {                                                           \
         std::lock_guard lock(mMutex);                                                                                  \
@@ -30,7 +33,7 @@ namespace core {
     const std::vector<std::shared_ptr<gnrx::Texture>>& MaterialImpl::ident() const {                                   \
         return getTextureArray(L"" #ident);                                                                            \
     }                                                                                                                  \
-    void MaterialImpl::ident(const std::vector<std::shared_ptr<gnrx::Texture>>& textures,                             \
+    void MaterialImpl::ident(const std::vector<std::shared_ptr<gnrx::Texture>>& textures,                              \
                              const std::vector<std::wstring>& uris) {                                                  \
         setTextureArray(L"" #ident, textures, uris);                                                                   \
     }

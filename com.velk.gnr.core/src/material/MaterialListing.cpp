@@ -1,8 +1,8 @@
 #include "material/MaterialListing.h"
 
-#include "values/FloatText.h"
 #include "material/MaterialAttributes.h"
 #include "material/MaterialImpl.h"
+#include "values/FloatText.h"
 
 #include "gnrx/MaterialUtils.h"
 
@@ -80,8 +80,7 @@ void Material::toSRLAttributes(bool onlySet, std::vector<std::shared_ptr<const s
         return selected;
     };
     formatSRLAttributes(select(lists.floats, floatAt), select(lists.elements, elementAt),
-                        select(lists.strings, stringAt), select(lists.textures, textureAt), shaderName, shaderSet,
-                        out);
+                        select(lists.strings, stringAt), select(lists.textures, textureAt), shaderName, shaderSet, out);
 }
 
 void Material::formatSRLAttributes(const MaterialListing& floats, const MaterialListing& elements,

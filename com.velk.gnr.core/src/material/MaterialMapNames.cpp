@@ -8,8 +8,8 @@
 
 namespace gnrx {
 
-std::pair<std::wstring, std::uint64_t> Material::getShaderTextureArrayKeyAndIndexFromSRLMapName(
-    const std::wstring& name) {
+std::pair<std::wstring, std::uint64_t>
+Material::getShaderTextureArrayKeyAndIndexFromSRLMapName(const std::wstring& name) {
     if (const core::MaterialAttributeEntry* entry = core::findMaterialAttribute(name)) {
         const core::MaterialAttributeDef& def = core::MATERIAL_ATTRIBUTE_DEFS[entry->row];
         if (def.kind == util::BuiltinKeyKind::TEXTURE_ARRAY)

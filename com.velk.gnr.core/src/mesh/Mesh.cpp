@@ -9,7 +9,9 @@ namespace gnrx {
 
 namespace {
 
-[[noreturn]] void throwIllegalUVSet() { throw std::range_error("illegal uvset"); }
+[[noreturn]] void throwIllegalUVSet() {
+    throw std::range_error("illegal uvset");
+}
 
 } // namespace
 
@@ -104,13 +106,25 @@ std::shared_ptr<Mesh> Mesh::Payload::build(std::unique_ptr<Payload> payload,
 
 Mesh::Mesh(Payload* payload) : mPayload(payload) {}
 
-Mesh::~Mesh() { delete mPayload; }
+Mesh::~Mesh() {
+    delete mPayload;
+}
 
-const std::wstring& Mesh::getName() const { return mPayload->name; }
-const BoundingBox& Mesh::getBoundingBox() const { return mPayload->boundingBox; }
-const std::vector<double>& Mesh::getVertexCoords() const { return mPayload->coords[0]; }
-const std::vector<double>& Mesh::getVertexNormalsCoords() const { return mPayload->coords[1]; }
-std::size_t Mesh::getUVSetsCount() const { return (mPayload->coords.size() - 2) / 2; }
+const std::wstring& Mesh::getName() const {
+    return mPayload->name;
+}
+const BoundingBox& Mesh::getBoundingBox() const {
+    return mPayload->boundingBox;
+}
+const std::vector<double>& Mesh::getVertexCoords() const {
+    return mPayload->coords[0];
+}
+const std::vector<double>& Mesh::getVertexNormalsCoords() const {
+    return mPayload->coords[1];
+}
+std::size_t Mesh::getUVSetsCount() const {
+    return (mPayload->coords.size() - 2) / 2;
+}
 
 const std::vector<double>& Mesh::getUVCoords(std::uint32_t s) const {
     if (2 * static_cast<std::size_t>(s) + 2 >= mPayload->coords.size())
@@ -124,18 +138,32 @@ const std::vector<double>& Mesh::getTextureRegions(std::uint32_t s) const {
     return mPayload->coords[3 + 2 * static_cast<std::size_t>(s)];
 }
 
-const std::vector<std::shared_ptr<Material>>& Mesh::getMaterials() const { return mPayload->materials; }
+const std::vector<std::shared_ptr<Material>>& Mesh::getMaterials() const {
+    return mPayload->materials;
+}
 
-std::size_t Mesh::getFaceCount() const { return mPayload->counts[0].size(); }
-const std::vector<std::uint32_t>& Mesh::getFaceVertexCounts() const { return mPayload->counts[0]; }
-std::uint32_t Mesh::getFaceVertexCount(std::uint32_t f) const { return mPayload->counts[0][f]; }
+std::size_t Mesh::getFaceCount() const {
+    return mPayload->counts[0].size();
+}
+const std::vector<std::uint32_t>& Mesh::getFaceVertexCounts() const {
+    return mPayload->counts[0];
+}
+std::uint32_t Mesh::getFaceVertexCount(std::uint32_t f) const {
+    return mPayload->counts[0][f];
+}
 const std::uint32_t* Mesh::getFaceVertexIndices(std::uint32_t f) const {
     return mPayload->indices[0].data() + mPayload->offsets[0][f];
 }
 
-std::size_t Mesh::getHolesCount() const { return mPayload->indices[1].size(); }
-const std::vector<std::uint32_t>& Mesh::getFaceHolesCounts() const { return mPayload->counts[1]; }
-std::uint32_t Mesh::getFaceHolesCount(std::uint32_t f) const { return mPayload->counts[1][f]; }
+std::size_t Mesh::getHolesCount() const {
+    return mPayload->indices[1].size();
+}
+const std::vector<std::uint32_t>& Mesh::getFaceHolesCounts() const {
+    return mPayload->counts[1];
+}
+std::uint32_t Mesh::getFaceHolesCount(std::uint32_t f) const {
+    return mPayload->counts[1][f];
+}
 const std::uint32_t* Mesh::getFaceHolesIndices(std::uint32_t f) const {
     const auto& holes = mPayload->indices[1];
     const std::uint32_t offset = mPayload->offsets[1][f];
@@ -144,11 +172,19 @@ const std::uint32_t* Mesh::getFaceHolesIndices(std::uint32_t f) const {
     return holes.data() + offset;
 }
 
-const std::vector<std::uint32_t>& Mesh::getFaceMaterialIndices() const { return mPayload->indices[2]; }
-std::uint32_t Mesh::getFaceMaterialIndex(std::uint32_t f) const { return mPayload->indices[2][f]; }
+const std::vector<std::uint32_t>& Mesh::getFaceMaterialIndices() const {
+    return mPayload->indices[2];
+}
+std::uint32_t Mesh::getFaceMaterialIndex(std::uint32_t f) const {
+    return mPayload->indices[2][f];
+}
 
-const std::vector<std::uint32_t>& Mesh::getFaceVertexNormalCounts() const { return mPayload->counts[2]; }
-std::uint32_t Mesh::getFaceVertexNormalCount(std::uint32_t f) const { return mPayload->counts[2][f]; }
+const std::vector<std::uint32_t>& Mesh::getFaceVertexNormalCounts() const {
+    return mPayload->counts[2];
+}
+std::uint32_t Mesh::getFaceVertexNormalCount(std::uint32_t f) const {
+    return mPayload->counts[2][f];
+}
 const std::uint32_t* Mesh::getFaceVertexNormalIndices(std::uint32_t f) const {
     const auto& normals = mPayload->indices[3];
     if (normals.empty())
@@ -162,7 +198,9 @@ const std::vector<std::uint32_t>& Mesh::getFaceUVCounts(std::uint32_t s) const {
     return mPayload->counts[3 + static_cast<std::size_t>(s)];
 }
 
-std::uint32_t Mesh::getFaceUVCount(std::uint32_t f, std::uint32_t s) const { return getFaceUVCounts(s)[f]; }
+std::uint32_t Mesh::getFaceUVCount(std::uint32_t f, std::uint32_t s) const {
+    return getFaceUVCounts(s)[f];
+}
 
 const std::uint32_t* Mesh::getFaceUVIndices(std::uint32_t f, std::uint32_t s) const {
     if (2 * static_cast<std::size_t>(s) + 2 >= mPayload->coords.size())
@@ -183,7 +221,9 @@ std::uint32_t Mesh::getFaceTextureRegionIndex(std::uint32_t f, std::uint32_t s) 
     return getFaceTextureRegionIndices(s)[f];
 }
 
-std::int32_t Mesh::getFaceEncirclingFace(std::uint32_t f) const { return mPayload->encircling[f]; }
+std::int32_t Mesh::getFaceEncirclingFace(std::uint32_t f) const {
+    return mPayload->encircling[f];
+}
 
 std::size_t Mesh::getUsedMem() const {
     if (mPayload == nullptr)

@@ -160,7 +160,9 @@ private:
     std::vector<std::size_t> mUVAt;
 };
 
-std::uint32_t maxOf(Span v) { return *std::max_element(v.begin(), v.end()); }
+std::uint32_t maxOf(Span v) {
+    return *std::max_element(v.begin(), v.end());
+}
 
 struct Limits {
     std::size_t vertices, normals, materials;
@@ -185,7 +187,8 @@ template <typename Cursor> void checkFaces(Cursor c, const Limits& limits) {
             if (normals.size() != vertices.size())
                 argumentViolation("vertex normal index count mismatch!");
             if (maxOf(normals) >= limits.normals)
-                rangeViolation("maximum vertex normal index must not be equal or greater than number of vertex normals");
+                rangeViolation(
+                    "maximum vertex normal index must not be equal or greater than number of vertex normals");
         }
         const std::size_t uvLists = c.uvLists();
         if (uvLists > sets)
@@ -276,9 +279,13 @@ MeshBuilder& MeshBuilder::operator=(MeshBuilder&& other) noexcept {
     return *this;
 }
 
-MeshBuilder::~MeshBuilder() { reset(); }
+MeshBuilder::~MeshBuilder() {
+    reset();
+}
 
-std::size_t MeshBuilder::faceCount() const { return mFaces.empty() && mPacked ? mPacked->size() : mFaces.size(); }
+std::size_t MeshBuilder::faceCount() const {
+    return mFaces.empty() && mPacked ? mPacked->size() : mFaces.size();
+}
 
 void MeshBuilder::toRecords() {
     if (!mFaces.empty() || !mPacked)
@@ -390,7 +397,9 @@ void MeshBuilder::resetMaterials() {
         mPayload->materials.clear();
 }
 
-void MeshBuilder::setName(const std::wstring& name) { payload(mPayload).name = name; }
+void MeshBuilder::setName(const std::wstring& name) {
+    payload(mPayload).name = name;
+}
 
 std::size_t MeshBuilder::addMaterial(const std::shared_ptr<Material>& material) {
     auto& m = payload(mPayload).materials;
@@ -414,7 +423,9 @@ void MeshBuilder::addVertexCoords(const double* coords, std::size_t count) {
     v.insert(v.end(), coords, coords + count);
 }
 
-void MeshBuilder::addVertexCoords(const std::vector<double>& coords) { addVertexCoords(coords.data(), coords.size()); }
+void MeshBuilder::addVertexCoords(const std::vector<double>& coords) {
+    addVertexCoords(coords.data(), coords.size());
+}
 
 namespace {
 
@@ -442,7 +453,9 @@ void MeshBuilder::addNormalCoords(const double* coords, std::size_t count) {
     v.insert(v.end(), coords, coords + count);
 }
 
-void MeshBuilder::addNormalCoords(const std::vector<double>& coords) { addNormalCoords(coords.data(), coords.size()); }
+void MeshBuilder::addNormalCoords(const std::vector<double>& coords) {
+    addNormalCoords(coords.data(), coords.size());
+}
 
 void MeshBuilder::addNormalCoords(std::vector<double>&& coords) {
     takeOrAppend(payload(mPayload).coords[1], std::move(coords));

@@ -28,7 +28,9 @@ constexpr double QUERY_MARGIN = 1e-6;
 
 using Box = InterOccluder::Box;
 
-Box emptyBox() { return {HUGE_D, HUGE_D, HUGE_D, -HUGE_D, -HUGE_D, -HUGE_D}; }
+Box emptyBox() {
+    return {HUGE_D, HUGE_D, HUGE_D, -HUGE_D, -HUGE_D, -HUGE_D};
+}
 
 void widen(Box& box, const Box& other) {
     for (int a = 0; a < 3; ++a) {
@@ -75,7 +77,9 @@ std::atomic<std::uint64_t> handleCounter{1};
 
 } // namespace
 
-std::uint64_t nextOcclusionHandle() { return handleCounter.fetch_add(1); }
+std::uint64_t nextOcclusionHandle() {
+    return handleCounter.fetch_add(1);
+}
 
 InterOccluder::InterOccluder()
     : mOctree(ENTRY_OCTREE_DEPTH, {0.0, 0.0, 0.0}, 1.0), mTriangleMeshes(INTER_OCCLUDER_CACHE_KIND) {}

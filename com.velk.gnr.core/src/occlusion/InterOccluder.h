@@ -71,8 +71,8 @@ public:
                 const std::wstring& label) const override;
     bool overlaps(util::TriangleMesh& query, bool queryClosed, const OcclusionOrigin& origin, double tolerance,
                   std::uint64_t exclusionKey, const std::wstring& label) const override;
-    bool touches(util::TriangleMesh& query, const OcclusionOrigin& origin, double tolerance,
-                 std::uint64_t exclusionKey, const std::wstring& label) const override;
+    bool touches(util::TriangleMesh& query, const OcclusionOrigin& origin, double tolerance, std::uint64_t exclusionKey,
+                 const std::wstring& label) const override;
     double minimumDistance(const util::Matrixf& scope, const OcclusionOrigin& origin, std::uint64_t exclusionKey,
                            const std::wstring& label) const override;
     void collectByLabel(std::vector<double>& out, std::uint64_t exclusionKey, const std::wstring& label) const override;

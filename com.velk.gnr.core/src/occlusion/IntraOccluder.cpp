@@ -27,7 +27,9 @@ util::Matrixd widened(const util::Matrixf& m) {
 }
 
 // A box without extent cannot grow by doubling, and a root without meshes has a negative extent.
-float startingHalfSize(float halfSize) { return halfSize > 0.0f ? halfSize : 0.0f; }
+float startingHalfSize(float halfSize) {
+    return halfSize > 0.0f ? halfSize : 0.0f;
+}
 
 } // namespace
 
@@ -164,8 +166,8 @@ void IntraOccluder::collectByLabel(std::vector<double>& out, std::uint64_t, cons
     }
 }
 
-void IntraOccluder::collectForCompare(std::vector<double>& out, unsigned axis, bool useMaximum,
-                                      const OcclusionOrigin&, std::uint64_t, const std::wstring& label) const {
+void IntraOccluder::collectForCompare(std::vector<double>& out, unsigned axis, bool useMaximum, const OcclusionOrigin&,
+                                      std::uint64_t, const std::wstring& label) const {
     if (axis > 2)
         return;
     for (const std::size_t node : mOctree.collectNodes()) {

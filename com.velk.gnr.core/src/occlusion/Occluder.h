@@ -53,8 +53,8 @@ public:
                         std::uint64_t exclusionKey, const std::wstring& label) const = 0;
     // Whether the query and the closed geometry of some matching entry, moved inwards by the
     // tolerance, intersect or one holds the other (the query only when queryClosed).
-    virtual bool overlaps(util::TriangleMesh& query, bool queryClosed, const OcclusionOrigin& origin,
-                          double tolerance, std::uint64_t exclusionKey, const std::wstring& label) const = 0;
+    virtual bool overlaps(util::TriangleMesh& query, bool queryClosed, const OcclusionOrigin& origin, double tolerance,
+                          std::uint64_t exclusionKey, const std::wstring& label) const = 0;
     // Whether a query triangle and a triangle of some matching entry share a plane within the
     // tolerance and overlap in it.
     virtual bool touches(util::TriangleMesh& query, const OcclusionOrigin& origin, double tolerance,

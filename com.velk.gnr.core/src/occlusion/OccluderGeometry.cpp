@@ -16,8 +16,12 @@ using P = OccluderPoint;
 
 constexpr float ZERO_DISTANCE = 1e-7f;
 
-P sub(const P& a, const P& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-float dot(const P& a, const P& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+P sub(const P& a, const P& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+float dot(const P& a, const P& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 P cross(const P& a, const P& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
@@ -85,8 +89,8 @@ bool pointInTriangle(const Projection& pr, const P& v, const OccluderTriangle& u
 
 // The interval coefficients of one triangle on the common line; false when the triangle lies in
 // the other's plane.
-bool computeIntervals(float vv0, float vv1, float vv2, float d0, float d1, float d2, float d0d1, float d0d2,
-                      float& a, float& b, float& c, float& x0, float& x1) {
+bool computeIntervals(float vv0, float vv1, float vv2, float d0, float d1, float d2, float d0d1, float d0d2, float& a,
+                      float& b, float& c, float& x0, float& x1) {
     if (d0d1 > 0.0f) {
         a = vv2, b = (vv0 - vv2) * d2, c = (vv1 - vv2) * d2, x0 = d2 - d0, x1 = d2 - d1;
     } else if (d0d2 > 0.0f) {
@@ -103,7 +107,9 @@ bool computeIntervals(float vv0, float vv1, float vv2, float d0, float d1, float
     return true;
 }
 
-float zeroed(float d) { return std::fabs(d) < ZERO_DISTANCE ? 0.0f : d; }
+float zeroed(float d) {
+    return std::fabs(d) < ZERO_DISTANCE ? 0.0f : d;
+}
 
 } // namespace
 

@@ -23,13 +23,27 @@ ReaderWriterLock::ReaderWriterLock() {
     check(result);
 }
 
-ReaderWriterLock::~ReaderWriterLock() { pthread_rwlock_destroy(&mLock); }
+ReaderWriterLock::~ReaderWriterLock() {
+    pthread_rwlock_destroy(&mLock);
+}
 
-void ReaderWriterLock::lock() { check(pthread_rwlock_wrlock(&mLock)); }
-bool ReaderWriterLock::try_lock() { return pthread_rwlock_trywrlock(&mLock) == 0; }
-void ReaderWriterLock::unlock() { pthread_rwlock_unlock(&mLock); }
-void ReaderWriterLock::lock_shared() { check(pthread_rwlock_rdlock(&mLock)); }
-bool ReaderWriterLock::try_lock_shared() { return pthread_rwlock_tryrdlock(&mLock) == 0; }
-void ReaderWriterLock::unlock_shared() { pthread_rwlock_unlock(&mLock); }
+void ReaderWriterLock::lock() {
+    check(pthread_rwlock_wrlock(&mLock));
+}
+bool ReaderWriterLock::try_lock() {
+    return pthread_rwlock_trywrlock(&mLock) == 0;
+}
+void ReaderWriterLock::unlock() {
+    pthread_rwlock_unlock(&mLock);
+}
+void ReaderWriterLock::lock_shared() {
+    check(pthread_rwlock_rdlock(&mLock));
+}
+bool ReaderWriterLock::try_lock_shared() {
+    return pthread_rwlock_tryrdlock(&mLock) == 0;
+}
+void ReaderWriterLock::unlock_shared() {
+    pthread_rwlock_unlock(&mLock);
+}
 
 } // namespace core

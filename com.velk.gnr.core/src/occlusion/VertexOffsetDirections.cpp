@@ -16,17 +16,29 @@ constexpr float TRUSTED_LENGTH = 0.01f;
 constexpr float MIN_COSINE = 0.05f;
 constexpr float PI_F = 3.1415927f;
 
-V at(const std::vector<float>& v, std::size_t i) { return V{v[3 * i], v[3 * i + 1], v[3 * i + 2]}; }
+V at(const std::vector<float>& v, std::size_t i) {
+    return V{v[3 * i], v[3 * i + 1], v[3 * i + 2]};
+}
 void put(std::vector<float>& v, std::size_t i, const V& x) {
     v[3 * i] = x.x;
     v[3 * i + 1] = x.y;
     v[3 * i + 2] = x.z;
 }
-V add(const V& a, const V& b) { return V{a.x + b.x, a.y + b.y, a.z + b.z}; }
-V sub(const V& a, const V& b) { return V{a.x - b.x, a.y - b.y, a.z - b.z}; }
-V mul(float s, const V& a) { return V{s * a.x, s * a.y, s * a.z}; }
-float dot(const V& a, const V& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float len(const V& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+V add(const V& a, const V& b) {
+    return V{a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V sub(const V& a, const V& b) {
+    return V{a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V mul(float s, const V& a) {
+    return V{s * a.x, s * a.y, s * a.z};
+}
+float dot(const V& a, const V& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+float len(const V& a) {
+    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
 
 // Unit vector p -> q; false (and (0, 1, 0)) for a degenerate edge.
 bool edgeUnit(const V& p, const V& q, V& out) {

@@ -81,10 +81,16 @@ gnr::Status DefaultSRLHandler::assetError(size_t isIndex, std::int32_t level, co
                                           const wchar_t* message) {
     const wchar_t* word = L"";
     switch (level) {
-    case 0: word = L"AssetError   "; break;
-    case 1: word = L"AssetWarning "; break;
-    case 2: return gnr::STATUS_UNSPECIFIED_ERROR;
-    default: break;
+    case 0:
+        word = L"AssetError   ";
+        break;
+    case 1:
+        word = L"AssetWarning ";
+        break;
+    case 2:
+        return gnr::STATUS_UNSPECIFIED_ERROR;
+    default:
+        break;
     }
     if (mErrorBlock == 0)
         return gnr::STATUS_OK;
@@ -93,20 +99,26 @@ gnr::Status DefaultSRLHandler::assetError(size_t isIndex, std::int32_t level, co
     return writeLine(mErrorBlock, line);
 }
 
-gnr::Status DefaultSRLHandler::srlError(size_t isIndex, std::int32_t shapeID, std::int32_t level,
-                                        std::int32_t methodId, std::int32_t pc, const wchar_t* message) {
+gnr::Status DefaultSRLHandler::srlError(size_t isIndex, std::int32_t shapeID, std::int32_t level, std::int32_t methodId,
+                                        std::int32_t pc, const wchar_t* message) {
     if (mErrorBlock == 0)
         return gnr::STATUS_OK;
     const wchar_t* word = L"";
     switch (level) {
-    case 0: word = L"SRLError   "; break;
-    case 1: word = L"SRLWarning "; break;
-    case 2: word = L"SRLInfo    "; break;
-    default: break;
+    case 0:
+        word = L"SRLError   ";
+        break;
+    case 1:
+        word = L"SRLWarning ";
+        break;
+    case 2:
+        word = L"SRLInfo    ";
+        break;
+    default:
+        break;
     }
-    const std::wstring line = (lineFormat(L"%s %3u %5d %4d 0x%8x %s\n") % word % isIndex % shapeID % methodId %
-                               pc % orNull(message))
-                                  .str();
+    const std::wstring line =
+        (lineFormat(L"%s %3u %5d %4d 0x%8x %s\n") % word % isIndex % shapeID % methodId % pc % orNull(message)).str();
     return writeLine(mErrorBlock, line);
 }
 
@@ -117,8 +129,7 @@ gnr::Status DefaultSRLHandler::srlReportBool(size_t isIndex, std::int32_t shapeI
                      (lineFormat(L"%3d %5d '%s' %s\n") % isIndex % shapeID % orNull(key) % boolWord(value)).str());
 }
 
-gnr::Status DefaultSRLHandler::srlReportFloat(size_t isIndex, std::int32_t shapeID, const wchar_t* key,
-                                              double value) {
+gnr::Status DefaultSRLHandler::srlReportFloat(size_t isIndex, std::int32_t shapeID, const wchar_t* key, double value) {
     if (mReportBlock == 0)
         return gnr::STATUS_OK;
     return writeLine(mReportBlock, (lineFormat(L"%3d %5d '%s' %g\n") % isIndex % shapeID % orNull(key) % value).str());
@@ -143,8 +154,9 @@ gnr::Status DefaultSRLHandler::evalBool(size_t isIndex, std::int32_t shapeID, co
 gnr::Status DefaultSRLHandler::evalFloat(size_t isIndex, std::int32_t shapeID, const wchar_t* key, double value) {
     if (mReportBlock == 0)
         return gnr::STATUS_OK;
-    return writeLine(mReportBlock,
-                     (lineFormat(L"%3d %5d '%s' %.20g  [evalFloat]\n") % isIndex % shapeID % orNull(key) % value).str());
+    return writeLine(
+        mReportBlock,
+        (lineFormat(L"%3d %5d '%s' %.20g  [evalFloat]\n") % isIndex % shapeID % orNull(key) % value).str());
 }
 
 gnr::Status DefaultSRLHandler::evalString(size_t isIndex, std::int32_t shapeID, const wchar_t* key,
@@ -192,10 +204,9 @@ gnr::Status DefaultSRLHandler::evalStringArray(size_t isIndex, std::int32_t shap
         return gnr::STATUS_OK;
     if (values == nullptr)
         count = 0;
-    return writeLine(mReportBlock,
-                     arrayLine(formatArrayHeader(isIndex, shapeID, key, count, nRows), values, count,
-                               L"] [evalStringArray]\n",
-                               [](std::wstring& line, const wchar_t* value) { line += orNull(value); }));
+    return writeLine(mReportBlock, arrayLine(formatArrayHeader(isIndex, shapeID, key, count, nRows), values, count,
+                                             L"] [evalStringArray]\n",
+                                             [](std::wstring& line, const wchar_t* value) { line += orNull(value); }));
 }
 
 gnr::Status DefaultSRLHandler::openOutput(std::uint64_t& block, const wchar_t* encoderId, gnr::ContentType contentType,
@@ -203,8 +214,9 @@ gnr::Status DefaultSRLHandler::openOutput(std::uint64_t& block, const wchar_t* e
     if (block != 0)
         return gnr::STATUS_OK;
     gnr::Status status = gnr::STATUS_OK;
-    block = mOwner.open(encoderId, contentType, name, static_cast<gnr::SimpleOutputCallbacks::StringEncoding>(mEncoding),
-                        gnr::SimpleOutputCallbacks::ALWAYS, &status);
+    block =
+        mOwner.open(encoderId, contentType, name, static_cast<gnr::SimpleOutputCallbacks::StringEncoding>(mEncoding),
+                    gnr::SimpleOutputCallbacks::ALWAYS, &status);
     return status;
 }
 
@@ -248,8 +260,10 @@ std::string DefaultSRLHandler::toNarrowLines(const wchar_t* text, std::int32_t e
         }
     }
     switch (encoding) {
-    case gnr::SimpleOutputCallbacks::SE_NATIVE: return util::toOSNarrow(lines);
-    case gnr::SimpleOutputCallbacks::SE_UTF8: return util::toUTF8FromUTF16(lines);
+    case gnr::SimpleOutputCallbacks::SE_NATIVE:
+        return util::toOSNarrow(lines);
+    case gnr::SimpleOutputCallbacks::SE_UTF8:
+        return util::toUTF8FromUTF16(lines);
     case gnr::SimpleOutputCallbacks::SE_UTF16: {
         std::string bytes;
         bytes.reserve(lines.size() * 2);
@@ -259,7 +273,8 @@ std::string DefaultSRLHandler::toNarrowLines(const wchar_t* text, std::int32_t e
         });
         return bytes;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 

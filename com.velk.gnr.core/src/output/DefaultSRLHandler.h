@@ -48,8 +48,8 @@ public:
                               size_t count, size_t nRows);
     gnr::Status evalFloatArray(size_t isIndex, std::int32_t shapeID, const wchar_t* key, const double* values,
                                size_t count, size_t nRows);
-    gnr::Status evalStringArray(size_t isIndex, std::int32_t shapeID, const wchar_t* key,
-                                const wchar_t* const* values, size_t count, size_t nRows);
+    gnr::Status evalStringArray(size_t isIndex, std::int32_t shapeID, const wchar_t* key, const wchar_t* const* values,
+                                size_t count, size_t nRows);
 
     // Open the block once; 0 without opening another while it is open, else the status of open.
     gnr::Status openErrorOutput(const wchar_t* name);
@@ -191,8 +191,8 @@ inline std::size_t DefaultSRLHandler::narrowAsciiLines(const wchar_t* text, std:
 template <class Sink>
 bool DefaultSRLHandler::forEachNarrowPiece(const wchar_t* text, std::int32_t encoding, Sink&& sink,
                                            std::size_t length) {
-    if (text == nullptr || (encoding != gnr::SimpleOutputCallbacks::SE_NATIVE &&
-                            encoding != gnr::SimpleOutputCallbacks::SE_UTF8)) {
+    if (text == nullptr ||
+        (encoding != gnr::SimpleOutputCallbacks::SE_NATIVE && encoding != gnr::SimpleOutputCallbacks::SE_UTF8)) {
         const std::string bytes = toNarrowLines(text, encoding);
         return bytes.empty() || sink(bytes.data(), bytes.size());
     }
@@ -201,7 +201,7 @@ bool DefaultSRLHandler::forEachNarrowPiece(const wchar_t* text, std::int32_t enc
     char* out = buffer;
     const wchar_t* c = text;
     const wchar_t* const end = text + (length != SIZE_MAX ? length : std::wcslen(text));
-    for (; c != end; ) {
+    for (; c != end;) {
         if (out >= buffer + ROOM) {
             if (!sink(buffer, static_cast<std::size_t>(out - buffer)))
                 return false;

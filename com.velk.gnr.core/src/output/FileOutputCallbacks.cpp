@@ -92,9 +92,7 @@ public:
         return std::fwrite(bytes, 1, size, block->stream) < size ? gnr::STATUS_FILE_WRITE_FAILED : gnr::STATUS_OK;
     }
 
-    gnr::Status write(std::uint64_t handle, const wchar_t* text) override {
-        return writeWide(handle, text, SIZE_MAX);
-    }
+    gnr::Status write(std::uint64_t handle, const wchar_t* text) override { return writeWide(handle, text, SIZE_MAX); }
 
     gnr::Status writeText(std::uint64_t handle, const wchar_t* text, std::size_t length) override {
         return writeWide(handle, text, text != nullptr ? length : SIZE_MAX);
@@ -125,10 +123,17 @@ public:
             return gnr::STATUS_FILE_SEEK_FAILED;
         int whence = 0;
         switch (origin) {
-        case SO_BEGIN: whence = SEEK_SET; break;
-        case SO_CURRENT: whence = SEEK_CUR; break;
-        case SO_END: whence = SEEK_END; break;
-        default: return gnr::STATUS_FILE_SEEK_FAILED;
+        case SO_BEGIN:
+            whence = SEEK_SET;
+            break;
+        case SO_CURRENT:
+            whence = SEEK_CUR;
+            break;
+        case SO_END:
+            whence = SEEK_END;
+            break;
+        default:
+            return gnr::STATUS_FILE_SEEK_FAILED;
         }
         return fseeko(block->stream, static_cast<off_t>(offset), whence) != 0 ? gnr::STATUS_FILE_SEEK_FAILED
                                                                               : gnr::STATUS_OK;

@@ -1,10 +1,10 @@
 #include "gnr/MemoryOutputCallbacks.h"
 
+#include "output/DefaultSRLHandler.h"
+#include "output/SRLOutputCallbacks.h"
 #include "support/ApiException.h"
 #include "support/BufferProtocol.h"
 #include "support/StatusOut.h"
-#include "output/DefaultSRLHandler.h"
-#include "output/SRLOutputCallbacks.h"
 #include "xml/XMLWriters.h"
 
 #include <algorithm>
@@ -205,8 +205,7 @@ private:
     static gnr::Status writeAt(MemoryBlock& block, const std::uint8_t* bytes, size_t size) {
         const std::uint64_t position = block.position;
         std::uint64_t end = 0;
-        if (__builtin_add_overflow(position, static_cast<std::uint64_t>(size), &end) ||
-            end > block.bytes.max_size())
+        if (__builtin_add_overflow(position, static_cast<std::uint64_t>(size), &end) || end > block.bytes.max_size())
             return gnr::STATUS_FILE_WRITE_FAILED;
         if (end > block.bytes.size())
             block.bytes.resize(static_cast<size_t>(end));
@@ -228,8 +227,8 @@ private:
     }
 
     mutable std::mutex mMutex;
-    std::vector<std::unique_ptr<MemoryBlock>> mBlocks;       // in the order they were opened
-    std::map<std::uint64_t, MemoryBlock*> mHandles;          // by handle, the block's address
+    std::vector<std::unique_ptr<MemoryBlock>> mBlocks; // in the order they were opened
+    std::map<std::uint64_t, MemoryBlock*> mHandles;    // by handle, the block's address
 };
 
 } // namespace

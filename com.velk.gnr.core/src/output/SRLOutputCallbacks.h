@@ -11,8 +11,7 @@ namespace core {
 // What file and memory output share: the report callbacks go to the owned DefaultSRLHandler,
 // srlPrint writes its text unformatted into the open print block, and the SRL block operations
 // open through the handler and close through the owner's own close.
-template <class Base>
-class SRLOutputCallbacks : public Base {
+template <class Base> class SRLOutputCallbacks : public Base {
 public:
     gnr::Status generateError(size_t isIndex, gnr::Status status, const wchar_t* message) override {
         return mHandler->generateError(isIndex, status, message);
@@ -57,8 +56,8 @@ public:
                                size_t count, size_t nRows) override {
         return mHandler->evalFloatArray(isIndex, shapeID, key, values, count, nRows);
     }
-    gnr::Status evalStringArray(size_t isIndex, std::int32_t shapeID, const wchar_t* key,
-                                const wchar_t* const* values, size_t count, size_t nRows) override {
+    gnr::Status evalStringArray(size_t isIndex, std::int32_t shapeID, const wchar_t* key, const wchar_t* const* values,
+                                size_t count, size_t nRows) override {
         return mHandler->evalStringArray(isIndex, shapeID, key, values, count, nRows);
     }
 

@@ -1,6 +1,6 @@
+#include "gnr/SimpleOutputCallbacks.h"
 #include "gnr/FileOutputCallbacks.h"
 #include "gnr/MemoryOutputCallbacks.h"
-#include "gnr/SimpleOutputCallbacks.h"
 
 namespace gnr {
 

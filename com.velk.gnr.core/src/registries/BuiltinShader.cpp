@@ -66,10 +66,9 @@ BuiltinModel* build() {
             material.setString(key, std::wstring());
             break;
         case BuiltinKeyKind::TEXTURE_ARRAY:
-            material.setTextureArray(key,
-                                     std::vector<std::shared_ptr<const util::Texture>>(
-                                         def.count, util::detail::emptyTexture()),
-                                     std::vector<std::wstring>(def.count));
+            material.setTextureArray(
+                key, std::vector<std::shared_ptr<const util::Texture>>(def.count, util::detail::emptyTexture()),
+                std::vector<std::wstring>(def.count));
             break;
         case BuiltinKeyKind::NONE:
             break;

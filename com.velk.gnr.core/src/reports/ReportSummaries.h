@@ -74,7 +74,7 @@ private:
         std::uint64_t count;
     };
     std::unordered_map<std::wstring_view, std::size_t> mIndex; // text -> position in mEntries
-    std::vector<Entry> mEntries;                     // in order of first report
+    std::vector<Entry> mEntries;                               // in order of first report
 };
 
 // "_min" and "_max" per key.

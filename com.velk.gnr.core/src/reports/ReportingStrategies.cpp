@@ -152,8 +152,9 @@ std::shared_ptr<ReportingStrategy> AllShapesReportingStrategy::create(GenerateCo
         context, index, core::accumulatorOf(accumulator), [](const Shape&) { return std::uint32_t{0}; }));
 }
 
-std::shared_ptr<ReportingStrategy> SingleShapeReportingStrategy::create(GenerateContext& context, std::size_t index,
-                                                                        std::shared_ptr<ReportsAccumulator> accumulator) {
+std::shared_ptr<ReportingStrategy>
+SingleShapeReportingStrategy::create(GenerateContext& context, std::size_t index,
+                                     std::shared_ptr<ReportsAccumulator> accumulator) {
     return std::make_shared<core::SingleShapeReportingStrategyImpl>(core::collectReporting(
         context, index, core::accumulatorOf(accumulator), [](const Shape& shape) { return shape.getID(); }));
 }

@@ -11,7 +11,8 @@ namespace {
 
 // Appends the elements whose key string object is not written yet, and marks them written.
 template <class T>
-void appendFirst(std::vector<T>& target, const std::vector<T>& source, std::unordered_set<gnrx::Reports::Key>& written) {
+void appendFirst(std::vector<T>& target, const std::vector<T>& source,
+                 std::unordered_set<gnrx::Reports::Key>& written) {
     for (const T& element : source) {
         if (written.contains(element.first))
             continue;

@@ -139,11 +139,11 @@ gnr::Status ResolveMapBuilderImpl::expandEmbeddedResources(const std::wstring& k
     // null has nothing to list, and the entry stands alone.
     const gnr::ResolveMap* created = nullptr;
     gnr::Status status = ResolveMapImpl::getResolveMapFromProvider(parsed, nullptr, created);
-    const std::unique_ptr<const gnr::ResolveMap, void (*)(const gnr::ResolveMap*)> nested(
-        created, [](const gnr::ResolveMap* m) {
-            if (m != nullptr)
-                m->destroy();
-        });
+    const std::unique_ptr<const gnr::ResolveMap, void (*)(const gnr::ResolveMap*)> nested(created,
+                                                                                          [](const gnr::ResolveMap* m) {
+                                                                                              if (m != nullptr)
+                                                                                                  m->destroy();
+                                                                                          });
     if (nested == nullptr)
         return gnr::STATUS_OK;
     if (status != gnr::STATUS_OK)

@@ -1,9 +1,9 @@
 #include "resolve/ResolveMapImpl.h"
 
+#include "resolve/ResolveMapUnpacker.h"
 #include "support/ApiException.h"
 #include "support/BufferProtocol.h"
 #include "support/StatusOut.h"
-#include "resolve/ResolveMapUnpacker.h"
 #include "xml/XMLWriters.h"
 
 #include "gnrx/ExtensionManager.h"

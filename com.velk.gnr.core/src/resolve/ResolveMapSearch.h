@@ -84,7 +84,6 @@ struct QueryTerm {
     bool operator==(const QueryTerm&) const = default;
 };
 
-
 // Splits a query into terms. Terms with neither field nor value (from repeated or leading
 // blanks) are dropped.
 std::vector<QueryTerm> parseQuery(const std::wstring& query);
@@ -129,7 +128,7 @@ public:
     const std::vector<Glob>& globs() const { return mGlobs; }
 
 private:
-    std::vector<Glob> mGlobs; // the key matches one of them
+    std::vector<Glob> mGlobs;        // the key matches one of them
     std::optional<TermRegex> mRegex; // a "$" value
 };
 // A backslash before each of . [ ] { } ( ) \ * + ? | ^ $.

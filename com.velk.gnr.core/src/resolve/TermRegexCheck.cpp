@@ -100,9 +100,7 @@ public:
 
 private:
     bool atEnd() const { return mPos >= mText.size(); }
-    wchar_t peek(std::size_t ahead = 0) const {
-        return mPos + ahead < mText.size() ? mText[mPos + ahead] : L'\0';
-    }
+    wchar_t peek(std::size_t ahead = 0) const { return mPos + ahead < mText.size() ? mText[mPos + ahead] : L'\0'; }
     bool failed() const { return !mRefused.empty(); }
     void refuse(const std::string& what) {
         if (mRefused.empty())

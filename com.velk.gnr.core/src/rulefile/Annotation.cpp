@@ -12,13 +12,21 @@ namespace {
 
 void checkDepth(int depth) {
     if (depth > kMaxNestingDepth)
-        failSRB("Reading SRB failed: annotation element values nested deeper than " +
-                std::to_string(kMaxNestingDepth) + ".");
+        failSRB("Reading SRB failed: annotation element values nested deeper than " + std::to_string(kMaxNestingDepth) +
+                ".");
 }
 
 bool isConstantTag(char tag) {
     switch (tag) {
-    case 'B': case 'C': case 'D': case 'F': case 'I': case 'J': case 'S': case 'Z': case 's':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'F':
+    case 'I':
+    case 'J':
+    case 'S':
+    case 'Z':
+    case 's':
         return true;
     default:
         return false;

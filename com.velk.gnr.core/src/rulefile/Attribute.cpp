@@ -47,15 +47,24 @@ Kind kindOf(const std::string& name) {
 std::unique_ptr<StackMapEntry::Ty> readTy(std::istream& in, ConstantPool& pool) {
     const std::uint8_t tag = readU1(in);
     switch (tag) {
-    case 0: return std::make_unique<StackMapEntry::TyBogus>();
-    case 1: return std::make_unique<StackMapEntry::TyInteger>();
-    case 2: return std::make_unique<StackMapEntry::TyFloat>();
-    case 3: return std::make_unique<StackMapEntry::TyDouble>();
-    case 4: return std::make_unique<StackMapEntry::TyLong>();
-    case 5: return std::make_unique<StackMapEntry::TyNull>();
-    case 6: return std::make_unique<StackMapEntry::TyInitObject>();
-    case 7: return std::make_unique<StackMapEntry::TyObject>(readU2(in), &pool);
-    case 8: return std::make_unique<StackMapEntry::TyNewObject>(readU2(in));
+    case 0:
+        return std::make_unique<StackMapEntry::TyBogus>();
+    case 1:
+        return std::make_unique<StackMapEntry::TyInteger>();
+    case 2:
+        return std::make_unique<StackMapEntry::TyFloat>();
+    case 3:
+        return std::make_unique<StackMapEntry::TyDouble>();
+    case 4:
+        return std::make_unique<StackMapEntry::TyLong>();
+    case 5:
+        return std::make_unique<StackMapEntry::TyNull>();
+    case 6:
+        return std::make_unique<StackMapEntry::TyInitObject>();
+    case 7:
+        return std::make_unique<StackMapEntry::TyObject>(readU2(in), &pool);
+    case 8:
+        return std::make_unique<StackMapEntry::TyNewObject>(readU2(in));
     default:
         throw std::runtime_error("Reading SRB failed: readTy() : Unknown type: " +
                                  std::to_string(static_cast<int>(static_cast<std::int8_t>(tag))));
@@ -148,8 +157,7 @@ std::unique_ptr<Attribute> readAttribute(std::istream& in, int position, Constan
 // --- reading the kinds ------------------------------------------------------------------------------
 
 ExceptionInfo::ExceptionInfo(std::istream& in, ConstantPool& pool)
-    : start_pc(readU2(in)), end_pc(readU2(in)), handler_pc(readU2(in)), catch_type(readU2(in)),
-      constantPool(&pool) {}
+    : start_pc(readU2(in)), end_pc(readU2(in)), handler_pc(readU2(in)), catch_type(readU2(in)), constantPool(&pool) {}
 
 AttributeCode::AttributeCode(std::istream& in, int position, std::int32_t length, ConstantPool& pool, int depth)
     : Attribute(pool, position, length) {
@@ -191,8 +199,7 @@ InnerClassInfo::InnerClassInfo(std::istream& in, int position, ConstantPool& poo
     : position(position), inner_class_info_index(readU2(in)), outer_class_info_index(readU2(in)),
       inner_name_index(readU2(in)), inner_class_access_flags(readU2(in)), constantPool(&pool) {}
 
-AttributeInnerClasses::AttributeInnerClasses(std::istream& in, int position, std::int32_t length,
-                                             ConstantPool& pool)
+AttributeInnerClasses::AttributeInnerClasses(std::istream& in, int position, std::int32_t length, ConstantPool& pool)
     : Attribute(pool, position, length), numberOfClasses(readU2(in)) {
     for (int i = 0; i < numberOfClasses; ++i)
         classes.push_back(std::make_unique<InnerClassInfo>(in, i, pool));

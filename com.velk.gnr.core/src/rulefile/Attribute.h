@@ -166,13 +166,34 @@ public:
 
         std::uint8_t tag;
     };
-    class TyBogus : public Ty { public: TyBogus() : Ty(0) {} };
-    class TyInteger : public Ty { public: TyInteger() : Ty(1) {} };
-    class TyFloat : public Ty { public: TyFloat() : Ty(2) {} };
-    class TyDouble : public Ty { public: TyDouble() : Ty(3) {} };
-    class TyLong : public Ty { public: TyLong() : Ty(4) {} };
-    class TyNull : public Ty { public: TyNull() : Ty(5) {} };
-    class TyInitObject : public Ty { public: TyInitObject() : Ty(6) {} };
+    class TyBogus : public Ty {
+    public:
+        TyBogus() : Ty(0) {}
+    };
+    class TyInteger : public Ty {
+    public:
+        TyInteger() : Ty(1) {}
+    };
+    class TyFloat : public Ty {
+    public:
+        TyFloat() : Ty(2) {}
+    };
+    class TyDouble : public Ty {
+    public:
+        TyDouble() : Ty(3) {}
+    };
+    class TyLong : public Ty {
+    public:
+        TyLong() : Ty(4) {}
+    };
+    class TyNull : public Ty {
+    public:
+        TyNull() : Ty(5) {}
+    };
+    class TyInitObject : public Ty {
+    public:
+        TyInitObject() : Ty(6) {}
+    };
     class TyObject : public Ty {
     public:
         TyObject(std::uint16_t poolIndex, ConstantPool* pool) : Ty(7), poolIndex(poolIndex), constantPool(pool) {}

@@ -12,9 +12,9 @@ namespace srb {
 namespace {
 
 std::string accessFlagsText(std::int32_t flags) {
-    static constexpr const char* kFlagWords[] = {"public ",   "private ",  "protected ", "static ",
-                                                 "final ",    "synchronized ", "volatile ", "transient ",
-                                                 "native ",   "interface ", "abstract ",  "strict "};
+    static constexpr const char* kFlagWords[] = {"public ", "private ",      "protected ", "static ",
+                                                 "final ",  "synchronized ", "volatile ",  "transient ",
+                                                 "native ", "interface ",    "abstract ",  "strict "};
     std::string text;
     for (int bit = 0; bit < 12; ++bit) {
         if (flags & (1 << bit))
@@ -89,8 +89,8 @@ void AttributeLineNumberTable::dump(std::ostream& out) const {
 void LocalVariableInfo::dump(std::ostream& out) const {
     out << "            start_pc=" << start_pc << ";\n"
         << "            length=" << length << ";\n"
-        << "            name_index=" << name_index << " [" << constantPool->textAt(name_index, "local variable name_index")
-        << "];\n"
+        << "            name_index=" << name_index << " ["
+        << constantPool->textAt(name_index, "local variable name_index") << "];\n"
         << "            descriptor_index=" << descriptor_index << " ["
         << constantPool->textAt(descriptor_index, "local variable descriptor_index") << "];\n"
         << "            index=" << index << ";\n";

@@ -13,25 +13,41 @@ namespace {
 
 OperandForm formOf(constants::OperandKind kind) {
     switch (kind) {
-    case constants::OPERANDS_POOL_INDEX_2: return OperandForm::PoolU2;
-    case constants::OPERANDS_LOCAL_INDEX: return OperandForm::Local;
-    case constants::OPERANDS_POOL_INDEX_1: return OperandForm::PoolU1;
-    case constants::OPERANDS_POOL_INDEX_DIMENSIONS: return OperandForm::MultiANewArray;
-    case constants::OPERANDS_SHORT: return OperandForm::Short;
-    case constants::OPERANDS_BRANCH_2: return OperandForm::Branch2;
-    case constants::OPERANDS_BRANCH_4: return OperandForm::Branch4;
-    case constants::OPERANDS_ARRAY_TYPE: return OperandForm::NewArray;
-    case constants::OPERANDS_INTERFACE_CALL: return OperandForm::InvokeInterface;
-    case constants::OPERANDS_LOCAL_INCREMENT: return OperandForm::Iinc;
-    case constants::OPERANDS_BYTE: return OperandForm::Byte;
-    case constants::OPERANDS_TABLE_SWITCH: return OperandForm::TableSwitch;
-    case constants::OPERANDS_LOOKUP_SWITCH: return OperandForm::LookupSwitch;
-    case constants::OPERANDS_WIDE: return OperandForm::Wide;
+    case constants::OPERANDS_POOL_INDEX_2:
+        return OperandForm::PoolU2;
+    case constants::OPERANDS_LOCAL_INDEX:
+        return OperandForm::Local;
+    case constants::OPERANDS_POOL_INDEX_1:
+        return OperandForm::PoolU1;
+    case constants::OPERANDS_POOL_INDEX_DIMENSIONS:
+        return OperandForm::MultiANewArray;
+    case constants::OPERANDS_SHORT:
+        return OperandForm::Short;
+    case constants::OPERANDS_BRANCH_2:
+        return OperandForm::Branch2;
+    case constants::OPERANDS_BRANCH_4:
+        return OperandForm::Branch4;
+    case constants::OPERANDS_ARRAY_TYPE:
+        return OperandForm::NewArray;
+    case constants::OPERANDS_INTERFACE_CALL:
+        return OperandForm::InvokeInterface;
+    case constants::OPERANDS_LOCAL_INCREMENT:
+        return OperandForm::Iinc;
+    case constants::OPERANDS_BYTE:
+        return OperandForm::Byte;
+    case constants::OPERANDS_TABLE_SWITCH:
+        return OperandForm::TableSwitch;
+    case constants::OPERANDS_LOOKUP_SWITCH:
+        return OperandForm::LookupSwitch;
+    case constants::OPERANDS_WIDE:
+        return OperandForm::Wide;
     case constants::OPERANDS_LOCAL_0:
     case constants::OPERANDS_LOCAL_1:
     case constants::OPERANDS_LOCAL_2:
-    case constants::OPERANDS_LOCAL_3: return OperandForm::ImplicitLocal;
-    default: return OperandForm::None;
+    case constants::OPERANDS_LOCAL_3:
+        return OperandForm::ImplicitLocal;
+    default:
+        return OperandForm::None;
     }
 }
 
@@ -106,16 +122,23 @@ void AttributeCode::writeListing(std::ostream& out) const {
         // Bytes the operands need after the opcode; the switches compute theirs below.
         std::int64_t need = 0;
         switch (instruction.form) {
-        case OperandForm::Local: case OperandForm::Byte: case OperandForm::PoolU1: case OperandForm::NewArray:
+        case OperandForm::Local:
+        case OperandForm::Byte:
+        case OperandForm::PoolU1:
+        case OperandForm::NewArray:
             need = 1;
             break;
-        case OperandForm::Short: case OperandForm::PoolU2: case OperandForm::Iinc: case OperandForm::Branch2:
+        case OperandForm::Short:
+        case OperandForm::PoolU2:
+        case OperandForm::Iinc:
+        case OperandForm::Branch2:
             need = 2;
             break;
         case OperandForm::MultiANewArray:
             need = 3;
             break;
-        case OperandForm::InvokeInterface: case OperandForm::Branch4:
+        case OperandForm::InvokeInterface:
+        case OperandForm::Branch4:
             need = 4;
             break;
         case OperandForm::Wide:
@@ -202,7 +225,8 @@ void AttributeCode::writeListing(std::ostream& out) const {
                 out << "<truncated>";
                 return;
             }
-            out << pairs << ":" << " default=" << pc + code.s4(operands);
+            out << pairs << ":"
+                << " default=" << pc + code.s4(operands);
             for (std::int64_t j = 0; j < count; ++j) {
                 const std::int64_t pair = operands + 8 + 8 * j;
                 out << "\n            " << code.s4(pair) << ": " << pc + code.s4(pair + 4);

@@ -7,13 +7,13 @@ namespace srb {
 
 // How an instruction's operands follow its opcode in the bytecode listing.
 enum class OperandForm {
-    None,           // no operand
-    ImplicitLocal,  // xload_n / xstore_n: the slot is part of the opcode
-    Local,          // u1 slot
-    Byte,           // s1 value
-    Short,          // s2 value
-    PoolU1,         // u1 pool index
-    PoolU2,         // u2 pool index
+    None,          // no operand
+    ImplicitLocal, // xload_n / xstore_n: the slot is part of the opcode
+    Local,         // u1 slot
+    Byte,          // s1 value
+    Short,         // s2 value
+    PoolU1,        // u1 pool index
+    PoolU2,        // u2 pool index
     InvokeInterface,
     MultiANewArray,
     NewArray,

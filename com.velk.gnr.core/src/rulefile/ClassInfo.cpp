@@ -14,8 +14,7 @@ constexpr std::uint32_t kMagic = 0xCAFEBABE;
 constexpr std::uint16_t kMaxMajorVersion = 50;
 
 // Field and method records share their layout.
-template <typename Record>
-void readMember(Record& record, ClassInfo& owner, std::istream& in, const char* kind) {
+template <typename Record> void readMember(Record& record, ClassInfo& owner, std::istream& in, const char* kind) {
     const ConstantPool& pool = *owner.constantPool;
     const std::string referrer = std::string(kind) + " " + std::to_string(record.position);
     record.accessFlags = readU2(in);

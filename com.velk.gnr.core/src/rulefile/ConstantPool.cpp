@@ -20,8 +20,7 @@ namespace srb {
 namespace {
 
 // Text of a value as a stream with default settings writes it, independent of the global locale.
-template <typename T>
-std::string streamText(T value) {
+template <typename T> std::string streamText(T value) {
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out << value;
@@ -30,8 +29,7 @@ std::string streamText(T value) {
 
 // printf "%.*g" at `precision`, independent of the locale; NaN and infinities as "nan" and "inf",
 // with a "-" when the sign bit is set.
-template <typename T>
-std::string generalText(T value, int precision) {
+template <typename T> std::string generalText(T value, int precision) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, precision);
     return std::string(buffer, result.ptr);
@@ -55,21 +53,45 @@ void CPEUnicode::dump(std::ostream& out) const {
     out << value << "[Unicode]";
 }
 
-std::string CPEInteger::getText() const { return std::to_string(value); }
-void CPEInteger::dump(std::ostream& out) const { out << "{tag=Integer; value=" << value << "}"; }
-std::string CPEInteger::getDescription() const { return "Integer " + streamText(value); }
+std::string CPEInteger::getText() const {
+    return std::to_string(value);
+}
+void CPEInteger::dump(std::ostream& out) const {
+    out << "{tag=Integer; value=" << value << "}";
+}
+std::string CPEInteger::getDescription() const {
+    return "Integer " + streamText(value);
+}
 
-std::string CPEFloat::getText() const { return generalText(value, 9); }
-void CPEFloat::dump(std::ostream& out) const { out << "{tag=Float; value=" << value << "}"; }
-std::string CPEFloat::getDescription() const { return "Float " + streamText(value); }
+std::string CPEFloat::getText() const {
+    return generalText(value, 9);
+}
+void CPEFloat::dump(std::ostream& out) const {
+    out << "{tag=Float; value=" << value << "}";
+}
+std::string CPEFloat::getDescription() const {
+    return "Float " + streamText(value);
+}
 
-std::string CPELong::getText() const { return std::to_string(value); }
-void CPELong::dump(std::ostream& out) const { out << "{tag=Long; value=" << value << "}"; }
-std::string CPELong::getDescription() const { return "Long " + streamText(value); }
+std::string CPELong::getText() const {
+    return std::to_string(value);
+}
+void CPELong::dump(std::ostream& out) const {
+    out << "{tag=Long; value=" << value << "}";
+}
+std::string CPELong::getDescription() const {
+    return "Long " + streamText(value);
+}
 
-std::string CPEDouble::getText() const { return generalText(value, 17); }
-void CPEDouble::dump(std::ostream& out) const { out << "{tag=Double; value=" << value << "}"; }
-std::string CPEDouble::getDescription() const { return "Double " + streamText(value); }
+std::string CPEDouble::getText() const {
+    return generalText(value, 17);
+}
+void CPEDouble::dump(std::ostream& out) const {
+    out << "{tag=Double; value=" << value << "}";
+}
+std::string CPEDouble::getDescription() const {
+    return "Double " + streamText(value);
+}
 
 std::string CPEClass::getText() const {
     return pool->utf8At(name_index, "name_index of Class " + slotName(index)).value;
@@ -92,19 +114,25 @@ void CPEClass::dump(std::ostream& out) const {
     out << "}";
 }
 
-std::string CPEClass::getDescription() const { return "Class " + dottedName(getText()); }
+std::string CPEClass::getDescription() const {
+    return "Class " + dottedName(getText());
+}
 
 std::string CPEString::getText() const {
     return pool->utf8At(string_index, "string_index of String " + slotName(index)).value;
 }
 
-void CPEString::validate() const { getText(); }
+void CPEString::validate() const {
+    getText();
+}
 
 void CPEString::dump(std::ostream& out) const {
     out << "{tag=String; string_index=" << string_index << " [" << getText() << "]}";
 }
 
-std::string CPEString::getDescription() const { return "\"" + getText() + "\""; }
+std::string CPEString::getDescription() const {
+    return "\"" + getText() + "\"";
+}
 
 const CPEClass& CPERef::referencedClass() const {
     const auto* entry = dynamic_cast<const CPEClass*>(pool->find(classIndex));
@@ -162,7 +190,9 @@ std::string CPENameAndType::getText() const {
            pool->utf8At(descriptor_index, "descriptor_index" + referrer).value;
 }
 
-void CPENameAndType::validate() const { getText(); }
+void CPENameAndType::validate() const {
+    getText();
+}
 
 void CPENameAndType::dump(std::ostream& out) const {
     out << "{tag=NameAndType; name_index=" << name_index << "; descriptor_index=" << descriptor_index << "}";
@@ -317,15 +347,33 @@ std::string parseFieldType(const std::string& descriptor, std::vector<std::strin
     std::string name;
     std::size_t next = dimensions + 1;
     switch (c) {
-    case 'B': name = "byte"; break;
-    case 'C': name = "char"; break;
-    case 'D': name = "double"; break;
-    case 'F': name = "float"; break;
-    case 'I': name = "int"; break;
-    case 'J': name = "long"; break;
-    case 'S': name = "short"; break;
-    case 'V': name = "void"; break;
-    case 'Z': name = "boolean"; break;
+    case 'B':
+        name = "byte";
+        break;
+    case 'C':
+        name = "char";
+        break;
+    case 'D':
+        name = "double";
+        break;
+    case 'F':
+        name = "float";
+        break;
+    case 'I':
+        name = "int";
+        break;
+    case 'J':
+        name = "long";
+        break;
+    case 'S':
+        name = "short";
+        break;
+    case 'V':
+        name = "void";
+        break;
+    case 'Z':
+        name = "boolean";
+        break;
     case 'L': {
         const std::size_t end = descriptor.find(';', next);
         if (end == std::string::npos)

@@ -69,12 +69,16 @@ ClassIndices scanClasses(const ConstantPool& pool) {
 // The kind a local of the parameter starting with `c` must have; -1 matches no local.
 std::int32_t parameterKind(char c) {
     switch (c) {
-    case 'D': return 1;
+    case 'D':
+        return 1;
     case 'Z':
-    case 'I': return 0;
+    case 'I':
+        return 0;
     case 'L':
-    case '[': return 2;
-    default: return -1;
+    case '[':
+        return 2;
+    default:
+        return -1;
     }
 }
 
@@ -109,7 +113,8 @@ public:
 private:
     void linkEntry(std::int32_t j, const ConstantPoolEntry* entry) {
         if (const auto* text = dynamic_cast<const CPEString*>(entry))
-            mSRB.setEntry(j, SRB::KIND_STRING, std::make_shared<const std::wstring>(util::toUTF16FromUTF8(text->getText())));
+            mSRB.setEntry(j, SRB::KIND_STRING,
+                          std::make_shared<const std::wstring>(util::toUTF16FromUTF8(text->getText())));
         else if (const auto* number = dynamic_cast<const CPEDouble*>(entry))
             mSRB.setEntry(j, SRB::KIND_DOUBLE, number->value);
         else if (const auto* integer = dynamic_cast<const CPEInteger*>(entry))
@@ -249,9 +254,15 @@ private:
                 record->localSlotCount += 1;
                 switch (local[1]) {
                 case 'I':
-                case 'Z': arrayKind = 0; break;
-                case 'D': arrayKind = 1; break;
-                case 'L': arrayKind = 2; break;
+                case 'Z':
+                    arrayKind = 0;
+                    break;
+                case 'D':
+                    arrayKind = 1;
+                    break;
+                case 'L':
+                    arrayKind = 2;
+                    break;
                 default:
                     addError("Unexpected array type '" + local + "' - not supported.", false);
                     record->valid = false;
@@ -292,7 +303,8 @@ private:
         const std::string type = slash == std::string::npos ? className : className.substr(slash + 1);
         const CPENameAndType& nameAndType = nameAndTypeOf(ref);
         const std::string value =
-            mPool.utf8At(nameAndType.name_index, "name_index of NameAndType " + std::to_string(nameAndType.index)).value;
+            mPool.utf8At(nameAndType.name_index, "name_index of NameAndType " + std::to_string(nameAndType.index))
+                .value;
         const std::int32_t number = SRLEnums::instance().getValue(type, value);
         mSRB.addSelectorConstant(j, SRB::Enum::make(number, util::toUTF16FromUTF8(type + "." + value)));
     }

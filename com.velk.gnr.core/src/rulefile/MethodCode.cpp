@@ -115,7 +115,8 @@ std::uint16_t operandBytes(Op op) {
 // The operation of an opcode; the slot forms of loads and stores map through slotUse.
 Handler handlerOf(Op op) {
     switch (op) {
-    case Op::aconst_null: return Handler::PushNull;
+    case Op::aconst_null:
+        return Handler::PushNull;
     case Op::iconst_m1:
     case Op::iconst_0:
     case Op::iconst_1:
@@ -124,58 +125,104 @@ Handler handlerOf(Op op) {
     case Op::iconst_4:
     case Op::iconst_5:
     case Op::bipush:
-    case Op::sipush: return Handler::PushInt;
+    case Op::sipush:
+        return Handler::PushInt;
     case Op::dconst_0:
-    case Op::dconst_1: return Handler::PushFloat;
+    case Op::dconst_1:
+        return Handler::PushFloat;
     case Op::ldc:
-    case Op::ldc_w: return Handler::Ldc;
-    case Op::ldc2_w: return Handler::Ldc2;
-    case Op::iastore: return Handler::IAStore;
-    case Op::dastore: return Handler::DAStore;
-    case Op::aastore: return Handler::AAStore;
-    case Op::bastore: return Handler::BAStore;
-    case Op::pop: return Handler::Pop;
-    case Op::pop2: return Handler::Pop2;
-    case Op::dup: return Handler::Dup;
-    case Op::dup2: return Handler::Dup2;
-    case Op::dadd: return Handler::DAdd;
-    case Op::dsub: return Handler::DSub;
-    case Op::dmul: return Handler::DMul;
-    case Op::ddiv: return Handler::DDiv;
-    case Op::drem: return Handler::DRem;
-    case Op::dneg: return Handler::DNeg;
-    case Op::iand: return Handler::IAnd;
-    case Op::ior: return Handler::IOr;
-    case Op::ixor: return Handler::IXor;
-    case Op::d2i: return Handler::D2I;
-    case Op::dcmpl: return Handler::DCmpL;
-    case Op::dcmpg: return Handler::DCmpG;
-    case Op::ifeq: return Handler::IfEq;
-    case Op::ifne: return Handler::IfNe;
-    case Op::iflt: return Handler::IfLt;
-    case Op::ifge: return Handler::IfGe;
-    case Op::ifgt: return Handler::IfGt;
-    case Op::ifle: return Handler::IfLe;
-    case Op::if_icmpeq: return Handler::IfICmpEq;
-    case Op::if_icmpne: return Handler::IfICmpNe;
-    case Op::if_icmplt: return Handler::IfICmpLt;
-    case Op::if_icmpge: return Handler::IfICmpGe;
-    case Op::if_icmpgt: return Handler::IfICmpGt;
-    case Op::if_icmple: return Handler::IfICmpLe;
+    case Op::ldc_w:
+        return Handler::Ldc;
+    case Op::ldc2_w:
+        return Handler::Ldc2;
+    case Op::iastore:
+        return Handler::IAStore;
+    case Op::dastore:
+        return Handler::DAStore;
+    case Op::aastore:
+        return Handler::AAStore;
+    case Op::bastore:
+        return Handler::BAStore;
+    case Op::pop:
+        return Handler::Pop;
+    case Op::pop2:
+        return Handler::Pop2;
+    case Op::dup:
+        return Handler::Dup;
+    case Op::dup2:
+        return Handler::Dup2;
+    case Op::dadd:
+        return Handler::DAdd;
+    case Op::dsub:
+        return Handler::DSub;
+    case Op::dmul:
+        return Handler::DMul;
+    case Op::ddiv:
+        return Handler::DDiv;
+    case Op::drem:
+        return Handler::DRem;
+    case Op::dneg:
+        return Handler::DNeg;
+    case Op::iand:
+        return Handler::IAnd;
+    case Op::ior:
+        return Handler::IOr;
+    case Op::ixor:
+        return Handler::IXor;
+    case Op::d2i:
+        return Handler::D2I;
+    case Op::dcmpl:
+        return Handler::DCmpL;
+    case Op::dcmpg:
+        return Handler::DCmpG;
+    case Op::ifeq:
+        return Handler::IfEq;
+    case Op::ifne:
+        return Handler::IfNe;
+    case Op::iflt:
+        return Handler::IfLt;
+    case Op::ifge:
+        return Handler::IfGe;
+    case Op::ifgt:
+        return Handler::IfGt;
+    case Op::ifle:
+        return Handler::IfLe;
+    case Op::if_icmpeq:
+        return Handler::IfICmpEq;
+    case Op::if_icmpne:
+        return Handler::IfICmpNe;
+    case Op::if_icmplt:
+        return Handler::IfICmpLt;
+    case Op::if_icmpge:
+        return Handler::IfICmpGe;
+    case Op::if_icmpgt:
+        return Handler::IfICmpGt;
+    case Op::if_icmple:
+        return Handler::IfICmpLe;
     case Op::goto_:
-    case Op::goto_w: return Handler::Goto;
-    case Op::tableswitch: return Handler::TableSwitch;
+    case Op::goto_w:
+        return Handler::Goto;
+    case Op::tableswitch:
+        return Handler::TableSwitch;
     case Op::ireturn:
     case Op::dreturn:
     case Op::areturn:
-    case Op::return_: return Handler::Return;
-    case Op::getstatic: return Handler::GetStatic;
-    case Op::putstatic: return Handler::PutStatic;
-    case Op::invokestatic: return Handler::InvokeStatic;
-    case Op::newarray: return Handler::NewArray;
-    case Op::anewarray: return Handler::ANewArray;
-    case Op::ifnonnull: return Handler::IfNonNull;
-    default: return Handler::Unhandled;
+    case Op::return_:
+        return Handler::Return;
+    case Op::getstatic:
+        return Handler::GetStatic;
+    case Op::putstatic:
+        return Handler::PutStatic;
+    case Op::invokestatic:
+        return Handler::InvokeStatic;
+    case Op::newarray:
+        return Handler::NewArray;
+    case Op::anewarray:
+        return Handler::ANewArray;
+    case Op::ifnonnull:
+        return Handler::IfNonNull;
+    default:
+        return Handler::Unhandled;
     }
 }
 
@@ -199,11 +246,20 @@ void fusePairs(std::vector<DecodedInsn>& insns, const std::vector<std::uint8_t>&
         if (first.handler == Handler::PushFloat || first.handler == Handler::PushFloatBits) {
             Handler fused = Handler::Unhandled;
             switch (second.handler) {
-            case Handler::DAdd: fused = Handler::FloatConstAdd; break;
-            case Handler::DSub: fused = Handler::FloatConstSub; break;
-            case Handler::DMul: fused = Handler::FloatConstMul; break;
-            case Handler::DDiv: fused = Handler::FloatConstDiv; break;
-            default: break;
+            case Handler::DAdd:
+                fused = Handler::FloatConstAdd;
+                break;
+            case Handler::DSub:
+                fused = Handler::FloatConstSub;
+                break;
+            case Handler::DMul:
+                fused = Handler::FloatConstMul;
+                break;
+            case Handler::DDiv:
+                fused = Handler::FloatConstDiv;
+                break;
+            default:
+                break;
             }
             if (fused == Handler::Unhandled)
                 continue;
@@ -214,13 +270,26 @@ void fusePairs(std::vector<DecodedInsn>& insns, const std::vector<std::uint8_t>&
             // Taken per compare result -1, 0, 1.
             std::uint8_t taken = 0;
             switch (second.handler) {
-            case Handler::IfEq: taken = 0b010; break;
-            case Handler::IfNe: taken = 0b101; break;
-            case Handler::IfLt: taken = 0b001; break;
-            case Handler::IfGe: taken = 0b110; break;
-            case Handler::IfGt: taken = 0b100; break;
-            case Handler::IfLe: taken = 0b011; break;
-            default: continue;
+            case Handler::IfEq:
+                taken = 0b010;
+                break;
+            case Handler::IfNe:
+                taken = 0b101;
+                break;
+            case Handler::IfLt:
+                taken = 0b001;
+                break;
+            case Handler::IfGe:
+                taken = 0b110;
+                break;
+            case Handler::IfGt:
+                taken = 0b100;
+                break;
+            case Handler::IfLe:
+                taken = 0b011;
+                break;
+            default:
+                continue;
             }
             first.handler = Handler::FloatCompareBranch;
             first.spare = static_cast<std::uint8_t>(taken | (op == Op::dcmpg ? 0b1000 : 0));
@@ -243,20 +312,29 @@ void fuseLocals(std::vector<DecodedInsn>& insns) {
         const DecodedInsn& second = insns[next];
         Handler fused = Handler::Unhandled;
         switch (second.handler) {
-        case Handler::FloatConstAdd: fused = Handler::LocalConstAdd; break;
-        case Handler::FloatConstSub: fused = Handler::LocalConstSub; break;
-        case Handler::FloatConstMul: fused = Handler::LocalConstMul; break;
-        case Handler::FloatConstDiv: fused = Handler::LocalConstDiv; break;
+        case Handler::FloatConstAdd:
+            fused = Handler::LocalConstAdd;
+            break;
+        case Handler::FloatConstSub:
+            fused = Handler::LocalConstSub;
+            break;
+        case Handler::FloatConstMul:
+            fused = Handler::LocalConstMul;
+            break;
+        case Handler::FloatConstDiv:
+            fused = Handler::LocalConstDiv;
+            break;
         case Handler::DLoad:
         case Handler::PushFloat:
         case Handler::PushFloatBits: {
             const std::size_t third = next + second.length;
             if (third < size && insns[third].handler == Handler::FloatCompareBranch)
-                fused = second.handler == Handler::DLoad ? Handler::LocalsCompareBranch
-                                                         : Handler::LocalConstCompareBranch;
+                fused =
+                    second.handler == Handler::DLoad ? Handler::LocalsCompareBranch : Handler::LocalConstCompareBranch;
             break;
         }
-        default: break;
+        default:
+            break;
         }
         if (fused == Handler::Unhandled)
             continue;

@@ -15,84 +15,84 @@ class SRB;
 // through one table (made from this list). Forms of one operation share it (the slot forms of a
 // load, the constant pushes of ints, both jumps); checks of the code that failed while decoding
 // are faults.
-#define SRB_HANDLERS(X) \
-    X(Unhandled) /* an opcode the interpreter does not perform */ \
-    X(Truncated) /* the operands run past the end of the code */ \
-    X(SlotRange) /* operand: the slot, beyond the method's slots */ \
-    X(SlotKind) /* operand: the slot, which holds no local of the opcode's kind */ \
-    X(PushNull) \
-    X(PushInt) /* operand: the value (iconst_*, bipush, sipush) */ \
-    X(PushFloat) /* operand: the value (dconst_*) */ \
-    X(PushFloatBits) /* operand: the value's bits (ldc2_w of a float resolved while decoding) */ \
-    X(Ldc) /* ldc, ldc_w */ \
-    X(Ldc2) \
-    X(ILoad) \
-    X(DLoad) \
-    X(ALoad) \
-    X(IStore) \
-    X(DStore) \
-    X(AStore) \
-    X(IAStore) \
-    X(DAStore) \
-    X(AAStore) \
-    X(BAStore) \
-    X(Pop) \
-    X(Pop2) \
-    X(Dup) \
-    X(Dup2) \
-    X(DAdd) \
-    X(DSub) \
-    X(DMul) \
-    X(DDiv) \
-    X(DRem) \
-    X(DNeg) \
-    X(IAnd) \
-    X(IOr) \
-    X(IXor) \
-    X(D2I) \
-    X(DCmpL) \
-    X(DCmpG) \
-    X(IfEq) \
-    X(IfNe) \
-    X(IfLt) \
-    X(IfGe) \
-    X(IfGt) \
-    X(IfLe) \
-    X(IfICmpEq) \
-    X(IfICmpNe) \
-    X(IfICmpLt) \
-    X(IfICmpGe) \
-    X(IfICmpGt) \
-    X(IfICmpLe) \
-    X(Goto) /* goto, goto_w */ \
-    X(TableSwitch) \
-    X(Return) /* every return form */ \
-    X(GetStatic) \
-    X(PutStatic) \
-    X(InvokeStatic) \
-    X(NewArray) \
-    X(ANewArray) \
-    X(IfNonNull) \
-    /* Pairs fused in the running form (operand: the float constant's bits); when the top entry */ \
-    /* is no float above the frame's locals they push the constant only. */ \
-    X(FloatConstAdd) /* a float constant, then dadd */ \
-    X(FloatConstSub) \
-    X(FloatConstMul) \
-    X(FloatConstDiv) \
-    /* dcmpl or dcmpg, then ifeq..ifle (operand: the branch target; spare: per result -1, 0, 1 */ \
-    /* whether the branch is taken, bit 3 set for dcmpg); without two floats on top: dcmp only. */ \
-    X(FloatCompareBranch) \
-    /* A float local, then one of the fused constant operations (local: the local's index, */ \
-    /* operand: the constant's bits); pc is at the operation. */ \
-    X(LocalConstAdd) \
-    X(LocalConstSub) \
-    X(LocalConstMul) \
-    X(LocalConstDiv) \
-    /* Two float locals, then a fused compare and branch (local, operand: the locals' indices); */ \
-    /* pc is at the compare, which holds the branch. */ \
-    X(LocalsCompareBranch) \
-    /* A float local and a float constant, then a fused compare and branch (local: the local's */ \
-    /* index, operand: the constant's bits); pc is at the compare, which holds the branch. */ \
+#define SRB_HANDLERS(X)                                                                                                \
+    X(Unhandled) /* an opcode the interpreter does not perform */                                                      \
+    X(Truncated) /* the operands run past the end of the code */                                                       \
+    X(SlotRange) /* operand: the slot, beyond the method's slots */                                                    \
+    X(SlotKind)  /* operand: the slot, which holds no local of the opcode's kind */                                    \
+    X(PushNull)                                                                                                        \
+    X(PushInt)       /* operand: the value (iconst_*, bipush, sipush) */                                               \
+    X(PushFloat)     /* operand: the value (dconst_*) */                                                               \
+    X(PushFloatBits) /* operand: the value's bits (ldc2_w of a float resolved while decoding) */                       \
+    X(Ldc)           /* ldc, ldc_w */                                                                                  \
+    X(Ldc2)                                                                                                            \
+    X(ILoad)                                                                                                           \
+    X(DLoad)                                                                                                           \
+    X(ALoad)                                                                                                           \
+    X(IStore)                                                                                                          \
+    X(DStore)                                                                                                          \
+    X(AStore)                                                                                                          \
+    X(IAStore)                                                                                                         \
+    X(DAStore)                                                                                                         \
+    X(AAStore)                                                                                                         \
+    X(BAStore)                                                                                                         \
+    X(Pop)                                                                                                             \
+    X(Pop2)                                                                                                            \
+    X(Dup)                                                                                                             \
+    X(Dup2)                                                                                                            \
+    X(DAdd)                                                                                                            \
+    X(DSub)                                                                                                            \
+    X(DMul)                                                                                                            \
+    X(DDiv)                                                                                                            \
+    X(DRem)                                                                                                            \
+    X(DNeg)                                                                                                            \
+    X(IAnd)                                                                                                            \
+    X(IOr)                                                                                                             \
+    X(IXor)                                                                                                            \
+    X(D2I)                                                                                                             \
+    X(DCmpL)                                                                                                           \
+    X(DCmpG)                                                                                                           \
+    X(IfEq)                                                                                                            \
+    X(IfNe)                                                                                                            \
+    X(IfLt)                                                                                                            \
+    X(IfGe)                                                                                                            \
+    X(IfGt)                                                                                                            \
+    X(IfLe)                                                                                                            \
+    X(IfICmpEq)                                                                                                        \
+    X(IfICmpNe)                                                                                                        \
+    X(IfICmpLt)                                                                                                        \
+    X(IfICmpGe)                                                                                                        \
+    X(IfICmpGt)                                                                                                        \
+    X(IfICmpLe)                                                                                                        \
+    X(Goto) /* goto, goto_w */                                                                                         \
+    X(TableSwitch)                                                                                                     \
+    X(Return) /* every return form */                                                                                  \
+    X(GetStatic)                                                                                                       \
+    X(PutStatic)                                                                                                       \
+    X(InvokeStatic)                                                                                                    \
+    X(NewArray)                                                                                                        \
+    X(ANewArray)                                                                                                       \
+    X(IfNonNull)                                                                                                       \
+    /* Pairs fused in the running form (operand: the float constant's bits); when the top entry */                     \
+    /* is no float above the frame's locals they push the constant only. */                                            \
+    X(FloatConstAdd) /* a float constant, then dadd */                                                                 \
+    X(FloatConstSub)                                                                                                   \
+    X(FloatConstMul)                                                                                                   \
+    X(FloatConstDiv)                                                                                                   \
+    /* dcmpl or dcmpg, then ifeq..ifle (operand: the branch target; spare: per result -1, 0, 1 */                      \
+    /* whether the branch is taken, bit 3 set for dcmpg); without two floats on top: dcmp only. */                     \
+    X(FloatCompareBranch)                                                                                              \
+    /* A float local, then one of the fused constant operations (local: the local's index, */                          \
+    /* operand: the constant's bits); pc is at the operation. */                                                       \
+    X(LocalConstAdd)                                                                                                   \
+    X(LocalConstSub)                                                                                                   \
+    X(LocalConstMul)                                                                                                   \
+    X(LocalConstDiv)                                                                                                   \
+    /* Two float locals, then a fused compare and branch (local, operand: the locals' indices); */                     \
+    /* pc is at the compare, which holds the branch. */                                                                \
+    X(LocalsCompareBranch)                                                                                             \
+    /* A float local and a float constant, then a fused compare and branch (local: the local's */                      \
+    /* index, operand: the constant's bits); pc is at the compare, which holds the branch. */                          \
     X(LocalConstCompareBranch)
 
 enum class Handler : std::uint8_t {
@@ -144,8 +144,7 @@ struct MethodCode {
     // instruction each at the first one's offset (the second keeps its own entry, for branches
     // that land on it). Never reads outside the code.
     static std::unique_ptr<MethodCode> decode(const std::vector<std::uint8_t>& code, std::int32_t localSlotCount,
-                                              const std::vector<std::int32_t>& localKinds,
-                                              const SRB* pool = nullptr);
+                                              const std::vector<std::int32_t>& localKinds, const SRB* pool = nullptr);
 };
 
 // Bytes of the instruction at pc (below the code's size): the opcode and its operands, for

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rulefile/RuleFileInfoImpl.h"
 #include "gnr/Annotation.h"
+#include "rulefile/RuleFileInfoImpl.h"
 #include "util/Version.h"
 
 #include <cstddef>

@@ -1,12 +1,12 @@
 // Start-up and shut-down of the runtime.
-#include "support/ApiException.h"
-#include "support/BufferProtocol.h"
 #include "extension/ExtensionManagerImpl.h"
 #include "log/LogImpl.h"
 #include "runtime/BuiltinFactories.h"
 #include "runtime/BuiltinShader.h"
 #include "runtime/ExecutorPoolRelease.h"
 #include "runtime/RuntimeState.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
 
 #include "gnr/Runtime.h"
 #include "gnr/Version.h"

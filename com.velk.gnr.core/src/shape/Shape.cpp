@@ -157,7 +157,9 @@ void Shape::transformTrimPlanes(const util::Matrixf& oldPivotTrafo) {
         plane = std::make_shared<util::TrimPlane>(*plane, m);
 }
 
-std::uint64_t Shape::getHoleCount() const { return geometry ? geometry->getHoleFaceCount() : 0; }
+std::uint64_t Shape::getHoleCount() const {
+    return geometry ? geometry->getHoleFaceCount() : 0;
+}
 
 void Shape::getTreePath(const Shape* shape, std::vector<std::int32_t>& out) {
     out.clear();

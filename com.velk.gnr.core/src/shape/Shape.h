@@ -1,8 +1,8 @@
 #pragma once
 
-#include "values/RuleArguments.h"
 #include "shape/ShapeRandom.h"
 #include "shapeattributes/AttributeStore.h"
+#include "values/RuleArguments.h"
 
 #include "util/BasicCubeMesh.h"
 #include "util/GeometryPtr.h"

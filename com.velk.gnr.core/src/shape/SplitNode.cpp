@@ -455,8 +455,7 @@ std::uint64_t SSplitNode::countLeafEntries() const {
         perRepetition = n > MAX - perRepetition ? MAX : perRepetition + n;
     }
     const auto reps = static_cast<std::uint64_t>(std::max<std::int32_t>(repetitions, 0));
-    const std::uint64_t repeated =
-        reps != 0 && perRepetition > MAX / reps ? MAX : reps * perRepetition;
+    const std::uint64_t repeated = reps != 0 && perRepetition > MAX / reps ? MAX : reps * perRepetition;
     const std::uint64_t remainder = mRemainderLeaves.size();
     return repeated > MAX - remainder ? MAX : repeated + remainder;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shape/Shape.h"
 #include "localedits/SRTracker.h"
+#include "shape/Shape.h"
 
 #include <cstdint>
 #include <iosfwd>

@@ -80,14 +80,13 @@ public:
                    StringPtr& value) const;
     bool getBoolArray(const SetPtr& set, std::int32_t index, const std::wstring& name, const util::Version& version,
                       BoolArrayPtr& value) const;
-    bool getFloatArray(const SetPtr& set, std::int32_t index, const std::wstring& name,
-                       const util::Version& version, FloatArrayPtr& value) const;
-    bool getStringArray(const SetPtr& set, std::int32_t index, const std::wstring& name,
-                        const util::Version& version, StringArrayPtr& value) const;
+    bool getFloatArray(const SetPtr& set, std::int32_t index, const std::wstring& name, const util::Version& version,
+                       FloatArrayPtr& value) const;
+    bool getStringArray(const SetPtr& set, std::int32_t index, const std::wstring& name, const util::Version& version,
+                        StringArrayPtr& value) const;
     // The same with the name's own index (none when the name is unknown).
     bool getBoolByName(const SetPtr& set, const std::wstring& name, const util::Version& version, bool& value) const;
-    bool getFloatByName(const SetPtr& set, const std::wstring& name, const util::Version& version,
-                        double& value) const;
+    bool getFloatByName(const SetPtr& set, const std::wstring& name, const util::Version& version, double& value) const;
     bool getStringByName(const SetPtr& set, const std::wstring& name, const util::Version& version,
                          StringPtr& value) const;
     bool getBoolArrayByName(const SetPtr& set, const std::wstring& name, const util::Version& version,

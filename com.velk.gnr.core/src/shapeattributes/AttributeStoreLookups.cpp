@@ -57,18 +57,18 @@ std::int32_t AttributeStore::getIndex(const std::wstring& name) const {
     return found == mNames.end() ? -1 : static_cast<std::int32_t>(found->second.handle);
 }
 
-#define CORE_ATTRIBUTE_STORE_LOOKUPS(Name, table, type, T)                                                           \
-    bool AttributeStore::get##Name(const SetPtr& s, std::int32_t index, const std::wstring& name,                  \
-                                   const util::Version& version, T& value) const {                                \
-        std::shared_lock lock(mLock);                                                                              \
-        return lookupLocked(table, type, s, index, name, version, value);                                          \
-    }                                                                                                              \
-    bool AttributeStore::get##Name##ByName(const SetPtr& s, const std::wstring& name, const util::Version& version, \
-                                           T& value) const {                                                       \
-        std::shared_lock lock(mLock);                                                                              \
-        const auto found = mNames.find(name);                                                                      \
-        const std::int32_t index = found == mNames.end() ? -1 : static_cast<std::int32_t>(found->second.handle);  \
-        return lookupLocked(table, type, s, index, name, version, value);                                          \
+#define CORE_ATTRIBUTE_STORE_LOOKUPS(Name, table, type, T)                                                             \
+    bool AttributeStore::get##Name(const SetPtr& s, std::int32_t index, const std::wstring& name,                      \
+                                   const util::Version& version, T& value) const {                                     \
+        std::shared_lock lock(mLock);                                                                                  \
+        return lookupLocked(table, type, s, index, name, version, value);                                              \
+    }                                                                                                                  \
+    bool AttributeStore::get##Name##ByName(const SetPtr& s, const std::wstring& name, const util::Version& version,    \
+                                           T& value) const {                                                           \
+        std::shared_lock lock(mLock);                                                                                  \
+        const auto found = mNames.find(name);                                                                          \
+        const std::int32_t index = found == mNames.end() ? -1 : static_cast<std::int32_t>(found->second.handle);       \
+        return lookupLocked(table, type, s, index, name, version, value);                                              \
     }
 
 CORE_ATTRIBUTE_STORE_LOOKUPS(Bool, mBoolTable, BOOL, bool)

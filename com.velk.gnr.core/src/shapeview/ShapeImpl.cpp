@@ -161,8 +161,7 @@ bool ShapeImpl::getBool(const std::wstring& key) const {
         return builtin;
     bool value = false;
     if (declaredType(key) == AttributeStore::BOOL &&
-        mContext->attributeStore.getBoolByName(mShape->attrIndexSet, key, mContext->ruleFile->compilerVersion(),
-                                               value))
+        mContext->attributeStore.getBoolByName(mShape->attrIndexSet, key, mContext->ruleFile->compilerVersion(), value))
         return value;
     refuse("bool", key);
 }
@@ -214,8 +213,8 @@ std::int32_t ShapeImpl::getInt(const std::wstring& key) const {
 const std::vector<std::uint8_t>& ShapeImpl::getBoolArray(const std::wstring& key) const {
     AttributeStore::BoolArrayPtr value;
     if (declaredType(key) != AttributeStore::BOOLARRAY ||
-        !mContext->attributeStore.getBoolArrayByName(mShape->attrIndexSet, key,
-                                                     mContext->ruleFile->compilerVersion(), value) ||
+        !mContext->attributeStore.getBoolArrayByName(mShape->attrIndexSet, key, mContext->ruleFile->compilerVersion(),
+                                                     value) ||
         !value)
         refuse("bool array", key);
     auto copy = std::make_shared<const std::vector<std::uint8_t>>(value->elements().begin(), value->elements().end());
@@ -231,8 +230,8 @@ const std::vector<std::int32_t>& ShapeImpl::getIntArray(const std::wstring& key)
 const std::vector<double>& ShapeImpl::getFloatArray(const std::wstring& key) const {
     AttributeStore::FloatArrayPtr value;
     if (declaredType(key) != AttributeStore::FLOATARRAY ||
-        !mContext->attributeStore.getFloatArrayByName(mShape->attrIndexSet, key,
-                                                      mContext->ruleFile->compilerVersion(), value) ||
+        !mContext->attributeStore.getFloatArrayByName(mShape->attrIndexSet, key, mContext->ruleFile->compilerVersion(),
+                                                      value) ||
         !value)
         refuse("float array", key);
     auto copy = std::make_shared<const std::vector<double>>(value->elements());
@@ -244,8 +243,8 @@ const std::vector<double>& ShapeImpl::getFloatArray(const std::wstring& key) con
 const std::vector<std::wstring>& ShapeImpl::getStringArray(const std::wstring& key) const {
     AttributeStore::StringArrayPtr value;
     if (declaredType(key) != AttributeStore::STRINGARRAY ||
-        !mContext->attributeStore.getStringArrayByName(mShape->attrIndexSet, key,
-                                                       mContext->ruleFile->compilerVersion(), value) ||
+        !mContext->attributeStore.getStringArrayByName(mShape->attrIndexSet, key, mContext->ruleFile->compilerVersion(),
+                                                       value) ||
         !value)
         refuse("string array", key);
     std::vector<std::wstring> strings;

@@ -145,7 +145,8 @@ std::wstring colorText(const util::Material& material);
 // The geometry's coordinates into world in double precision, exactly as
 // gnrx::ShapeUtils::getGeometryToWorldTrafo forms them: origin, pivot, scope (sizes kept at least
 // 1e-5 away from 0) and the fit matrix of the geometry (none: identity).
-util::Matrixd geometryToWorldTrafo(const DerivationContext& context, const Shape& shape, const util::Geometry* geometry);
+util::Matrixd geometryToWorldTrafo(const DerivationContext& context, const Shape& shape,
+                                   const util::Geometry* geometry);
 // The rule name of the context's initial shape as the view's "initialShape.startRule" gives it:
 // the method name with its "$" made "."; empty without rule.
 std::wstring initialShapeStartRule(const DerivationContext& context);

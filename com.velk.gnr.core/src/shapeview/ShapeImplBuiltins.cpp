@@ -81,8 +81,10 @@ double ShapeImpl::getInitialShapeOriginPz() const {
 
 // The view's material answers the material attributes (color.rgb below reads the shape's own).
 #define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
-    GNR_MATERIAL_IF_FLOAT(kind, double ShapeImpl::getMaterial##Camel() const { return material().ident(); })          \
-    GNR_MATERIAL_IF_TEXT(kind, const std::wstring& ShapeImpl::getMaterial##Camel() const { return material().ident(); })
+    GNR_MATERIAL_IF_FLOAT(                                                                                             \
+        kind, double ShapeImpl::getMaterial##Camel() const { return material().ident(); })                             \
+    GNR_MATERIAL_IF_TEXT(                                                                                              \
+        kind, const std::wstring& ShapeImpl::getMaterial##Camel() const { return material().ident(); })
 #include "util/MaterialAttributes.def"
 
 double ShapeImpl::getPivotOx() const {

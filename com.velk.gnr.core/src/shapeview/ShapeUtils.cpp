@@ -1,9 +1,9 @@
 // Shape and material facts for encoders: world transformations and boxes, rule names and
 // arguments, material combination.
-#include "values/RuleText.h"
 #include "generate/ShapeTree.h"
 #include "material/MaterialImpl.h"
 #include "shapeview/ShapeImpl.h"
+#include "values/RuleText.h"
 
 #include "gnrx/LogFormatter.h"
 #include "gnrx/Shape.h"
@@ -84,10 +84,11 @@ const srb::SRB* ruleFileOf(const core::ShapeImpl& shape) {
 
 namespace core {
 
-util::Matrixd geometryToWorldTrafo(const DerivationContext& context, const Shape& shape, const util::Geometry* geometry) {
-    const util::Matrixd mo = placement(context.worldOrigin[0], context.worldOrigin[1], context.worldOrigin[2],
-                                       context.worldOrientation.x, context.worldOrientation.y,
-                                       context.worldOrientation.z);
+util::Matrixd geometryToWorldTrafo(const DerivationContext& context, const Shape& shape,
+                                   const util::Geometry* geometry) {
+    const util::Matrixd mo =
+        placement(context.worldOrigin[0], context.worldOrigin[1], context.worldOrigin[2], context.worldOrientation.x,
+                  context.worldOrientation.y, context.worldOrientation.z);
     const util::Matrixd mp = placement(shape.pivotPosition.x, shape.pivotPosition.y, shape.pivotPosition.z,
                                        shape.pivotRotation.x, shape.pivotRotation.y, shape.pivotRotation.z);
     util::Matrixd ms = placement(shape.scopeTranslation.x, shape.scopeTranslation.y, shape.scopeTranslation.z,
@@ -116,7 +117,8 @@ std::vector<std::int32_t> ruleParameterKinds(const srb::SRB* srb, std::int32_t r
     if (method != nullptr) {
         const std::size_t count =
             std::min(static_cast<std::size_t>(std::max(method->argCount, 0)), method->localArrayKinds.size());
-        kinds.assign(method->localArrayKinds.begin(), method->localArrayKinds.begin() + static_cast<std::ptrdiff_t>(count));
+        kinds.assign(method->localArrayKinds.begin(),
+                     method->localArrayKinds.begin() + static_cast<std::ptrdiff_t>(count));
     }
     return kinds;
 }

@@ -46,7 +46,9 @@ public:
     }
 
     // The vectors the calling thread keeps.
-    static std::size_t kept() noexcept { return tStock.count; }
+    static std::size_t kept() noexcept {
+        return tStock.count;
+    }
 
 private:
     // Plain data, so that reaching it costs no initialization check.

@@ -50,7 +50,8 @@ void ThreadedExecutor::Worker::operator()() const {
                     {
                         std::unique_lock<std::mutex> lock(output->mutex);
                         if (output->capacity != 0)
-                            output->condition.wait(lock, [&] { return output->commands.size() + 1 <= output->capacity; });
+                            output->condition.wait(lock,
+                                                   [&] { return output->commands.size() + 1 <= output->capacity; });
                         output->commands.push_back(command);
                         output->condition.notify_one();
                     }
@@ -74,8 +75,8 @@ void ThreadedExecutor::Worker::operator()() const {
             {
                 std::unique_lock<std::mutex> lock(output->mutex);
                 if (output->capacity != 0) {
-                    output->condition.wait(
-                        lock, [&] { return output->commands.size() + local.size() <= output->capacity; });
+                    output->condition.wait(lock,
+                                           [&] { return output->commands.size() + local.size() <= output->capacity; });
                 }
                 output->commands.insert(output->commands.end(), local.begin(), local.end());
                 output->condition.notify_one();
@@ -172,7 +173,8 @@ void ThreadedExecutor::execute(std::vector<Command*>& batch, const std::vector<T
             batch[0]->execute();
             return;
         }
-        const auto quota = static_cast<std::int64_t>((static_cast<std::uint64_t>(n) + static_cast<std::uint64_t>(sum)) / w + 1);
+        const auto quota =
+            static_cast<std::int64_t>((static_cast<std::uint64_t>(n) + static_cast<std::uint64_t>(sum)) / w + 1);
         std::size_t c = 0;
         for (std::size_t i = 0; i < w && c < n; ++i) {
             if (loads[i] >= quota)
@@ -185,8 +187,8 @@ void ThreadedExecutor::execute(std::vector<Command*>& batch, const std::vector<T
             {
                 std::unique_lock<std::mutex> lock(slot.input.mutex);
                 if (slot.input.capacity != 0) {
-                    slot.input.condition.wait(
-                        lock, [&] { return slot.input.commands.size() + k <= slot.input.capacity; });
+                    slot.input.condition.wait(lock,
+                                              [&] { return slot.input.commands.size() + k <= slot.input.capacity; });
                 }
                 slot.input.commands.insert(slot.input.commands.end(), batch.begin() + static_cast<std::ptrdiff_t>(c),
                                            batch.begin() + static_cast<std::ptrdiff_t>(c + k));

@@ -87,7 +87,9 @@ public:
     // Stops and joins every worker; commands left in any queue are not destroyed.
     ~ThreadedExecutor();
 
-    std::size_t getWorkerCount() const { return workers.size(); }
+    std::size_t getWorkerCount() const {
+        return workers.size();
+    }
     // Commands handed to the worker and not yet back in the output queue (a snapshot).
     std::int64_t getPendingCount(std::size_t worker) const {
         return workers.at(worker)->pending.load(std::memory_order_acquire);

@@ -20,8 +20,8 @@ template <std::size_t N> void copyInto(double (&field)[N], const std::vector<dou
     std::copy_n(values.begin(), std::min(values.size(), N), field); // values beyond the field are ignored
 }
 
-std::shared_ptr<Texture> make(const util::TextureHeader& metadata, const std::shared_ptr<URI>& uri,
-                              std::uint32_t width, std::uint32_t height, Texture::PixelFormat format,
+std::shared_ptr<Texture> make(const util::TextureHeader& metadata, const std::shared_ptr<URI>& uri, std::uint32_t width,
+                              std::uint32_t height, Texture::PixelFormat format,
                               std::unique_ptr<std::uint8_t[]> pixels) {
     util::TextureHeader header = metadata;
     header.width = width;
@@ -98,8 +98,7 @@ std::shared_ptr<Texture> TextureBuilder::createTexture(const std::shared_ptr<URI
 }
 
 std::shared_ptr<Texture> TextureBuilder::createTextureAndReset(const std::shared_ptr<URI>& uri, std::uint32_t width,
-                                                               std::uint32_t height,
-                                                               const Texture::PixelFormat& format,
+                                                               std::uint32_t height, const Texture::PixelFormat& format,
                                                                std::uint8_t* pixels) {
     std::unique_ptr<std::uint8_t[]> owned(pixels);
     auto texture = make(*mHeader, uri, width, height, format, std::move(owned));

@@ -66,7 +66,9 @@ InternedString& InternedString::operator=(const InternedString& other) noexcept 
     return *this;
 }
 
-InternedString::~InternedString() { release(); }
+InternedString::~InternedString() {
+    release();
+}
 
 void InternedString::release() noexcept {
     if (mEntry == nullptr)

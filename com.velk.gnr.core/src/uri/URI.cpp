@@ -11,6 +11,8 @@ URIPtr URI::create() {
     return empty;
 }
 
-URIPtr URI::create(const std::wstring& text) { return std::make_shared<URIImpl>(std::wstring_view(text)); }
+URIPtr URI::create(const std::wstring& text) {
+    return std::make_shared<URIImpl>(std::wstring_view(text));
+}
 
 } // namespace gnrx

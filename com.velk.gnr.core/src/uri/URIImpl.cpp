@@ -119,19 +119,29 @@ void URIImpl::deriveParts() {
     }
 }
 
-bool URIImpl::isValid() const { return mValid; }
+bool URIImpl::isValid() const {
+    return mValid;
+}
 
 bool URIImpl::isFilePath() const {
     return getScheme() == URI::SCHEME_FILE && !isComposite() && getQuery().empty() && getFragment().empty();
 }
 
-bool URIImpl::isComposite() const { return mNested && mNested->isValid(); }
+bool URIImpl::isComposite() const {
+    return mNested && mNested->isValid();
+}
 
-URIPtr URIImpl::getNestedURI() const { return mNested; }
+URIPtr URIImpl::getNestedURI() const {
+    return mNested;
+}
 
-const std::wstring& URIImpl::getText() const { return mText.get(); }
+const std::wstring& URIImpl::getText() const {
+    return mText.get();
+}
 
-std::string URIImpl::getTextUTF8() const { return uri::toUTF8(mText.get()); }
+std::string URIImpl::getTextUTF8() const {
+    return uri::toUTF8(mText.get());
+}
 
 std::wstring URIImpl::getNativeText() const {
     if (getScheme() != URI::SCHEME_UNC)
@@ -143,26 +153,48 @@ std::wstring URIImpl::getNativeText() const {
     return text;
 }
 
-const std::wstring& URIImpl::getScheme() const { return mScheme.get(); }
+const std::wstring& URIImpl::getScheme() const {
+    return mScheme.get();
+}
 
-const std::wstring& URIImpl::getHost() const { return mHost.get(); }
+const std::wstring& URIImpl::getHost() const {
+    return mHost.get();
+}
 
-std::wstring URIImpl::getPath() const { return mNativePath.get(); }
+std::wstring URIImpl::getPath() const {
+    return mNativePath.get();
+}
 
-std::wstring URIImpl::getBaseName() const { return std::wstring(uri::pathBaseName(mNativePath.get())); }
+std::wstring URIImpl::getBaseName() const {
+    return std::wstring(uri::pathBaseName(mNativePath.get()));
+}
 
-const std::wstring& URIImpl::getExtension() const { return mExtension.get(); }
+const std::wstring& URIImpl::getExtension() const {
+    return mExtension.get();
+}
 
-bool URIImpl::hasQuery() const { return !getQuery().empty(); }
+bool URIImpl::hasQuery() const {
+    return !getQuery().empty();
+}
 
-std::wstring URIImpl::getQueryValue(const std::wstring& key) const { return itemValue(getQuery(), key); }
+std::wstring URIImpl::getQueryValue(const std::wstring& key) const {
+    return itemValue(getQuery(), key);
+}
 
-const std::wstring& URIImpl::getQuery() const { return mQuery.get(); }
+const std::wstring& URIImpl::getQuery() const {
+    return mQuery.get();
+}
 
-bool URIImpl::hasFragment() const { return !getFragment().empty(); }
+bool URIImpl::hasFragment() const {
+    return !getFragment().empty();
+}
 
-std::wstring URIImpl::getFragmentValue(const std::wstring& key) const { return itemValue(getFragment(), key); }
+std::wstring URIImpl::getFragmentValue(const std::wstring& key) const {
+    return itemValue(getFragment(), key);
+}
 
-const std::wstring& URIImpl::getFragment() const { return mFragment.get(); }
+const std::wstring& URIImpl::getFragment() const {
+    return mFragment.get();
+}
 
 } // namespace gnrx

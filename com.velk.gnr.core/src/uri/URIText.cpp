@@ -67,7 +67,9 @@ std::string normalizePath(std::string text) {
     return text;
 }
 
-std::string percentEncode(std::string_view text) { return util::percentEncode(std::string(text)); }
+std::string percentEncode(std::string_view text) {
+    return util::percentEncode(std::string(text));
+}
 
 std::string percentDecode(std::string_view text) {
     std::string out;
@@ -91,7 +93,9 @@ std::wstring fromUTF8(std::string_view text) {
     return util::toUTF16FromUTF8(std::string(text), util::ConversionMode::skip);
 }
 
-std::string toUTF8(std::wstring_view text) { return util::toUTF8FromUTF16(std::wstring(text)); }
+std::string toUTF8(std::wstring_view text) {
+    return util::toUTF8FromUTF16(std::wstring(text));
+}
 
 std::string toLowerHex(std::uint64_t value) {
     char buffer[16];
@@ -99,7 +103,9 @@ std::string toLowerHex(std::uint64_t value) {
     return std::string(buffer, result.ptr);
 }
 
-bool isPathSeparator(wchar_t c) noexcept { return c == L'/' || c == L'\\'; }
+bool isPathSeparator(wchar_t c) noexcept {
+    return c == L'/' || c == L'\\';
+}
 
 std::wstring_view lastPathElement(std::wstring_view path) noexcept {
     if (!path.empty() && isPathSeparator(path.back()))
@@ -131,4 +137,3 @@ std::wstring_view pathWithoutExtension(std::wstring_view path) noexcept {
 }
 
 } // namespace gnrx::uri
-

@@ -90,7 +90,6 @@ template <class T> std::wstring tableText(const std::vector<T>& elements, std::u
     return text;
 }
 
-
 // Made at load, before any rule runs.
 const FloatArrayPtr kEmptyFloatArray = makeArray<double>({});
 const BoolArrayPtr kEmptyBoolArray = makeArray<unsigned char>({});

@@ -66,8 +66,7 @@ const StringArrayPtr& emptyStringArray();
 const FloatArrayPtr& zeroIndexArray();
 
 // An array over new storage: one row when rows is not given (0 for no elements).
-template <class T>
-std::shared_ptr<const Array<T>> makeArray(std::vector<T> elements, std::uint64_t rows = 1) {
+template <class T> std::shared_ptr<const Array<T>> makeArray(std::vector<T> elements, std::uint64_t rows = 1) {
     return std::make_shared<const Array<T>>(std::make_shared<const std::vector<T>>(std::move(elements)), rows);
 }
 

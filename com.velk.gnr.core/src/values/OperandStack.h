@@ -86,7 +86,9 @@ template <class T> struct OperandList : std::vector<T> {
     }
 
 private:
-    [[gnu::noinline]] void pushGrowing(T v) { this->push_back(v); }
+    [[gnu::noinline]] void pushGrowing(T v) {
+        this->push_back(v);
+    }
 };
 
 // The interpreter's operand stack: one tag per operand and a list per kind of value. The typed

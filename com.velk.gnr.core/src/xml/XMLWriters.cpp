@@ -19,8 +19,8 @@ std::ostream& openAttribute(std::ostream& out, const wchar_t* key) {
 }
 
 template <typename T, typename WriteItem>
-std::ostream& writeArray(std::ostream& out, const wchar_t* key, const char* type, const T* values,
-                         std::size_t count, WriteItem writeItem) {
+std::ostream& writeArray(std::ostream& out, const wchar_t* key, const char* type, const T* values, std::size_t count,
+                         WriteItem writeItem) {
     openAttribute(out, key) << "type=\"" << type << "\">";
     for (std::size_t i = 0; i < count; ++i) {
         out << "<item>";
@@ -51,14 +51,22 @@ std::string decimalSigned(std::int64_t v) {
 
 const char* annotationTypeName(gnr::AnnotationArgumentType type) {
     switch (static_cast<std::int32_t>(type)) {
-    case gnr::AAT_VOID: return "void";
-    case gnr::AAT_BOOL: return "bool";
-    case gnr::AAT_FLOAT: return "float";
-    case gnr::AAT_STR: return "str";
-    case gnr::AAT_BOOL_ARRAY: return "bool_array";
-    case gnr::AAT_FLOAT_ARRAY: return "float_array";
-    case gnr::AAT_STR_ARRAY: return "str_array";
-    default: return "?";
+    case gnr::AAT_VOID:
+        return "void";
+    case gnr::AAT_BOOL:
+        return "bool";
+    case gnr::AAT_FLOAT:
+        return "float";
+    case gnr::AAT_STR:
+        return "str";
+    case gnr::AAT_BOOL_ARRAY:
+        return "bool_array";
+    case gnr::AAT_FLOAT_ARRAY:
+        return "float_array";
+    case gnr::AAT_STR_ARRAY:
+        return "str_array";
+    default:
+        return "?";
     }
 }
 
@@ -66,12 +74,23 @@ std::wstring escapeXML(const wchar_t* text) {
     std::wstring out;
     for (const wchar_t* c = text; *c != L'\0'; ++c) {
         switch (*c) {
-        case L'&': out += L"&amp;"; break;
-        case L'"': out += L"&quot;"; break;
-        case L'\'': out += L"&apos;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        default: out.push_back(*c);
+        case L'&':
+            out += L"&amp;";
+            break;
+        case L'"':
+            out += L"&quot;";
+            break;
+        case L'\'':
+            out += L"&apos;";
+            break;
+        case L'<':
+            out += L"&lt;";
+            break;
+        case L'>':
+            out += L"&gt;";
+            break;
+        default:
+            out.push_back(*c);
         }
     }
     return out;
@@ -168,8 +187,7 @@ std::ostream& xmlWriteAttribute(std::ostream& out, const wchar_t* key, const boo
     return writeArray(out, key, "bool_array", values, count, [&](bool v) { out << (v ? "true" : "false"); });
 }
 
-std::ostream& xmlWriteAttribute(std::ostream& out, const wchar_t* key, const std::int32_t* values,
-                                std::size_t count) {
+std::ostream& xmlWriteAttribute(std::ostream& out, const wchar_t* key, const std::int32_t* values, std::size_t count) {
     return writeArray(out, key, "int_array", values, count, [&](std::int32_t v) { out << decimalSigned(v); });
 }
 

@@ -37,12 +37,10 @@ std::ostream& xmlWriteAttribute(std::ostream& out, const wchar_t* key, const wch
 
 // "\n\t<attribute key="k" type="t_array"><item>v</item>...</attribute>"
 std::ostream& xmlWriteAttribute(std::ostream& out, const wchar_t* key, const bool* values, std::size_t count);
-std::ostream& xmlWriteAttribute(std::ostream& out, const wchar_t* key, const std::int32_t* values,
-                                std::size_t count);
+std::ostream& xmlWriteAttribute(std::ostream& out, const wchar_t* key, const std::int32_t* values, std::size_t count);
 // key "persistentIds"
 std::ostream& xmlWriteAttribute(std::ostream& out, const std::int64_t* values, std::size_t count);
 std::ostream& xmlWriteAttribute(std::ostream& out, const wchar_t* key, const double* values, std::size_t count);
-std::ostream& xmlWriteAttribute(std::ostream& out, const wchar_t* key, const wchar_t* const* values,
-                                std::size_t count);
+std::ostream& xmlWriteAttribute(std::ostream& out, const wchar_t* key, const wchar_t* const* values, std::size_t count);
 
 } // namespace util

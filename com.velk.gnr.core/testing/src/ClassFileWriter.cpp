@@ -50,7 +50,9 @@ void ClassFileWriter::setVersion(std::uint16_t major, std::uint16_t minor) {
 
 // --- encoders ---
 
-void ClassFileWriter::put1(Bytes& out, std::uint8_t value) { out.push_back(value); }
+void ClassFileWriter::put1(Bytes& out, std::uint8_t value) {
+    out.push_back(value);
+}
 
 void ClassFileWriter::put2(Bytes& out, std::uint16_t value) {
     out.push_back(static_cast<std::uint8_t>(value >> 8));
@@ -85,7 +87,16 @@ void ClassFileWriter::putAnnotation(Bytes& out, const AnnotationSpec& annotation
 void ClassFileWriter::putElementValue(Bytes& out, const ElementValueSpec& value) {
     put1(out, static_cast<std::uint8_t>(value.tag));
     switch (value.tag) {
-    case 'B': case 'C': case 'D': case 'F': case 'I': case 'J': case 'S': case 'Z': case 's': case 'c':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'F':
+    case 'I':
+    case 'J':
+    case 'S':
+    case 'Z':
+    case 's':
+    case 'c':
         put2(out, value.first);
         break;
     case 'e':
@@ -162,9 +173,13 @@ std::uint16_t ClassFileWriter::doubleFloat(double value) {
     return addEntry(6, std::move(payload), 2, true);
 }
 
-std::uint16_t ClassFileWriter::classRef(std::string_view internalName) { return classAt(utf8(internalName)); }
+std::uint16_t ClassFileWriter::classRef(std::string_view internalName) {
+    return classAt(utf8(internalName));
+}
 
-std::uint16_t ClassFileWriter::string(std::string_view text) { return stringAt(utf8(text)); }
+std::uint16_t ClassFileWriter::string(std::string_view text) {
+    return stringAt(utf8(text));
+}
 
 std::uint16_t ClassFileWriter::nameAndType(std::string_view name, std::string_view descriptor) {
     const std::uint16_t nameIndex = utf8(name);
@@ -229,7 +244,9 @@ void ClassFileWriter::addMethod(std::uint16_t accessFlags, std::uint16_t nameInd
     mMethods.push_back({accessFlags, nameIndex, descriptorIndex, std::move(attributes)});
 }
 
-void ClassFileWriter::appendTrailing(const Bytes& bytes) { mTrailing.insert(mTrailing.end(), bytes.begin(), bytes.end()); }
+void ClassFileWriter::appendTrailing(const Bytes& bytes) {
+    mTrailing.insert(mTrailing.end(), bytes.begin(), bytes.end());
+}
 
 AttributeBytes ClassFileWriter::raw(std::string_view name, Bytes content, std::optional<std::uint32_t> declaredLength) {
     return {utf8(name), declaredLength, std::move(content)};

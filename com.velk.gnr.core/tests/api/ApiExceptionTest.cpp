@@ -33,15 +33,22 @@ TEST(ApiException, FormatsItsMessages) {
 TEST(ApiException, ClassifiesEachKindOfException) {
     gnr::setLogLevel(gnr::LOG_TRACE);
     const std::vector<Case> cases = {
-        {"gnr::createEncoderInfo", [] { throw gnrx::StatusException(gnr::STATUS_ENCODER_NOT_FOUND); },
+        {"gnr::createEncoderInfo",
+         [] { throw gnrx::StatusException(gnr::STATUS_ENCODER_NOT_FOUND); },
          gnr::STATUS_ENCODER_NOT_FOUND,
          {L"gnr::createEncoderInfo failed, exception caught: 'Encoder not found.'",
           L"Status code = 20 = Encoder not found."}},
-        {"gnr::init", [] { throw std::invalid_argument("bad path"); }, gnr::STATUS_UNSPECIFIED_ERROR,
+        {"gnr::init",
+         [] { throw std::invalid_argument("bad path"); },
+         gnr::STATUS_UNSPECIFIED_ERROR,
          {L"gnr::init failed, exception caught: 'bad path'"}},
-        {"gnr::createRuleFileInfo", [] { throw 42; }, gnr::STATUS_UNSPECIFIED_ERROR,
+        {"gnr::createRuleFileInfo",
+         [] { throw 42; },
+         gnr::STATUS_UNSPECIFIED_ERROR,
          {L"gnr::createRuleFileInfo failed, unknown exception caught."}},
-        {"merge", [] { throw util::RuntimeErrorST("octree \xC3\xA9"); }, gnr::STATUS_UNSPECIFIED_ERROR,
+        {"merge",
+         [] { throw util::RuntimeErrorST("octree \xC3\xA9"); },
+         gnr::STATUS_UNSPECIFIED_ERROR,
          {L"merge failed, exception caught: 'octree \u00E9'", L"Stacktrace: <Stacktrace not available>"}},
         {"gnr::generate", [] { throw std::bad_alloc(); }, gnr::STATUS_OUT_OF_MEM, {}},
     };

@@ -26,7 +26,7 @@ TEST(Callbacks, DefaultCoordinates) {
         {0, 3, 4, 5, 3, gnr::STATUS_OK},
         {1, 3, 4, 5, -5, gnr::STATUS_OK},
         {4, 3, 4, 5, 4, gnr::STATUS_OK},
-        {3, kEquator / 2, 0, 0, 0, gnr::STATUS_OK},  // 180 reduced
+        {3, kEquator / 2, 0, 0, 0, gnr::STATUS_OK}, // 180 reduced
         {3, kEquator / 4, 0, 0, 90, gnr::STATUS_OK},
         {2, 0, 0, -kEquator / 4, 0, gnr::STATUS_OK}, // 90 reduced
         {2, 0, 0, kEquator / 8, -45, gnr::STATUS_OK},
@@ -37,9 +37,9 @@ TEST(Callbacks, DefaultCoordinates) {
     };
     for (const auto& c : cases) {
         gnr::Status status = gnr::STATUS_CANCELED;
-        EXPECT_DOUBLE_EQ(callbacks.srlGetCoord(0, static_cast<gnr::Callbacks::CoordSelector>(c.selector), c.x, c.y,
-                                               c.z, &status),
-                         c.expected)
+        EXPECT_DOUBLE_EQ(
+            callbacks.srlGetCoord(0, static_cast<gnr::Callbacks::CoordSelector>(c.selector), c.x, c.y, c.z, &status),
+            c.expected)
             << c.selector;
         EXPECT_EQ(status, c.status) << c.selector;
     }

@@ -1,9 +1,9 @@
 #include "../log/LogTestSupport.h"
 
-#include "support/BufferProtocol.h"
 #include "gnr/Object.h"
-#include "gnrx/GNRUtils.h"
 #include "gnrtest/OwnedObject.h"
+#include "gnrx/GNRUtils.h"
+#include "support/BufferProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,6 @@ public:
 private:
     std::string mText;
 };
-
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
 

@@ -32,15 +32,21 @@ TEST(StringUtils, ConversionsFollowTheBufferProtocol) {
         return gnr::StringUtils::toUTF8FromUTF16(L"\u00E9", r, s, st); // size 3 at capacity 0
     });
     checkBufferProtocol<wchar_t>(L"ab", [](wchar_t* r, size_t* s, gnr::Status* st) {
-        return gnr::StringUtils::toUTF16FromUTF8("a\xFF" "b", r, s, st); // the invalid byte is dropped
+        return gnr::StringUtils::toUTF16FromUTF8("a\xFF"
+                                                 "b",
+                                                 r, s, st); // the invalid byte is dropped
     });
     checkBufferProtocol<wchar_t>(L"a\uFFFDb", [](wchar_t* r, size_t* s, gnr::Status* st) {
-        return gnr::StringUtils::toUTF16FromOSNarrow("a\xFF" "b", r, s, st);
+        return gnr::StringUtils::toUTF16FromOSNarrow("a\xFF"
+                                                     "b",
+                                                     r, s, st);
     });
-    checkBufferProtocol<char>("a\xEF\xBF\xBD" "b\xF0\x9F\x98\x80", [](char* r, size_t* s, gnr::Status* st) {
-        const std::wstring text = std::wstring(L"a") + wchar_t(0xDFFF) + L"b\U0001F600";
-        return gnr::StringUtils::toOSNarrowFromUTF16(text.c_str(), r, s, st);
-    });
+    checkBufferProtocol<char>("a\xEF\xBF\xBD"
+                              "b\xF0\x9F\x98\x80",
+                              [](char* r, size_t* s, gnr::Status* st) {
+                                  const std::wstring text = std::wstring(L"a") + wchar_t(0xDFFF) + L"b\U0001F600";
+                                  return gnr::StringUtils::toOSNarrowFromUTF16(text.c_str(), r, s, st);
+                              });
     checkBufferProtocol<wchar_t>(L"\U0001F600", [](wchar_t* r, size_t* s, gnr::Status* st) {
         return gnr::StringUtils::toUTF16FromUTF8("\xF0\x9F\x98\x80", r, s, st); // one wchar_t
     });

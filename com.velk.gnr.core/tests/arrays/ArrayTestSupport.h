@@ -5,11 +5,11 @@
 
 #include "../interpreter/InterpreterTestSupport.h"
 
+#include "interpreter/BuiltinSignature.h"
+#include "interpreter/Processor.h"
 #include "values/ArrayIndex.h"
 #include "values/GCArray.h"
-#include "interpreter/BuiltinSignature.h"
 #include "values/OperandStack.h"
-#include "interpreter/Processor.h"
 
 #include <cstdint>
 #include <memory>

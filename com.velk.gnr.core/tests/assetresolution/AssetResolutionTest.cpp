@@ -71,9 +71,9 @@ TEST(AssetKeyLookup, CandidatesInOrderAndTheFirstHitWins) {
 TEST(AssetKeyLookup, BuiltinKeysNeverReachTheMap) {
     const RecordingMap map({{L"builtin:cube", L"test:evil.ast"}, {L"/p/assets/builtin:cube", L"test:evil.ast"}});
     const std::vector<std::pair<std::wstring, std::wstring>> cases{
-        {L"builtin:sphere", L"builtin:sphere_16_16"},   {L"builtin:cylinder", L"builtin:cylinder_16"},
-        {L"builtin:cone", L"builtin:cone_16"},           {L"builtin:disk_zx", L"builtin:disk_zx_16"},
-        {L"builtin:cube", L"builtin:cube"},               {L"builtin:cylinder_5", L"builtin:cylinder_5"},
+        {L"builtin:sphere", L"builtin:sphere_16_16"}, {L"builtin:cylinder", L"builtin:cylinder_16"},
+        {L"builtin:cone", L"builtin:cone_16"},        {L"builtin:disk_zx", L"builtin:disk_zx_16"},
+        {L"builtin:cube", L"builtin:cube"},           {L"builtin:cylinder_5", L"builtin:cylinder_5"},
         {L"builtin:Sphere", L"builtin:Sphere"},
     };
     for (const auto& [key, expected] : cases) {
@@ -137,9 +137,8 @@ TEST_F(AssetTest, OnlyMapHitsAreRead) {
         EXPECT_EQ(found[i]->getMessage(), cases[i].message) << cases[i].key;
         EXPECT_EQ(found[i]->getLevel(), 0);
     }
-    EXPECT_EQ(decodesOf(L"/p/assets/memory.png") + decodesOf(L"/p/assets/nested.png") +
-                  decodesOf(L"/p/assets/upper.png"),
-              0);
+    EXPECT_EQ(
+        decodesOf(L"/p/assets/memory.png") + decodesOf(L"/p/assets/nested.png") + decodesOf(L"/p/assets/upper.png"), 0);
 }
 
 TEST_F(AssetTest, OneBackendCallPerProjectAndKey) {
@@ -175,8 +174,7 @@ TEST_F(AssetTest, RecordsSubstitutesAndRuleErrors) {
     EXPECT_EQ(found[0]->getKey(), L"missing.png");
     EXPECT_EQ(found[0]->getURI()->getText(), L"");
     EXPECT_EQ(found[0]->getMessage(), L"Texture not found in ResolveMap.");
-    EXPECT_EQ(p->getTextureData(L"missing.png"),
-              dynamic_cast<const core::TextureImpl&>(*unknown).getCoreTexture());
+    EXPECT_EQ(p->getTextureData(L"missing.png"), dynamic_cast<const core::TextureImpl&>(*unknown).getCoreTexture());
 
     // The empty texture key: the empty texture and nothing else.
     const auto q = processor();
@@ -185,7 +183,8 @@ TEST_F(AssetTest, RecordsSubstitutesAndRuleErrors) {
     EXPECT_EQ(q->getTextureAsset(L"")->getWidth(), 0u);
     EXPECT_TRUE(q->out().record.srlErrors.empty());
     EXPECT_EQ(records().size(), 1u);
-    EXPECT_EQ(q->getTextureData(L""), dynamic_cast<const core::TextureImpl&>(*core::emptyTextureAsset()).getCoreTexture());
+    EXPECT_EQ(q->getTextureData(L""),
+              dynamic_cast<const core::TextureImpl&>(*core::emptyTextureAsset()).getCoreTexture());
 }
 
 TEST_F(AssetTest, FailuresOfEachKind) {
@@ -239,15 +238,14 @@ TEST_F(AssetTest, FailuresOfEachKind) {
         EXPECT_EQ(found[i]->getURI()->getText(), expected[i].uri) << i;
         EXPECT_EQ(found[i]->getMessage(), expected[i].message) << i;
     }
-    EXPECT_EQ(bareAll(messages(*p, 0)),
-              (std::vector<std::wstring>{
-                  L"Text file 'broken.txt' (project 'p'): error, using empty string.",
-                  L"Table file 'odd.csv' (project 'p'): error, using empty table.",
-                  L"Material file 'none.mat' (project 'p'): error, using default material.",
-                  L"Text file 'both.txt' (project 'p'): error, using empty string.",
-                  L"Asset 'builtin:cylinder_5000' (project 'p'): error, using '" +
-                      util::toUTF16FromUTF8(tooMany->getName()) + L"'.",
-              }));
+    EXPECT_EQ(bareAll(messages(*p, 0)), (std::vector<std::wstring>{
+                                            L"Text file 'broken.txt' (project 'p'): error, using empty string.",
+                                            L"Table file 'odd.csv' (project 'p'): error, using empty table.",
+                                            L"Material file 'none.mat' (project 'p'): error, using default material.",
+                                            L"Text file 'both.txt' (project 'p'): error, using empty string.",
+                                            L"Asset 'builtin:cylinder_5000' (project 'p'): error, using '" +
+                                                util::toUTF16FromUTF8(tooMany->getName()) + L"'.",
+                                        }));
     EXPECT_TRUE(messages(*p, 1).empty());
 }
 
@@ -255,7 +253,8 @@ TEST_F(AssetTest, KeysAndProjectsAreNoFormat) {
     const auto p = processor();
     p->getTextAsset(L"%s%d%%");
     ASSERT_EQ(p->out().record.srlErrors.size(), 1u);
-    EXPECT_EQ(bare(p->out().record.srlErrors[0]->message), L"Text file '%s%d%%' (project 'p'): error, using empty string.");
+    EXPECT_EQ(bare(p->out().record.srlErrors[0]->message),
+              L"Text file '%s%d%%' (project 'p'): error, using empty string.");
 }
 
 TEST_F(AssetTest, FarGeometryIsCentredWhenAnOffsetIsAsked) {

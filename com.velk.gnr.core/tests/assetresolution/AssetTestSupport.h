@@ -105,8 +105,8 @@ inline util::GeometryPtr squareAt(const std::string& name, double x, double y, d
     const auto fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
     const std::vector<util::Vector3f> square{
         {fx - 1, fy, fz - 1}, {fx + 1, fy, fz - 1}, {fx + 1, fy, fz + 1}, {fx - 1, fy, fz + 1}};
-    auto m = std::make_unique<util::Mesh>(name, square,
-                                          std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 3, 2, 1})});
+    auto m =
+        std::make_unique<util::Mesh>(name, square, std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 3, 2, 1})});
     util::mesh::updateFaceNormals(*m);
     return util::GeometryPtr(new util::Geometry(name, std::move(m)));
 }

@@ -86,7 +86,8 @@ TEST_F(MaterialAssetEdits, MissingTexturesLogEveryTimeAndRecordOncePerInitialSha
     srb::Processor reader(loaded.context, false, false);
     reader.pushShape(p1->result.get());
     const auto call = [&](srb::BuiltinId id) {
-        const auto handler = reinterpret_cast<GC::RuleString (*)(srb::Processor&)>(srb::builtin_detail::gHandlerSlots[id]);
+        const auto handler =
+            reinterpret_cast<GC::RuleString (*)(srb::Processor&)>(srb::builtin_detail::gHandlerSlots[id]);
         return *handler(reader);
     };
     EXPECT_EQ(call(srb::builtinId("material$colormap", "()S")), L"builtin:unknowntexture.png");

@@ -56,7 +56,7 @@ TEST_F(AssetTest, APackageDocumentCannotMapAKeyOutsideThePackage) {
     const auto* ext = dynamic_cast<const gnrx::ResolveMap*>(map.get());
     ASSERT_NE(ext, nullptr);
     ASSERT_NE(ext->resolveKey(L"/p/assets/inside.png"), nullptr); // the document was read
-    EXPECT_EQ(ext->resolveKey(L"/p/assets/escape.png"), nullptr);  // and its escape refused
+    EXPECT_EQ(ext->resolveKey(L"/p/assets/escape.png"), nullptr); // and its escape refused
     loaded.context->resolveMap = ext;
 
     const auto p = processor();

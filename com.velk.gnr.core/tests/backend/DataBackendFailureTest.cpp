@@ -1,8 +1,8 @@
 // How the data backend fails: statuses, log lines, nothing filed, locks given back.
 #include "BackendTestSupport.h"
 
-#include "cache/DefaultCache.h"
 #include "backend/DataBackendLocks.h"
+#include "cache/DefaultCache.h"
 #include "gnr/CacheObject.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrx/StatusException.h"
@@ -192,8 +192,7 @@ TEST_F(DataBackendFailure, DecoderResolvingUncachedContentOfItsOwnKindIsRefused)
          [&] { DataBackend::resolveTable(nullptr, L"test:/inner.tst", nullptr, nullptr); },
          &backend::dataBackendDataLock},
         {"rule file in rule file", [&] { DataBackend::resolveSRB(cache.get(), L"test:/outer.tst", nullptr); },
-         [&] { DataBackend::resolveSRB(cache.get(), L"test:/inner.tst", nullptr); },
-         &backend::dataBackendRuleFileLock},
+         [&] { DataBackend::resolveSRB(cache.get(), L"test:/inner.tst", nullptr); }, &backend::dataBackendRuleFileLock},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

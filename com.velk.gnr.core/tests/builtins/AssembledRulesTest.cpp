@@ -67,7 +67,8 @@ TEST(AssembledRules, ArraysElementWise) {
         print(pushFloats(c, u"5.5,-5.5").pushFloat(2).builtin("_$dot_rem", "(FA,D)FA"), "FA");
         print(pushFloats(c, u"0").builtin("_$dot_sub", "(FA)FA"), "FA");
         print(pushFloats(c, u"1,x").pushFloat(1).builtin("_$dot_eq", "(FA,D)BA"), "BA");
-        print(pushFloats(c, u"1,2").builtin("stringArray", "(FA)SA").pushString(u"!").builtin("_$dot_add", "(SA,S)SA"), "SA");
+        print(pushFloats(c, u"1,2").builtin("stringArray", "(FA)SA").pushString(u"!").builtin("_$dot_add", "(SA,S)SA"),
+              "SA");
         print(pushFloats(c, u"2.5,3.5,-2.5").builtin("rint", "(FA)FA"), "FA");
         print(c.pushString(u"B").pushString(u"a").builtin("_$lt", "(S,S)Z"), "Z");
         print(pushFloats(c, u"-1,2").pushFloat(-1).builtin("_$dot_add", "(FA,D)FA").builtin("abs", "(FA)FA"), "FA");
@@ -97,8 +98,9 @@ TEST(AssembledRules, WarningsCarryTheMethodAndBuiltin) {
     EXPECT_EQ(r.error, 0) << narrow(r.errorText);
     EXPECT_EQ(r.printed, L"nan\n135\n(0)[]\n");
     ASSERT_EQ(r.messages.size(), 2u);
-    EXPECT_EQ(r.messages[0], L"[Method: 'Default$Lot'] sqrt(): Invalid argument: -4.000000. Returning NaN. Argument must "
-                             L"not be negative.");
+    EXPECT_EQ(r.messages[0],
+              L"[Method: 'Default$Lot'] sqrt(): Invalid argument: -4.000000. Returning NaN. Argument must "
+              L"not be negative.");
     EXPECT_EQ(r.messages[1].rfind(L"[Method: 'Default$Lot'] splitString(): ", 0), 0u) << narrow(r.messages[1]);
 }
 

@@ -2,9 +2,9 @@
 
 #include "../interpreter/InterpreterTestSupport.h"
 
-#include "values/GCArray.h"
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/Processor.h"
+#include "values/GCArray.h"
 
 #include "gnrx/SRLError.h"
 

@@ -118,7 +118,8 @@ TEST_F(EdgeAttributeBuiltins, SplitHeightsVote) {
     for (const Case& c : {Case{12, both, 2, 7}, Case{8, both, 2, 9}, Case{12, first, 1, 7}, Case{8, first, 1, 0},
                           Case{8, same, 2, 7}}) {
         SCOPED_TRACE(std::to_string(c.split) + " " + std::to_string(c.count));
-        mMap = interptest::buildMap([&](gnr::AttributeMapBuilder& b) { b.setFloatArray(L"/edgeattr/w", c.values, c.count); });
+        mMap = interptest::buildMap(
+            [&](gnr::AttributeMapBuilder& b) { b.setFloatArray(L"/edgeattr/w", c.values, c.count); });
         srbasm::RuleFile rf;
         interptest::addLot(rf);
         const interptest::Loaded l =
@@ -137,7 +138,11 @@ TEST_F(EdgeAttributeBuiltins, FacadesOfAnExtrudedLotFindTheirLotEdges) {
     srbasm::RuleFile rf;
     srbasm::Method& start = rf.startRule("Lot");
     srbasm::Method& facade = rf.opSeq(start);
-    facade.code().pushString(u"v").pushString(u"depth").builtin("edgeAttr$getFloat", "(S)D").builtin("report", "(S,D)V");
+    facade.code()
+        .pushString(u"v")
+        .pushString(u"depth")
+        .builtin("edgeAttr$getFloat", "(S)D")
+        .builtin("report", "(S,D)V");
     facade.code().pushString(u"w").builtin("scope$sx", "()D").builtin("report", "(S,D)V").ret();
     start.code().pushFloat(10).builtin("extrude", "(D)V");
     start.code().selector("CompSelector", "f").splitRoot().splitCase("Comp", "side", 0.0, true, facade);

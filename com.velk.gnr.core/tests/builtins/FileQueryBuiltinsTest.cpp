@@ -294,7 +294,8 @@ TEST_F(FileQueries, TablesTextsAndMaterialFiles) {
 // A table whose cells do not fill whole rows (a missing last cell, or cells without rows) is
 // refused instead of losing its tail.
 TEST_F(FileQueries, RaggedTablesAreRefused) {
-    serve({{L"ragged.rag", L"ragged.rag", "2 a b c d e"}, {L"rowless.rag", L"rowless.rag", "0 a b c"},
+    serve({{L"ragged.rag", L"ragged.rag", "2 a b c d e"},
+           {L"rowless.rag", L"rowless.rag", "0 a b c"},
            {L"whole.rag", L"whole.rag", "2 a b c d"}});
     srb::Processor& p = processor(false);
     EXPECT_EQ(refOf<GC::FloatArray>(p, READ_FLOATS, {std::wstring(L"ragged.rag")}).get(), GC::emptyFloatArray().get());
@@ -342,7 +343,8 @@ TEST_F(FileQueries, AssetInfoAndNames) {
     EXPECT_EQ(floatOf(p, ASSET_INFO, {std::wstring(L"missing.ast"), Sel{0}}), 0.0);
     const auto warnings = messages(p, WARNING);
     ASSERT_EQ(warnings.size(), before + 1);
-    EXPECT_NE(warnings.back().find(L"assetInfo(): could not load file 'missing.ast' - returning 0."), std::wstring::npos)
+    EXPECT_NE(warnings.back().find(L"assetInfo(): could not load file 'missing.ast' - returning 0."),
+              std::wstring::npos)
         << narrow(warnings.back());
 
     EXPECT_EQ(textOf(p, NAMING_INFO, {std::wstring(L"builtin:two"), Sel{0}}), L"a;b;");
@@ -360,11 +362,11 @@ TEST_F(FileQueries, AssetsSortRatioKeepsTiesAndRepeats) {
     fileBuiltin(L"flat", util::GeometryPtr(new util::Geometry("builtin:flat", std::move(flatMesh))));
     srb::Processor& p = processor(false, {2, 1, 1});
     constexpr std::int32_t XY = 0;
-    const auto sorted = refOf<GC::StringArray>(
-        p, SORT_RATIO,
-        {builtintest::strings({L"builtin:tall", L"builtin:flat", L"builtin:wide", L"builtin:wide2", L"builtin:wide",
-                               L"missing.ast"}),
-         Sel{XY}});
+    const auto sorted =
+        refOf<GC::StringArray>(p, SORT_RATIO,
+                               {builtintest::strings({L"builtin:tall", L"builtin:flat", L"builtin:wide",
+                                                      L"builtin:wide2", L"builtin:wide", L"missing.ast"}),
+                                Sel{XY}});
     EXPECT_EQ(texts(std::const_pointer_cast<GC::StringArray>(sorted)),
               (std::vector<std::wstring>{L"builtin:wide", L"builtin:wide2", L"builtin:wide", L"builtin:tall",
                                          L"builtin:flat"}));

@@ -105,9 +105,9 @@ std::unique_ptr<Mesh> tunnelBox() {
     for (int i = 0; i < 8; ++i)
         v.push_back({1.0f + 2.0f * float(i & 1), 1.0f + 2.0f * float((i >> 1) & 1), 4.0f * float((i >> 2) & 1)});
     const std::vector<std::vector<std::uint32_t>> f{
-        {0, 1, 5, 4},     {2, 6, 7, 3},     {0, 4, 6, 2},     {1, 3, 7, 5},                      // outer walls
-        {0, 2, 3, 1},     {8, 9, 11, 10},   {4, 5, 7, 6},     {12, 14, 15, 13},                  // ends, holes
-        {8, 10, 14, 12},  {9, 13, 15, 11},  {8, 12, 13, 9},   {10, 11, 15, 14}};                 // tunnel
+        {0, 1, 5, 4},    {2, 6, 7, 3},    {0, 4, 6, 2},   {1, 3, 7, 5},      // outer walls
+        {0, 2, 3, 1},    {8, 9, 11, 10},  {4, 5, 7, 6},   {12, 14, 15, 13},  // ends, holes
+        {8, 10, 14, 12}, {9, 13, 15, 11}, {8, 12, 13, 9}, {10, 11, 15, 14}}; // tunnel
     return gnrtest::meshOf(v, f, {4, 5, util::HOLE_GROUP_END, 6, 7, util::HOLE_GROUP_END});
 }
 

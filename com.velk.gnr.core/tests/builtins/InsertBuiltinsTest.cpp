@@ -54,8 +54,8 @@ GeometryPtr box(const std::string& name, const Vector3f& lo, const Vector3f& hi)
 
 // Files the geometry as "builtin:<name>".
 void file(const std::wstring& name, const GeometryPtr& g) {
-    gnrtest::registerBuiltinGeometry(
-        name, std::make_shared<core::GeometryImpl>(gnrx::URIUtils::createBuiltinURI(name), g));
+    gnrtest::registerBuiltinGeometry(name,
+                                     std::make_shared<core::GeometryImpl>(gnrx::URIUtils::createBuiltinURI(name), g));
 }
 
 // Every vertex in object coordinates.
@@ -87,8 +87,8 @@ protected:
         // Modelled with z up: 4 high along z.
         file(L"zpost", box("zpost", {0, 0, 0}, {2, 2, 4}));
         file(L"far", box("far", {20000, 0, 0}, {20002, 4, 2}));
-        auto flat = std::make_unique<Mesh>("flat", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}},
-                                           std::vector<Mesh::Polygon>{});
+        auto flat =
+            std::make_unique<Mesh>("flat", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}}, std::vector<Mesh::Polygon>{});
         file(L"flat", GeometryPtr(new Geometry("flat", std::move(flat))));
     }
     ~InsertOperations() override { gnrtest::clearBuiltinGeometries(); }
@@ -271,17 +271,42 @@ TEST_F(InsertOperations, PrimitiveKeysCountsAndPlacing) {
     };
     const std::vector<Case> cases{
         {"2 sides", {1, 1, 1}, CYLINDER_SIDES, {2.0}, L"Illegal number of sides: 2, must be at least 3!" + KEEP, L""},
-        {"-4 sides", {1, 1, 1}, CYLINDER_SIDES, {-4.0}, L"Illegal number of sides: -4, must be at least 3!" + KEEP, L""},
-        {"2.5 to even", {1, 1, 1}, CYLINDER_SIZED, {2.5, 1.0, 1.0},
-         L"Illegal number of sides: 2, must be at least 3!" + KEEP, L""},
-        {"3.5 to even", {1, 1, 1}, CYLINDER_SIDES, {3.5}, L"", L"builtin:cylinder_4", Vector3f{1, 1, 1}},
-        {"1e300", {1, 1, 1}, CONE_SIDES, {1e300}, L"Illegal number of sides: -2147483648, must be at least 3!" + KEEP,
+        {"-4 sides",
+         {1, 1, 1},
+         CYLINDER_SIDES,
+         {-4.0},
+         L"Illegal number of sides: -4, must be at least 3!" + KEEP,
          L""},
-        {"sphere divisions", {1, 1, 1}, SPHERE_COUNTS, {8.0, 1.0},
-         L"Illegal number of divisions: 1, must be at least 2!" + KEEP, L""},
-        {"sphere sides before divisions", {1, 1, 1}, SPHERE_SIZED, {2.0, 1.0, 1.0},
-         L"Illegal number of sides: 2, must be at least 3!" + KEEP, L""},
-        {"disk vertices", {1, 0, 1}, DISK_SIZED, {2.0, 1.0}, L"Illegal number of vertices: 2, must be at least 3!" + KEEP,
+        {"2.5 to even",
+         {1, 1, 1},
+         CYLINDER_SIZED,
+         {2.5, 1.0, 1.0},
+         L"Illegal number of sides: 2, must be at least 3!" + KEEP,
+         L""},
+        {"3.5 to even", {1, 1, 1}, CYLINDER_SIDES, {3.5}, L"", L"builtin:cylinder_4", Vector3f{1, 1, 1}},
+        {"1e300",
+         {1, 1, 1},
+         CONE_SIDES,
+         {1e300},
+         L"Illegal number of sides: -2147483648, must be at least 3!" + KEEP,
+         L""},
+        {"sphere divisions",
+         {1, 1, 1},
+         SPHERE_COUNTS,
+         {8.0, 1.0},
+         L"Illegal number of divisions: 1, must be at least 2!" + KEEP,
+         L""},
+        {"sphere sides before divisions",
+         {1, 1, 1},
+         SPHERE_SIZED,
+         {2.0, 1.0, 1.0},
+         L"Illegal number of sides: 2, must be at least 3!" + KEEP,
+         L""},
+        {"disk vertices",
+         {1, 0, 1},
+         DISK_SIZED,
+         {2.0, 1.0},
+         L"Illegal number of vertices: 2, must be at least 3!" + KEEP,
          L""},
         {"defaults", {1, 1, 1}, CYLINDER, {}, L"", L"builtin:cylinder_16", Vector3f{1, 1, 1}},
         {"sphere default", {1, 1, 1}, SPHERE, {}, L"", L"builtin:sphere_16_16", Vector3f{1, 1, 1}},
@@ -291,13 +316,31 @@ TEST_F(InsertOperations, PrimitiveKeysCountsAndPlacing) {
         {"disk xy", {4, 3, 0}, DISK, {}, L"", L"builtin:disk_xy_16", Vector3f{4, 3, 0}},
         {"disk thin x and z", {0, 3, 0}, DISK, {}, L"", L"builtin:disk_zx_16"},
         {"quad xy", {4, 3, 0}, QUAD, {}, L"", L"builtin:quad_xy", Vector3f{4, 3, 0}},
-        {"quad sized", {10, 0, 10}, QUAD_SIZED, {2.0, 3.0}, L"", L"builtin:quad_zx", Vector3f{2, 0, 3},
+        {"quad sized",
+         {10, 0, 10},
+         QUAD_SIZED,
+         {2.0, 3.0},
+         L"",
+         L"builtin:quad_zx",
+         Vector3f{2, 0, 3},
          Vector3f{4, 0, 3.5f}},
-        {"quad sized yz", {0, 10, 10}, QUAD_SIZED, {2.0, 3.0}, L"", L"builtin:quad_yz", Vector3f{0, 2, 3},
+        {"quad sized yz",
+         {0, 10, 10},
+         QUAD_SIZED,
+         {2.0, 3.0},
+         L"",
+         L"builtin:quad_yz",
+         Vector3f{0, 2, 3},
          Vector3f{0, 4, 3.5f}},
         {"cube", {2, 3, 4}, CUBE, {}, L"", L"builtin:cube", Vector3f{2, 3, 4}, Vector3f{}},
         {"cube thin y", {2, 0, 4}, CUBE, {}, L"", L"builtin:cube", Vector3f{2, 3, 4}, Vector3f{}},
-        {"cube sized", {5, 5, 5}, CUBE_SIZED, {1.0, 2.0, 3.0}, L"", L"builtin:cube", Vector3f{1, 2, 3},
+        {"cube sized",
+         {5, 5, 5},
+         CUBE_SIZED,
+         {1.0, 2.0, 3.0},
+         L"",
+         L"builtin:cube",
+         Vector3f{1, 2, 3},
          Vector3f{2, 0, 1}},
         {"disk sized", {4, 0, 2}, DISK_SIZED, {4.0, 1.0}, L"", L"builtin:disk_zx_4"},
     };
@@ -419,6 +462,6 @@ TEST_F(InsertOperations, InsertAlongUVEntriesReachTheOperation) {
     shape.setGeometry(lot());
     shape.fitScopeToGeometry();
     dispatch(on(shape), ALONG, {-1.0, L"builtin:tower", 1.0});
-    EXPECT_EQ(messages(1), (std::vector<std::wstring>{
-                               L"insertAlongUV operation: Illegal uvset -1! Keeping original geometry."}));
+    EXPECT_EQ(messages(1),
+              (std::vector<std::wstring>{L"insertAlongUV operation: Illegal uvset -1! Keeping original geometry."}));
 }

@@ -2,8 +2,8 @@
 
 #include "builtins/MaterialEdits.h"
 #include "material/MaterialAttributes.h"
-#include "operations/material/MaterialAttributeEdits.h"
 #include "material/MaterialSetCache.h"
+#include "operations/material/MaterialAttributeEdits.h"
 
 #include "util/MaterialContainer.h"
 

@@ -72,10 +72,10 @@ protected:
 
 TEST(HexDigitValue, DigitsLettersAndTheirNeighbours) {
     const std::pair<wchar_t, int> cases[] = {
-        {L'0', 0},     {L'9', 9},     {L'A', 10},    {L'a', 10},     {L'F', 15},     {L'f', 15},      {L'/', -1},
-        {L':', -1},    {L'@', -1},    {L'G', -1},    {L'`', -1},     {L'g', -1},     {L'\0', -1},     {L' ', -1},
-        {0xFF10, -1},  {0xFF19, -1},  {0xFF21, -1},  {0xFF41, -1},   {0xFF46, -1},   {0x10030, -1},   {0x80, -1},
-        {0xFF, -1},    {0x130, -1},   {0x10041, -1}, {L'-', -1},     {L'+', -1},
+        {L'0', 0},    {L'9', 9},    {L'A', 10},    {L'a', 10},   {L'F', 15},   {L'f', 15},    {L'/', -1},
+        {L':', -1},   {L'@', -1},   {L'G', -1},    {L'`', -1},   {L'g', -1},   {L'\0', -1},   {L' ', -1},
+        {0xFF10, -1}, {0xFF19, -1}, {0xFF21, -1},  {0xFF41, -1}, {0xFF46, -1}, {0x10030, -1}, {0x80, -1},
+        {0xFF, -1},   {0x130, -1},  {0x10041, -1}, {L'-', -1},   {L'+', -1},
     };
     for (const auto& [c, value] : cases)
         EXPECT_EQ(core::hexDigitValue(c), value) << static_cast<std::uint32_t>(c);
@@ -162,7 +162,9 @@ TEST_F(MaterialBuiltins, ColourValuesAreClampedAfterAWarning) {
          L"Color with invalid arguments '0.200000, 2.000000, 0.300000, -0.500000', value will be clamped to "
          L"[0.0,1.0]."},
         // A NaN that the float check let through is out of range and becomes 0.
-        {{nan, 0.5, 0.5}, {0, 0.5, 0.5}, nan,
+        {{nan, 0.5, 0.5},
+         {0, 0.5, 0.5},
+         nan,
          L"Color with invalid arguments 'nan, 0.500000, 0.500000', value will be clamped to [0.0,1.0]."},
     };
     for (const Case& c : cases) {
@@ -242,8 +244,7 @@ TEST_F(MaterialBuiltins, TextureSetsTheOpacityMapOnlyForFourChannels) {
     model.textures[L"grey.png"] = textureOf(L"grey.png", 1);
     const srb::MaterialEditModel* previous = srb::setMaterialEditModel(&model);
     using Calls = std::vector<std::pair<std::wstring, std::wstring>>;
-    const std::uint64_t opacityMap =
-        keyOf(util::BuiltinMaterialKeys::rowOf(util::BuiltinMaterialKeys::OPACITY_MAP));
+    const std::uint64_t opacityMap = keyOf(util::BuiltinMaterialKeys::rowOf(util::BuiltinMaterialKeys::OPACITY_MAP));
     struct Case {
         const wchar_t* key;
         Calls calls;
@@ -298,8 +299,8 @@ TEST_F(MaterialBuiltins, ResetTargets) {
         bool meshReset;
     };
     const Case cases[] = {
-        {std::nullopt, true, false}, {0, true, false}, {1, false, true}, {2, true, true}, {3, false, false},
-        {-1, false, false},
+        {std::nullopt, true, false}, {0, true, false},   {1, false, true}, {2, true, true},
+        {3, false, false},           {-1, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.value_or(-100));

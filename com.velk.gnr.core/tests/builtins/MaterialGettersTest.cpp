@@ -1,8 +1,8 @@
 #include "BuiltinTestSupport.h"
 
-#include "material/MaterialAttributes.h"
 #include "interpreter/BuiltinSignature.h"
 #include "material/BuiltinMaterialSetters.h"
+#include "material/MaterialAttributes.h"
 
 #include "util/Geometry.h"
 #include "util/Mesh.h"

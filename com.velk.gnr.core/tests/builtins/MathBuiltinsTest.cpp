@@ -1,7 +1,7 @@
 #include "BuiltinTestSupport.h"
 
-#include "util/EulerAngleDifference.h"
 #include "shape/Shape.h"
+#include "util/EulerAngleDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ TEST(MathBuiltins, DomainChecksWarnAndReturnNaN) {
     srb::Processor& p = f.processor();
     EXPECT_TRUE(std::isnan(call<builtinId("sqrt", "(D)D")>(p, -4.0)));
     ASSERT_EQ(f.messages().size(), 1u);
-    EXPECT_TRUE(endsWith(f.messages()[0], L"Invalid argument: -4.000000. Returning NaN. Argument must not be negative."))
+    EXPECT_TRUE(
+        endsWith(f.messages()[0], L"Invalid argument: -4.000000. Returning NaN. Argument must not be negative."))
         << narrow(f.messages()[0]);
     EXPECT_EQ(p.out().record.srlErrors[0]->level, 1); // a warning
 
@@ -59,7 +60,8 @@ TEST(MathBuiltins, ValuesInDegreesAndRounding) {
     EXPECT_EQ(*call<builtinId("abs", "(FA)FA")>(p, floats({-1, 2}))->toString(), L"(2)[1,2]");
     for (const auto& [x, r] : {std::pair{2.5, 2.0}, {3.5, 4.0}, {-2.5, -2.0}, {0.4, 0.0}})
         EXPECT_EQ(call<builtinId("rint", "(D)D")>(p, x), r) << x;
-    EXPECT_EQ(call<builtinId("rint", "(FA)FA")>(p, floats({2.5, 3.5, -2.5}))->elements(), (std::vector<double>{2, 4, -2}));
+    EXPECT_EQ(call<builtinId("rint", "(FA)FA")>(p, floats({2.5, 3.5, -2.5}))->elements(),
+              (std::vector<double>{2, 4, -2}));
     EXPECT_EQ(call<builtinId("ceil", "(D)D")>(p, 1.2), 2.0);
     EXPECT_EQ(call<builtinId("floor", "(FA)FA")>(p, floats({1.7}, 1))->elements(), (std::vector<double>{1}));
     EXPECT_EQ(call<builtinId("ln", "(D)D")>(p, 0.0), -kInf);

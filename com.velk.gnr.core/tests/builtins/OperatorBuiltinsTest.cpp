@@ -1,8 +1,8 @@
 #include "BuiltinTestSupport.h"
 
 #include "values/ElementWise.h"
-#include "values/RuleText.h"
 #include "values/OperandStack.h"
+#include "values/RuleText.h"
 
 #include <gtest/gtest.h>
 
@@ -57,22 +57,33 @@ TEST(Concatenation, ElementWiseStringForms) {
     ProcessorFixture f;
     srb::Processor& p = f.processor();
     const auto s = strings({L"a", L"b"});
-    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(SA,Z)SA")>(p, s, true)), (std::vector<std::wstring>{L"atrue", L"btrue"}));
-    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(Z,SA)SA")>(p, false, s)), (std::vector<std::wstring>{L"falsea", L"falseb"}));
+    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(SA,Z)SA")>(p, s, true)),
+              (std::vector<std::wstring>{L"atrue", L"btrue"}));
+    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(Z,SA)SA")>(p, false, s)),
+              (std::vector<std::wstring>{L"falsea", L"falseb"}));
     EXPECT_EQ(texts(call<builtinId("_$dot_add", "(SA,BA)SA")>(p, s, bools({1, 0}))),
               (std::vector<std::wstring>{L"atrue", L"bfalse"}));
     EXPECT_EQ(texts(call<builtinId("_$dot_add", "(BA,SA)SA")>(p, bools({1, 0}), s)),
               (std::vector<std::wstring>{L"truea", L"falseb"}));
-    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(S,BA)SA")>(p, str(L"t"), bools({1}))), (std::vector<std::wstring>{L"ttrue"}));
-    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(BA,S)SA")>(p, bools({0}), str(L"t"))), (std::vector<std::wstring>{L"falset"}));
-    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(SA,D)SA")>(p, s, 1.5)), (std::vector<std::wstring>{L"a1.5", L"b1.5"}));
+    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(S,BA)SA")>(p, str(L"t"), bools({1}))),
+              (std::vector<std::wstring>{L"ttrue"}));
+    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(BA,S)SA")>(p, bools({0}), str(L"t"))),
+              (std::vector<std::wstring>{L"falset"}));
+    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(SA,D)SA")>(p, s, 1.5)),
+              (std::vector<std::wstring>{L"a1.5", L"b1.5"}));
     EXPECT_EQ(texts(call<builtinId("_$dot_add", "(D,SA)SA")>(p, -0.0, s)), (std::vector<std::wstring>{L"-0a", L"-0b"}));
-    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(SA,FA)SA")>(p, s, floats({1, 2}))), (std::vector<std::wstring>{L"a1", L"b2"}));
-    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(FA,SA)SA")>(p, floats({1, 2}), s)), (std::vector<std::wstring>{L"1a", L"2b"}));
-    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(S,FA)SA")>(p, str(L"x"), floats({3}))), (std::vector<std::wstring>{L"x3"}));
-    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(FA,S)SA")>(p, floats({3}), str(L"x"))), (std::vector<std::wstring>{L"3x"}));
-    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(SA,S)SA")>(p, s, str(L"!"))), (std::vector<std::wstring>{L"a!", L"b!"}));
-    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(S,SA)SA")>(p, str(L"!"), s)), (std::vector<std::wstring>{L"!a", L"!b"}));
+    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(SA,FA)SA")>(p, s, floats({1, 2}))),
+              (std::vector<std::wstring>{L"a1", L"b2"}));
+    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(FA,SA)SA")>(p, floats({1, 2}), s)),
+              (std::vector<std::wstring>{L"1a", L"2b"}));
+    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(S,FA)SA")>(p, str(L"x"), floats({3}))),
+              (std::vector<std::wstring>{L"x3"}));
+    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(FA,S)SA")>(p, floats({3}), str(L"x"))),
+              (std::vector<std::wstring>{L"3x"}));
+    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(SA,S)SA")>(p, s, str(L"!"))),
+              (std::vector<std::wstring>{L"a!", L"b!"}));
+    EXPECT_EQ(texts(call<builtinId("_$dot_add", "(S,SA)SA")>(p, str(L"!"), s)),
+              (std::vector<std::wstring>{L"!a", L"!b"}));
     EXPECT_EQ(texts(call<builtinId("_$dot_add", "(SA,SA)SA")>(p, s, strings({L"c", L"d"}))),
               (std::vector<std::wstring>{L"ac", L"bd"}));
 
@@ -82,10 +93,11 @@ TEST(Concatenation, ElementWiseStringForms) {
     const auto table = call<builtinId("_$dot_add", "(SA,S)SA")>(p, strings({L"a", L"b", L"c", L"d"}, 2), str(L"!"));
     EXPECT_EQ(table->getRows(), 2u);
 
-    EXPECT_EQ(dimensionError([&] {
-                  call<builtinId("_$dot_add", "(SA,BA)SA")>(p, strings({L"a", L"b", L"c", L"d"}, 2), bools({1, 1, 1, 1}));
-              }),
-              "Array dimensions do not match: (2x2) vs. (1x4)");
+    EXPECT_EQ(
+        dimensionError([&] {
+            call<builtinId("_$dot_add", "(SA,BA)SA")>(p, strings({L"a", L"b", L"c", L"d"}, 2), bools({1, 1, 1, 1}));
+        }),
+        "Array dimensions do not match: (2x2) vs. (1x4)");
 }
 
 TEST(Concatenation, FormatRuleArguments) {
@@ -116,24 +128,29 @@ TEST(ElementWise, FloatArithmetic) {
               (std::vector<double>{1.5, -1.5}));
     const auto negated = call<builtinId("_$dot_sub", "(FA)FA")>(p, floats({0}));
     EXPECT_EQ(*negated->toString(), L"(1)[-0]");
-    EXPECT_EQ(call<builtinId("_$dot_sub", "(D,FA)FA")>(p, 10.0, floats({1, 2}))->elements(), (std::vector<double>{9, 8}));
-    EXPECT_EQ(call<builtinId("_$dot_sub", "(FA,D)FA")>(p, floats({1, 2}), 10.0)->elements(), (std::vector<double>{-9, -8}));
+    EXPECT_EQ(call<builtinId("_$dot_sub", "(D,FA)FA")>(p, 10.0, floats({1, 2}))->elements(),
+              (std::vector<double>{9, 8}));
+    EXPECT_EQ(call<builtinId("_$dot_sub", "(FA,D)FA")>(p, floats({1, 2}), 10.0)->elements(),
+              (std::vector<double>{-9, -8}));
     EXPECT_EQ(call<builtinId("_$dot_add", "(FA,FA)FA")>(p, floats({1, 2}), floats({10, 20}))->elements(),
               (std::vector<double>{11, 22}));
-    EXPECT_EQ(call<builtinId("_$dot_mul", "(D,FA)FA")>(p, 3.0, floats({1, 2}))->elements(), (std::vector<double>{3, 6}));
+    EXPECT_EQ(call<builtinId("_$dot_mul", "(D,FA)FA")>(p, 3.0, floats({1, 2}))->elements(),
+              (std::vector<double>{3, 6}));
     EXPECT_EQ(call<builtinId("_$dot_rem", "(D,FA)FA")>(p, 7.0, floats({4}))->elements(), (std::vector<double>{3}));
 
-    const auto table = call<builtinId("_$dot_mul", "(FA,FA)FA")>(p, floats({1, 2, 3, 4, 5, 6}, 2), floats({1, 1, 1, 1, 1, 1}, 2));
+    const auto table =
+        call<builtinId("_$dot_mul", "(FA,FA)FA")>(p, floats({1, 2, 3, 4, 5, 6}, 2), floats({1, 1, 1, 1, 1, 1}, 2));
     EXPECT_EQ(table->getRows(), 2u);
     EXPECT_EQ(table->getColumns(), 3u);
     EXPECT_EQ(call<builtinId("_$dot_add", "(D,FA)FA")>(p, 1.0, GC::emptyFloatArray())->size(), 0u);
     const auto bothEmpty = call<builtinId("_$dot_add", "(FA,FA)FA")>(p, GC::emptyFloatArray(), GC::emptyFloatArray());
     EXPECT_EQ(bothEmpty->getRows(), 0u);
 
-    EXPECT_EQ(dimensionError([&] {
-                  call<builtinId("_$dot_add", "(FA,FA)FA")>(p, floats({1, 2, 3, 4, 5, 6}, 2), floats({1, 2, 3, 4, 5, 6}, 3));
-              }),
-              "Array dimensions do not match: (2x3) vs. (3x2)");
+    EXPECT_EQ(
+        dimensionError([&] {
+            call<builtinId("_$dot_add", "(FA,FA)FA")>(p, floats({1, 2, 3, 4, 5, 6}, 2), floats({1, 2, 3, 4, 5, 6}, 3));
+        }),
+        "Array dimensions do not match: (2x3) vs. (3x2)");
     EXPECT_EQ(dimensionError([&] {
                   call<builtinId("_$dot_sub", "(FA,FA)FA")>(p, GC::emptyFloatArray(), floats({1, 2, 3}));
               }),
@@ -145,7 +162,8 @@ TEST(ElementWise, LogicAndComparisons) {
     srb::Processor& p = f.processor();
     using Bytes = std::vector<unsigned char>;
     EXPECT_EQ(call<builtinId("_$dot_not", "(BA)BA")>(p, bools({1, 0}))->elements(), (Bytes{0, 1}));
-    EXPECT_EQ(call<builtinId("_$dot_and", "(BA,BA)BA")>(p, bools({1, 1, 0}), bools({1, 0, 0}))->elements(), (Bytes{1, 0, 0}));
+    EXPECT_EQ(call<builtinId("_$dot_and", "(BA,BA)BA")>(p, bools({1, 1, 0}), bools({1, 0, 0}))->elements(),
+              (Bytes{1, 0, 0}));
     EXPECT_EQ(call<builtinId("_$dot_or", "(Z,BA)BA")>(p, false, bools({1, 0}))->elements(), (Bytes{1, 0}));
     EXPECT_EQ(call<builtinId("_$dot_and", "(BA,Z)BA")>(p, bools({1, 0}), true)->elements(), (Bytes{1, 0}));
 
@@ -162,10 +180,13 @@ TEST(ElementWise, LogicAndComparisons) {
     const auto words = strings({L"B", L"a", L"ab"});
     EXPECT_EQ(call<builtinId("_$dot_lt", "(SA,S)BA")>(p, words, str(L"a"))->elements(), (Bytes{1, 0, 0}));
     EXPECT_EQ(call<builtinId("_$dot_gt", "(S,SA)BA")>(p, str(L"abc"), words)->elements(), (Bytes{1, 1, 1}));
-    EXPECT_EQ(call<builtinId("_$dot_eq", "(SA,SA)BA")>(p, words, strings({L"B", L"b", L"ab"}))->elements(), (Bytes{1, 0, 1}));
+    EXPECT_EQ(call<builtinId("_$dot_eq", "(SA,SA)BA")>(p, words, strings({L"B", L"b", L"ab"}))->elements(),
+              (Bytes{1, 0, 1}));
     EXPECT_EQ(call<builtinId("_$dot_neq", "(BA,Z)BA")>(p, bools({1, 0}), true)->elements(), (Bytes{0, 1}));
     EXPECT_EQ(call<builtinId("_$dot_eq", "(Z,BA)BA")>(p, false, bools({1, 0}))->elements(), (Bytes{0, 1}));
-    EXPECT_EQ(dimensionError([&] { call<builtinId("_$dot_eq", "(BA,BA)BA")>(p, bools({1}), bools({1, 1})); }),
+    EXPECT_EQ(dimensionError([&] {
+                  call<builtinId("_$dot_eq", "(BA,BA)BA")>(p, bools({1}), bools({1, 1}));
+              }),
               "Array dimensions do not match: (1x1) vs. (1x2)");
 }
 

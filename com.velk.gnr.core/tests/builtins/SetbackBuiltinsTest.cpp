@@ -27,8 +27,8 @@ using util::Mesh;
 
 Shape lot() {
     std::vector<Mesh::Polygon> faces{Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2, 3})};
-    auto mesh = std::make_unique<Mesh>(
-        "lot", std::vector<util::Vector3f>{{0, 0, 6}, {10, 0, 6}, {10, 0, 0}, {0, 0, 0}}, faces);
+    auto mesh =
+        std::make_unique<Mesh>("lot", std::vector<util::Vector3f>{{0, 0, 6}, {10, 0, 6}, {10, 0, 0}, {0, 0, 0}}, faces);
     util::mesh::updateFaceNormals(*mesh);
     Shape s;
     s.setGeometry(util::GeometryPtr(new util::Geometry("lot", std::move(mesh))));
@@ -63,10 +63,17 @@ TEST_F(SetbackBuiltins, EveryOverloadReachesItsEntry) {
     const Row rows[] = {
         {"array", builtinId("setback", "(FA,SN)V"), 10, {}, larger},
         {"array, uv set", builtinId("setback", "(FA,D,SN)V"), 3, {1.4}, smaller},
-        {"array, illegal uv set", builtinId("setback", "(FA,D,SN)V"), 4, {10}, L"Illegal uvset 10! Keeping original geometry."},
+        {"array, illegal uv set",
+         builtinId("setback", "(FA,D,SN)V"),
+         4,
+         {10},
+         L"Illegal uvset 10! Keeping original geometry."},
         {"distance", builtinId("setback", "(D,SN)V"), 0, {2}, L""},
         {"distance, uv set", builtinId("setback", "(D,D,SN)V"), 0, {2, 9}, L""},
-        {"distance, illegal uv set", builtinId("setback", "(D,D,SN)V"), 0, {2, -1},
+        {"distance, illegal uv set",
+         builtinId("setback", "(D,D,SN)V"),
+         0,
+         {2, -1},
          L"Illegal uvset -1! Keeping original geometry."},
     };
     for (const Row& row : rows) {
@@ -123,23 +130,36 @@ TEST_F(SetbackBuiltins, EveryAreaShapeAndPerimeterOverloadReachesItsEntry) {
         {"area", builtinId("setbackToArea", "(D,SN)V"), {F(24), C}, {}},
         {"area too small", builtinId("setbackToArea", "(D,SN)V"), {F(0.005), C}, {tooSmall}},
         {"area, uv set", builtinId("setbackToArea", "(D,D,SN)V"), {F(24), F(1.4), C}, {}},
-        {"area, illegal uv set", builtinId("setbackToArea", "(D,D,SN)V"), {F(24), F(1e20), C},
+        {"area, illegal uv set",
+         builtinId("setbackToArea", "(D,D,SN)V"),
+         {F(24), F(1e20), C},
          {L"Illegal uvset -2147483648! Keeping original geometry."}},
         {"area, arrays", builtinId("setbackToArea", "(D,FA,FA,SN)V"), {F(24), A(10), A(3), C}, {larger, maxSmaller}},
         {"area too small, arrays", builtinId("setbackToArea", "(D,FA,FA,SN)V"), {F(0.005), A(10), A(3), C}, {tooSmall}},
-        {"area, arrays, uv set", builtinId("setbackToArea", "(D,FA,FA,D,SN)V"), {F(24), A(4), A(5), F(10), C},
+        {"area, arrays, uv set",
+         builtinId("setbackToArea", "(D,FA,FA,D,SN)V"),
+         {F(24), A(4), A(5), F(10), C},
          {larger, L"Illegal uvset 10! Keeping original geometry."}},
         {"area, array", builtinId("setbackToArea", "(D,FA,SN)V"), {F(24), A(3), C}, {smaller}},
-        {"area, array, uv set", builtinId("setbackToArea", "(D,FA,D,SN)V"), {F(24), A(4), F(-1), C},
+        {"area, array, uv set",
+         builtinId("setbackToArea", "(D,FA,D,SN)V"),
+         {F(24), A(4), F(-1), C},
          {L"Illegal uvset -1! Keeping original geometry."}},
         {"shapeL", builtinId("shapeL", "(D,D,SN)V"), {F(2), F(3), C}, {}},
         {"shapeO", builtinId("shapeO", "(D,D,D,D,SN)V"), {F(1), F(1), F(1), F(1), C}, {}},
         {"shapeU", builtinId("shapeU", "(D,D,D,SN)V"), {F(1), F(2), F(3), C}, {}},
-        {"perimeter", builtinId("splitAndSetbackPerimeter", "(Scale,D,SN,SN)V"), {S(Scale::of("REL")), F(0.5), P, C}, {}},
-        {"perimeter, short mask", builtinId("splitAndSetbackPerimeter", "(Scale,D,D,BA,SN,SN)V"),
-         {S(Scale::of("ABS")), F(5), F(2.5), M(3), P, C}, {maskSmaller}},
-        {"perimeter, long mask", builtinId("splitAndSetbackPerimeter", "(Scale,D,D,BA,SN,SN)V"),
-         {S(Scale::of("FLT")), F(5), F(-1), M(5), P, C}, {maskLarger}},
+        {"perimeter",
+         builtinId("splitAndSetbackPerimeter", "(Scale,D,SN,SN)V"),
+         {S(Scale::of("REL")), F(0.5), P, C},
+         {}},
+        {"perimeter, short mask",
+         builtinId("splitAndSetbackPerimeter", "(Scale,D,D,BA,SN,SN)V"),
+         {S(Scale::of("ABS")), F(5), F(2.5), M(3), P, C},
+         {maskSmaller}},
+        {"perimeter, long mask",
+         builtinId("splitAndSetbackPerimeter", "(Scale,D,D,BA,SN,SN)V"),
+         {S(Scale::of("FLT")), F(5), F(-1), M(5), P, C},
+         {maskLarger}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -151,25 +171,26 @@ TEST_F(SetbackBuiltins, EveryAreaShapeAndPerimeterOverloadReachesItsEntry) {
                 p.operandStack.pushFloat(a.value);
                 break;
             case Arg::Array:
-                p.operandStack.pushReference(srb::Ref(
-                    srb::RefKind::FloatArray, GC::makeArray<double>(std::vector<double>(std::size_t(a.value), 1.0), 1)));
+                p.operandStack.pushReference(
+                    srb::Ref(srb::RefKind::FloatArray,
+                             GC::makeArray<double>(std::vector<double>(std::size_t(a.value), 1.0), 1)));
                 break;
             case Arg::Mask:
-                p.operandStack.pushReference(srb::Ref(
-                    srb::RefKind::BoolArray,
-                    GC::makeArray<unsigned char>(std::vector<unsigned char>(std::size_t(a.value), 1), 1)));
+                p.operandStack.pushReference(
+                    srb::Ref(srb::RefKind::BoolArray,
+                             GC::makeArray<unsigned char>(std::vector<unsigned char>(std::size_t(a.value), 1), 1)));
                 break;
             case Arg::Scale:
                 p.operandStack.pushReference(
                     srb::Ref(srb::RefKind::Selector, srb::SelectorValue::make(std::int32_t(a.value), L"Scale")));
                 break;
             case Arg::Cases:
-                p.operandStack.pushReference(
-                    srb::Ref(srb::RefKind::SplitNode, std::shared_ptr<GC::SplitNode>(std::make_shared<GC::SplitNodeParent>())));
+                p.operandStack.pushReference(srb::Ref(
+                    srb::RefKind::SplitNode, std::shared_ptr<GC::SplitNode>(std::make_shared<GC::SplitNodeParent>())));
                 break;
             case Arg::Pattern:
-                p.operandStack.pushReference(
-                    srb::Ref(srb::RefKind::SplitNode, std::shared_ptr<GC::SplitNode>(std::make_shared<GC::SSplitNode>())));
+                p.operandStack.pushReference(srb::Ref(
+                    srb::RefKind::SplitNode, std::shared_ptr<GC::SplitNode>(std::make_shared<GC::SSplitNode>())));
                 break;
             }
         }

@@ -40,8 +40,7 @@ struct SplitRun {
 };
 
 // Runs the start rule Lot, whose code `lot` writes with the sequence it may use.
-inline SplitRun runLot(const std::function<void(srbasm::Code&, const srbasm::Method&)>& lot,
-                       bool withTracker = false) {
+inline SplitRun runLot(const std::function<void(srbasm::Code&, const srbasm::Method&)>& lot, bool withTracker = false) {
     srbasm::RuleFile rf;
     srbasm::Method& start = rf.startRule("Lot");
     srbasm::Method& seq = rf.opSeq(start);

@@ -62,8 +62,9 @@ TEST(SplitBuiltinsTest, WarningsCarryTheMethodAndTheBuiltin) {
         splitTree(c.selector("SplitAxis", "x"), {2, 0.0005, 5}, seq).builtin("split", "(SplitAxis,SN)V");
     });
     ASSERT_EQ(r.error, 0) << narrow(r.errorText);
-    EXPECT_EQ(r.messages, (std::vector<std::wstring>{
-                              L"[Method: 'Default$Lot'] split(): SplitXYZ: leaf 1 has size 0.000500, too small, ignored"}));
+    EXPECT_EQ(r.messages,
+              (std::vector<std::wstring>{
+                  L"[Method: 'Default$Lot'] split(): SplitXYZ: leaf 1 has size 0.000500, too small, ignored"}));
     EXPECT_EQ(r.reports.at(L"sx"), (std::vector<double>{2, 5}));
     EXPECT_EQ(r.reports.at(L"tx"), (std::vector<double>{0, 2}));
 }
@@ -76,9 +77,7 @@ TEST(SplitBuiltinsTest, ATreeThatIsNoSplitGroupEndsTheRun) {
     };
     const std::vector<Case> cases = {
         {"null tree",
-         [](Code& c, const Method&) {
-             c.selector("SplitAxis", "x").pushNull().builtin("split", "(SplitAxis,SN)V");
-         },
+         [](Code& c, const Method&) { c.selector("SplitAxis", "x").pushNull().builtin("split", "(SplitAxis,SN)V"); },
          L"split: the split tree is null"},
         {"a case root",
          [](Code& c, const Method& seq) {
@@ -140,7 +139,11 @@ TEST(SplitBuiltinsTest, ASplitInsideItsOwnLeafStopsAtTheFrameLimit) {
     auto splitAgain = [&seq](Code& c) {
         c.pushFloat(1).builtin("sqrt", "(D)D").pop();
         c.selector("SplitAxis", "x");
-        c.selector("Scale", "ABS").pushFloat(0).pushBool(false).pushInt(1).builtin("_$createSplitNode", "(Scale,D,Z,I)SN");
+        c.selector("Scale", "ABS")
+            .pushFloat(0)
+            .pushBool(false)
+            .pushInt(1)
+            .builtin("_$createSplitNode", "(Scale,D,Z,I)SN");
         c.splitPart("RATIO", 1, false, &seq);
         c.builtin("split", "(SplitAxis,SN)V").ret();
     };

@@ -148,8 +148,8 @@ TEST_F(SplitString, UnitsOutsideTheBMP) {
 
 TEST(SplitStringLimit, ReportsTheSizeAndGoesOn) {
     for (const std::int32_t limit : {0, -5}) {
-        const interptest::MapPtr map = interptest::buildMap(
-            [&](gnr::AttributeMapBuilder& b) { b.setInt(L"/srlenv/maxArraySize", limit); });
+        const interptest::MapPtr map =
+            interptest::buildMap([&](gnr::AttributeMapBuilder& b) { b.setInt(L"/srlenv/maxArraySize", limit); });
         ProcessorFixture f(map.get());
         srb::Processor& p = f.processor();
         for (const wchar_t* sep : {L",", L"", L"--", L"$[,]"}) {

@@ -26,8 +26,8 @@ using P = core::ops::SurfaceParameterization;
 // A facade 10 x 3 in z = 0 whose set 0 runs u 0 to 2, v 0 to 1.
 util::GeometryPtr facade() {
     std::vector<util::Mesh::Polygon> faces{util::Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2, 3})};
-    auto m = std::make_unique<util::Mesh>("f", std::vector<util::Vector3f>{{0, 0, 0}, {10, 0, 0}, {10, 3, 0}, {0, 3, 0}},
-                                          faces);
+    auto m = std::make_unique<util::Mesh>(
+        "f", std::vector<util::Vector3f>{{0, 0, 0}, {10, 0, 0}, {10, 3, 0}, {0, 3, 0}}, faces);
     util::mesh::updateFaceNormals(*m);
     m->uvSets[0] = {{0, 0}, {2, 0}, {2, 1}, {0, 1}};
     m->faces[0].uvIndices[0] = {0, 1, 2, 3};

@@ -30,7 +30,10 @@ LotRun runLot(const std::function<void(Code&, std::int32_t)>& lot) {
     Method& seq = rf.opSeq(start);
     for (const char* axis : {"x", "y", "z"}) {
         const std::string name = std::string("scope$t") + axis;
-        seq.code().pushString(std::u16string(u"t") + static_cast<char16_t>(axis[0])).builtin(name, "()D").builtin("report", "(S,D)V");
+        seq.code()
+            .pushString(std::u16string(u"t") + static_cast<char16_t>(axis[0]))
+            .builtin(name, "()D")
+            .builtin("report", "(S,D)V");
     }
     seq.code().ret();
     // The street sides of the lot: no edge is on a street.

@@ -1,9 +1,9 @@
 // The XML dump of the runtime cache.
 #include "CacheTestSupport.h"
 
-#include "support/ApiException.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrx/GNRUtils.h"
+#include "support/ApiException.h"
 
 #include <gtest/gtest.h>
 

@@ -21,10 +21,7 @@ public:
         if (mHandle != nullptr)
             dlclose(mHandle);
     }
-    template <typename F>
-    F* get(const char* name) const {
-        return reinterpret_cast<F*>(dlsym(mHandle, name));
-    }
+    template <typename F> F* get(const char* name) const { return reinterpret_cast<F*>(dlsym(mHandle, name)); }
     bool loaded() const { return mHandle != nullptr; }
 
 private:

@@ -7,10 +7,10 @@
 TEST(PolygonOpsExports, TheFourFunctionsAreFoundByTheirDecoratedNames) {
     void* runtime = dlopen(GNR_CORE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(runtime, nullptr) << dlerror();
-    for (const char* name : {"_ZN11CoreToolbox10PolygonOps13computeOffsetEfPKfm",
-                             "_ZN11CoreToolbox10PolygonOps15computeSkeletonEPKfm",
-                             "_ZN11CoreToolbox10PolygonOps9convexifyEPfm",
-                             "_ZN11CoreToolbox10PolygonOps12deleteVectorEPKSt6vectorIfSaIfEE"}) {
+    for (const char* name :
+         {"_ZN11CoreToolbox10PolygonOps13computeOffsetEfPKfm", "_ZN11CoreToolbox10PolygonOps15computeSkeletonEPKfm",
+          "_ZN11CoreToolbox10PolygonOps9convexifyEPfm",
+          "_ZN11CoreToolbox10PolygonOps12deleteVectorEPKSt6vectorIfSaIfEE"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(dlsym(runtime, name), nullptr);
     }

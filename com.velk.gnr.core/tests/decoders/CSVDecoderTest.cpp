@@ -59,7 +59,12 @@ TEST(CSVDecoder, DetectsTheDelimiterAndSplitsTheCells) {
         {"line feeds only", "\n\n\n", L'\n', 0, 0, {}},
         {"two by two", "a,b\nc,d\n", L',', 2, 2, {L"a", L"b", L"c", L"d"}},
         {"comma before semicolon", "a;b,c\nd;e,f", L',', 2, 2, {L"a;b", L"c", L"d;e", L"f"}},
-        {"empty middle line", "a,b\n\nc,d", L'\n', 3, 1, {L"a,b", L"", L"c,d"},
+        {"empty middle line",
+         "a,b\n\nc,d",
+         L'\n',
+         3,
+         1,
+         {L"a,b", L"", L"c,d"},
          L"CSV: line 2 has 0 ',' where line 1 has 1; the table is read without splitting."},
         {"spaces", "x y z", L' ', 1, 3, {L"x", L"y", L"z"}},
         {"tab and equals", "k=v\tw", L'\t', 1, 2, {L"k=v", L"w"}},
@@ -71,9 +76,19 @@ TEST(CSVDecoder, DetectsTheDelimiterAndSplitsTheCells) {
         {"quoted line feed", "\"a\nb\",c\nd,e", L',', 2, 2, {L"ab", L"c", L"d", L"e"}},
         {"blanks stay", "a , b\nc , d", L',', 2, 2, {L"a ", L" b", L"c ", L" d"}},
         {"quote inside a cell", "ab\"c,d", L',', 1, 2, {L"abc", L"d"}},
-        {"ragged rows", "a,b,c\nd,e", L'\n', 2, 1, {L"a,b,c", L"d,e"},
+        {"ragged rows",
+         "a,b,c\nd,e",
+         L'\n',
+         2,
+         1,
+         {L"a,b,c", L"d,e"},
          L"CSV: line 2 has 1 ',' where line 1 has 2; the table is read without splitting."},
-        {"stray quote: more cells than rows x columns", "\n,\"\na", L'\n', 2, 1, {L"", L",", L"a"},
+        {"stray quote: more cells than rows x columns",
+         "\n,\"\na",
+         L'\n',
+         2,
+         1,
+         {L"", L",", L"a"},
          L"CSV: line 2 has 1 ',' where line 1 has 0; the table is read without splitting."},
         {"empty last cell", "a,b\nc,", L',', 2, 2, {L"a", L"b", L"c", L""}},
         {"quote as last character", "a,\"", L',', 1, 2, {L"a", L""}},
@@ -150,8 +165,7 @@ TEST(CSVDecoder, IllFormedUTF8AppendsNothing) {
     std::istringstream stream("a,b\n\xC3(");
     std::vector<std::shared_ptr<gnrx::Content>> results{nullptr};
     std::wstring warnings;
-    EXPECT_THROW(core::CSVDecoder().decode(results, stream, nullptr, L"k.csv", nullptr, warnings),
-                 std::runtime_error);
+    EXPECT_THROW(core::CSVDecoder().decode(results, stream, nullptr, L"k.csv", nullptr, warnings), std::runtime_error);
     EXPECT_EQ(results.size(), 1u);
 }
 

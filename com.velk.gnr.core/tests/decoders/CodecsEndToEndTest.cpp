@@ -43,7 +43,8 @@ protected:
     ~CodecsEndToEnd() override { gnrx::ExtensionManager::setInstance(nullptr); }
 
     core::ExtensionManagerImpl manager;
-    std::unique_ptr<gnr::CacheObject, CacheDeleter> cache{gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT)};
+    std::unique_ptr<gnr::CacheObject, CacheDeleter> cache{
+        gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT)};
 };
 
 TEST_F(CodecsEndToEnd, ARawMemoryURIBecomesATexture) {

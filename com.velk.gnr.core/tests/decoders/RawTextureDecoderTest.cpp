@@ -88,9 +88,9 @@ struct FailureCase {
     std::wstring query;
     std::size_t bytes;
     Failure failure;
-    gnr::Status status;  // for Failure::STATUS
-    const char* text;    // the exception's text, for the others
-    std::wstring log;    // the error line after the URI, or empty for none
+    gnr::Status status; // for Failure::STATUS
+    const char* text;   // the exception's text, for the others
+    std::wstring log;   // the error line after the URI, or empty for none
     std::streamoff readTo;
 };
 
@@ -100,14 +100,14 @@ TEST(RawTextureDecoder, FailuresComeInTheirOrderAndAppendNothing) {
     const std::vector<FailureCase> cases = {
         {"width 0", L"width=0&height=3&format=3", 20, Failure::STATUS, gnr::STATUS_EMPTY_FILE, "", zero, 0},
         {"height 0", L"width=2&height=0&format=1", 20, Failure::STATUS, gnr::STATUS_EMPTY_FILE, "", zero, 0},
-        {"17 of 18 bytes", L"width=2&height=3&format=3", 17, Failure::STATUS, gnr::STATUS_FILE_READ_FAILED, "",
-         short_, -1},
+        {"17 of 18 bytes", L"width=2&height=3&format=3", 17, Failure::STATUS, gnr::STATUS_FILE_READ_FAILED, "", short_,
+         -1},
         {"format 6", L"width=2&height=3&format=6", 20, Failure::INVALID_ARGUMENT, gnr::STATUS_OK,
          "invalid pixel format", L"", 0},
         {"format 6 with width 0", L"width=0&height=3&format=6", 20, Failure::INVALID_ARGUMENT, gnr::STATUS_OK,
          "invalid pixel format", L"", 0},
-        {"no height", L"width=2&format=3", 20, Failure::INVALID_ARGUMENT, gnr::STATUS_OK, "invalid stoi argument",
-         L"", 0},
+        {"no height", L"width=2&format=3", 20, Failure::INVALID_ARGUMENT, gnr::STATUS_OK, "invalid stoi argument", L"",
+         0},
         {"no query", L"", 20, Failure::INVALID_ARGUMENT, gnr::STATUS_OK, "invalid stoi argument", L"", 0},
         {"height too large", L"width=2&height=99999999999&format=3", 20, Failure::OUT_OF_RANGE, gnr::STATUS_OK,
          "stoi argument out of range", L"", 0},
@@ -181,8 +181,8 @@ TEST(RawTextureDecoder, AStreamThatThrowsOnFailureGivesTheReadStatus) {
     std::wstring warnings;
     gnrtest::ScopedLogRecorder log;
     try {
-        core::RawTextureDecoder().decode(results, stream, nullptr, L"file:/s.raw?width=2&height=3&format=1",
-                                         nullptr, warnings);
+        core::RawTextureDecoder().decode(results, stream, nullptr, L"file:/s.raw?width=2&height=3&format=1", nullptr,
+                                         warnings);
         ADD_FAILURE();
     } catch (const gnrx::StatusException& e) {
         EXPECT_EQ(e.getStatus(), gnr::STATUS_FILE_READ_FAILED);

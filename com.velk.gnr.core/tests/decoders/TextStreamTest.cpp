@@ -66,17 +66,17 @@ TEST(TextStream, DecodesAndNormalises) {
 
 TEST(TextStream, IllFormedUTF8NamesWhereTheSequenceStarts) {
     const std::vector<std::pair<std::string, std::size_t>> cases = {
-        {bytes({0xC3, 0x41}), 0},                          // truncated by an ASCII byte
-        {bytes({0xED, 0xA0, 0x80}), 0},                    // encoded surrogate
-        {bytes({0xF4, 0x90, 0x80, 0x80}), 0},              // above U+10FFFF
-        {bytes({0x61, 0x62, 0xE2}), 2},                    // truncated by the end
-        {bytes({0x80}), 0},                                // stray continuation
-        {bytes({0xC0, 0x80}), 0},                          // overlong U+0000
-        {bytes({0xE0, 0x80, 0xAF}), 0},                    // overlong "/"
-        {bytes({0xF0, 0x80, 0x80, 0xAF}), 0},              // overlong "/"
-        {bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), 0},        // five-byte form
+        {bytes({0xC3, 0x41}), 0},                   // truncated by an ASCII byte
+        {bytes({0xED, 0xA0, 0x80}), 0},             // encoded surrogate
+        {bytes({0xF4, 0x90, 0x80, 0x80}), 0},       // above U+10FFFF
+        {bytes({0x61, 0x62, 0xE2}), 2},             // truncated by the end
+        {bytes({0x80}), 0},                         // stray continuation
+        {bytes({0xC0, 0x80}), 0},                   // overlong U+0000
+        {bytes({0xE0, 0x80, 0xAF}), 0},             // overlong "/"
+        {bytes({0xF0, 0x80, 0x80, 0xAF}), 0},       // overlong "/"
+        {bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), 0}, // five-byte form
         {bytes({0x61, 0xC3, 0x41}), 1},
-        {bytes({0xEF, 0xBB, 0xBF, 0x61, 0xC3, 0x41}), 4},  // counted with the mark
+        {bytes({0xEF, 0xBB, 0xBF, 0x61, 0xC3, 0x41}), 4}, // counted with the mark
         {bytes({0xC3, 0xA9, 0xE2, 0x82}), 2},
     };
     for (const auto& [input, offset] : cases) {

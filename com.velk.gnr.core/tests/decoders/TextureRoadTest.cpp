@@ -1,9 +1,9 @@
 // Textures through the data backend: raw textures in memory and built-in textures, with the
 // default cache, the non-redundant cache and no cache.
+#include "attributes/ForwardingExtAttributable.h"
 #include "cache/DefaultCache.h"
 #include "decoders/RawTextureDecoder.h"
 #include "extension/ExtensionManagerImpl.h"
-#include "attributes/ForwardingExtAttributable.h"
 #include "extension/MemoryAdaptor.h"
 #include "texture/CachedTexture.h"
 #include "texture/TextureImpl.h"

@@ -63,7 +63,8 @@ struct Rules {
 const std::vector<Vector3f> SQUARE{{100, 5, 200}, {110, 5, 200}, {110, 5, 210}, {100, 5, 210}};
 
 util::GeometryPtr squareLot() {
-    auto m = std::make_unique<util::Mesh>("lot", SQUARE, std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 3, 2, 1})});
+    auto m = std::make_unique<util::Mesh>("lot", SQUARE,
+                                          std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 3, 2, 1})});
     util::mesh::updateFaceNormals(*m);
     return util::GeometryPtr(new util::Geometry("lot", std::move(m)));
 }
@@ -205,7 +206,7 @@ TEST(DerivationContextTest, AttributeValues) {
     const wchar_t* strings[] = {L"p", L"q", L"r"};
     gnrtest::ScopedLogRecorder log;
     const MapPtr map = buildMap([&](gnr::AttributeMapBuilder& b) {
-        b.setFloat(L"x", 1.5);        // declared bool
+        b.setFloat(L"x", 1.5); // declared bool
         b.setFloat(L"h", 2.5);
         b.setString(L"s", L"text");
         b.setString(L"/cache/key", L"k");
@@ -282,8 +283,9 @@ TEST(DerivationContextTest, LocalEditsAndStreetWidths) {
     });
     const auto dc = makeContext(shapeData(rules.srb, map.get()));
     ASSERT_EQ(dc->localEdits.children.size(), 1u);
-    EXPECT_EQ(log.lines(gnr::LOG_ERROR),
-              std::vector<std::wstring>{L"LocalEdits: encoded key '/shapeTree/localEdits/0.%s\u00e9;s' has illegal format."});
+    EXPECT_EQ(
+        log.lines(gnr::LOG_ERROR),
+        std::vector<std::wstring>{L"LocalEdits: encoded key '/shapeTree/localEdits/0.%s\u00e9;s' has illegal format."});
     EXPECT_TRUE(dc->hasStreetWidths);
     ASSERT_EQ(dc->streetWidths.attributeNumbers.count(L"streetWidth"), 1u);
     EXPECT_EQ(dc->streetWidths.floatValues, (std::vector<double>{4, 6}));
@@ -376,20 +378,15 @@ public:
         return mKeys;
     }
     bool hasKey(const wchar_t*, gnr::Status* status = nullptr) const override { return ok(status), true; }
-    PrimitiveType getType(const wchar_t*, gnr::Status* status = nullptr) const override {
-        return ok(status), mType;
-    }
+    PrimitiveType getType(const wchar_t*, gnr::Status* status = nullptr) const override { return ok(status), mType; }
     bool getBool(const wchar_t*, gnr::Status* status = nullptr) const override { return ok(status), false; }
     std::int32_t getInt(const wchar_t*, gnr::Status* status = nullptr) const override { return ok(status), 0; }
     double getFloat(const wchar_t*, gnr::Status* status = nullptr) const override { return ok(status), 0.0; }
-    const wchar_t* getString(const wchar_t*, gnr::Status* status = nullptr) const override {
-        return ok(status), L"";
-    }
+    const wchar_t* getString(const wchar_t*, gnr::Status* status = nullptr) const override { return ok(status), L""; }
     const bool* getBoolArray(const wchar_t*, std::size_t* count, gnr::Status* status = nullptr) const override {
         return array<bool>(count, status);
     }
-    const std::int32_t* getIntArray(const wchar_t*, std::size_t* count,
-                                    gnr::Status* status = nullptr) const override {
+    const std::int32_t* getIntArray(const wchar_t*, std::size_t* count, gnr::Status* status = nullptr) const override {
         return array<std::int32_t>(count, status);
     }
     const double* getFloatArray(const wchar_t*, std::size_t* count, gnr::Status* status = nullptr) const override {
@@ -428,8 +425,8 @@ TEST(DerivationContextTest, UnreadableAttributes) {
     } catch (const util::RuntimeErrorST& e) {
         EXPECT_STREQ(e.what(), "attribute 'v' has type 9 - not supported");
     }
-    for (const auto type : {gnr::Attributable::PT_FLOAT_ARRAY, gnr::Attributable::PT_BOOL_ARRAY,
-                            gnr::Attributable::PT_STRING_ARRAY}) {
+    for (const auto type :
+         {gnr::Attributable::PT_FLOAT_ARRAY, gnr::Attributable::PT_BOOL_ARRAY, gnr::Attributable::PT_STRING_ARRAY}) {
         const OneKeyMap failing(type, gnr::STATUS_CHECK_ERROR_PARAM);
         EXPECT_EQ(statusOf([&] { makeContext(shapeData(rules.srb, &failing)); }), gnr::STATUS_CHECK_ERROR_PARAM)
             << type;

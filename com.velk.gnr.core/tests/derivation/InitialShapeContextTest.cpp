@@ -15,9 +15,9 @@
 #include "gnrx/StatusException.h"
 #include "srbasm/RuleFile.h"
 
+#include "gnrtest/OwnedObject.h"
 #include "util/Geometry.h"
 #include "util/Mesh.h"
-#include "gnrtest/OwnedObject.h"
 
 #include <gtest/gtest.h>
 

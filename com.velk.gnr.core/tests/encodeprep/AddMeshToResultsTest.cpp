@@ -62,7 +62,7 @@ std::unique_ptr<Mesh> edgesOnly() {
 // A tiny triangle that vertex merging collapses, then a quad.
 std::unique_ptr<Mesh> tinyThenQuad() {
     const std::vector<Vector3f> v = {{0, 0, 0}, {0.0001f, 0, 0}, {0, 0.0001f, 0}, {2, 0, 0},
-                                     {3, 0, 0}, {3, 1, 0},         {2, 1, 0}};
+                                     {3, 0, 0}, {3, 1, 0},       {2, 1, 0}};
     auto mesh = std::make_unique<Mesh>("tiny", v, std::vector<Polygon>{face(v, {0, 1, 2}), face(v, {3, 4, 5, 6})});
     addUVs(*mesh);
     return mesh;
@@ -104,7 +104,7 @@ TEST_F(AddMeshToResultsTest, TriangulationAndHoles) {
         std::vector<std::uint32_t> faceRegions;
         Flags flags;
         std::size_t faces;
-        std::size_t holes; // faces with holes in the output
+        std::size_t holes;                     // faces with holes in the output
         std::vector<std::uint32_t> outRegions; // empty: every face reads the first entry given
         bool warns;
     };
@@ -112,19 +112,43 @@ TEST_F(AddMeshToResultsTest, TriangulationAndHoles) {
         {"quad triangulated", quad, {1}, Flags().triangulate(true), 2, 0, {1, 1}, false},
         {"edges only", edgesOnly, {}, Flags().triangulate(true), 2, 0, {}, true},
         {"hole kept", squareWithHole, {1, 2}, Flags(), 2, 1, {1, 2}, false},
-        {"faces with holes triangulated", squareWithHole, {1, 2},
-         Flags().processHoles(gnrx::HoleProcessor::TRIANGULATE_FACES_WITH_HOLES), 8, 0, {}, false},
-        {"holes deleted", squareWithHole, {1, 2}, Flags().processHoles(gnrx::HoleProcessor::DELETE_HOLES), 1, 0, {1},
+        {"faces with holes triangulated",
+         squareWithHole,
+         {1, 2},
+         Flags().processHoles(gnrx::HoleProcessor::TRIANGULATE_FACES_WITH_HOLES),
+         8,
+         0,
+         {},
          false},
-        {"hole table dropped", squareWithHole, {1, 2}, Flags().processHoles(gnrx::HoleProcessor::DROP_HOLE_TABLE), 2,
-         0, {1, 2}, false},
-        {"triangulation skips hole processing", squareWithHole, {1, 2},
-         Flags().triangulate(true).processHoles(gnrx::HoleProcessor::DELETE_HOLES), 8, 0, {}, false},
+        {"holes deleted",
+         squareWithHole,
+         {1, 2},
+         Flags().processHoles(gnrx::HoleProcessor::DELETE_HOLES),
+         1,
+         0,
+         {1},
+         false},
+        {"hole table dropped",
+         squareWithHole,
+         {1, 2},
+         Flags().processHoles(gnrx::HoleProcessor::DROP_HOLE_TABLE),
+         2,
+         0,
+         {1, 2},
+         false},
+        {"triangulation skips hole processing",
+         squareWithHole,
+         {1, 2},
+         Flags().triangulate(true).processHoles(gnrx::HoleProcessor::DELETE_HOLES),
+         8,
+         0,
+         {},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result r = run(c.make(), c.faceRegions.empty() ? std::vector<TextureRegionRecord>{} : regions(c.faceRegions),
-                             c.flags);
+        const Result r =
+            run(c.make(), c.faceRegions.empty() ? std::vector<TextureRegionRecord>{} : regions(c.faceRegions), c.flags);
         ASSERT_EQ(r.geometries.size(), 1u);
         const gnrx::Mesh& m = r.mesh();
         EXPECT_EQ(m.getFaceCount(), c.faces);
@@ -150,7 +174,7 @@ TEST_F(AddMeshToResultsTest, VertexNormals) {
     struct Case {
         const char* name;
         gnrx::VertexNormalProcessor::Action action;
-        std::size_t normals;                      // vertex normals in the output
+        std::size_t normals;                     // vertex normals in the output
         std::vector<std::uint32_t> normalCounts; // per face
         std::vector<double> firstNormal;
     };
@@ -226,8 +250,7 @@ TEST_F(AddMeshToResultsTest, IndexSharing) {
         {"4 alone does nothing", creasedPair, static_cast<Flags::IndexSharing>(4), 4, false},
         {"5 acts as 1", creasedPair, static_cast<Flags::IndexSharing>(5), 6, true},
         {"all on the cube", uvCube, Flags::INDICES_SAME_FOR_ALL_VERTEX_ATTRIBUTES, 24, true},
-        {"normals and first UVs on the cube", uvCube, Flags::INDICES_SAME_FOR_VERTICES_NORMALS_AND_FIRST_UVS, 24,
-         true},
+        {"normals and first UVs on the cube", uvCube, Flags::INDICES_SAME_FOR_VERTICES_NORMALS_AND_FIRST_UVS, 24, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -185,9 +185,9 @@ public:
             return;
         if (rawWorld().mode == RawMode::SHORT_BLOCK)
             scaled.resize(scaled.size() / 2);
-        const std::uint64_t handle = out->open(getID().c_str(), gnr::CT_TEXTURE, L"scaled.raw",
-                                               gnr::SimpleOutputCallbacks::SE_NATIVE,
-                                               gnr::SimpleOutputCallbacks::ALWAYS);
+        const std::uint64_t handle =
+            out->open(getID().c_str(), gnr::CT_TEXTURE, L"scaled.raw", gnr::SimpleOutputCallbacks::SE_NATIVE,
+                      gnr::SimpleOutputCallbacks::ALWAYS);
         out->write(handle, scaled.data(), scaled.size());
         out->close(handle);
     }
@@ -198,8 +198,7 @@ class FailingValidator : public gnrx::EncodeOptionsValidator {
 public:
     explicit FailingValidator(gnr::Status s) : status(s) {}
     void validate(gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>&,
-                  gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>&,
-                  std::shared_ptr<gnrx::OptionStates>&) override {
+                  gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>&, std::shared_ptr<gnrx::OptionStates>&) override {
         throw gnrx::StatusException(status);
     }
     gnr::Status status;

@@ -39,10 +39,11 @@ struct CacheDeleter {
 };
 
 util::GeometryPtr cube(float size = 1) {
-    std::vector<util::Vector3f> v{{0, 0, 0}, {size, 0, 0}, {size, size, 0}, {0, size, 0},
+    std::vector<util::Vector3f> v{{0, 0, 0},    {size, 0, 0},    {size, size, 0},    {0, size, 0},
                                   {0, 0, size}, {size, 0, size}, {size, size, size}, {0, size, size}};
-    auto mesh = std::make_unique<util::Mesh>("cube", v, std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 1, 2, 3}),
-                                                                                         util::Mesh::Polygon({4, 5, 6, 7})});
+    auto mesh = std::make_unique<util::Mesh>(
+        "cube", v,
+        std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 1, 2, 3}), util::Mesh::Polygon({4, 5, 6, 7})});
     return util::GeometryPtr(new util::Geometry("cube", std::move(mesh)));
 }
 
@@ -276,10 +277,12 @@ TEST_F(EncodePreparatorAdd, MaterialRangesTransformerAndUnmappedTextures) {
         face.uvIndices[0] = {0, 1, 2, 3};
     const util::Material& core = static_cast<const core::MaterialImpl&>(*shapeMaterial).getCoreMaterial();
     auto plain = make();
-    EXPECT_EQ(core::MaterialImpl(plain.combineMaterials(bare, util::Material(), core, nullptr)).getString(L"diffuseMap"),
-              L"");
-    EXPECT_EQ(core::MaterialImpl(plain.combineMaterials(mapped, util::Material(), core, nullptr)).getString(L"diffuseMap"),
-              L"c.png");
+    EXPECT_EQ(
+        core::MaterialImpl(plain.combineMaterials(bare, util::Material(), core, nullptr)).getString(L"diffuseMap"),
+        L"");
+    EXPECT_EQ(
+        core::MaterialImpl(plain.combineMaterials(mapped, util::Material(), core, nullptr)).getString(L"diffuseMap"),
+        L"c.png");
 }
 
 TEST_F(EncodePreparatorAdd, InitialShapeAddedUnchanged) {

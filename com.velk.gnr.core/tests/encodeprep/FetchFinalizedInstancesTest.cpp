@@ -169,7 +169,8 @@ TEST_F(FetchTest, DroppedPrototypeMeshesDropTheirMaterials) {
     add(emptied, emptyUri, {0, 0, 0}, translated(0, 0, 0), material(L"m"), 0, 2, L"B");
     add(asset, uri, {0, 0, 0}, translated(0, 0, 0), material(L"m"), 0, 3, L"C");
     // Give the three meshes distinct materials to see which one goes.
-    auto& instances = const_cast<std::vector<std::shared_ptr<EncodePreparatorImpl::Instance>>&>(preparator.getInstances());
+    auto& instances =
+        const_cast<std::vector<std::shared_ptr<EncodePreparatorImpl::Instance>>&>(preparator.getInstances());
     for (std::size_t i = 0; i < 3; ++i) {
         instances[0]->materials[i] =
             static_cast<const core::MaterialImpl&>(*material(L"m" + std::to_wstring(i))).getCoreMaterial();
@@ -214,8 +215,8 @@ TEST_F(FetchTest, MaterialsOfEqualNameGetUniqueNames) {
     EXPECT_EQ(materialNames, (std::vector<std::wstring>{L"brick", L"brick_1", L"other"}));
 
     // The same core material later gets the same extension material.
-    const auto first = preparator.registerMaterial(
-        static_cast<const core::MaterialImpl&>(*material(L"brick", 0.2)).getCoreMaterial());
+    const auto first =
+        preparator.registerMaterial(static_cast<const core::MaterialImpl&>(*material(L"brick", 0.2)).getCoreMaterial());
     EXPECT_EQ(first->getString(L"name"), L"brick_1");
 }
 

@@ -101,7 +101,8 @@ class MergeTest : public testing::Test {
 protected:
     MergeTest() { core::defineBuiltinShader(); }
 
-    void add(const Shape& s, util::GeometryPtr geometry = util::GeometryPtr(), const Trafo& trafo = translated(0, 0, 0)) {
+    void add(const Shape& s, util::GeometryPtr geometry = util::GeometryPtr(),
+             const Trafo& trafo = translated(0, 0, 0)) {
         if (!geometry)
             geometry = geometryOf(s.edgeMesh ? edges() : quad());
         preparator.addInstance(nullptr, geometry, nullptr, s.origin, trafo, *named(s.material, s.red), s.initialShape,
@@ -138,7 +139,8 @@ TEST_F(MergeTest, MergeByMaterialKeepsWhatTheShapesShare) {
          {{{0, 0, 0}, 3, 1, L"brick"}, {{10, 0, 0}, 3, 2, L"glass"}},
          {{3u, 1u, L"lot 3", L"shape 1"}, {3u, 2u, L"lot 3", L"shape 2"}}},
         {"two initial shapes", {{{0, 0, 0}, 3, 1, L"brick"}, {{10, 0, 0}, 4, 2, L"brick"}}, {{NONE, NONE, L"", L""}}},
-        {"one shape twice at one origin", {{{0, 0, 0}, 3, 1, L"brick"}, {{0, 0, 0}, 3, 1, L"brick"}},
+        {"one shape twice at one origin",
+         {{{0, 0, 0}, 3, 1, L"brick"}, {{0, 0, 0}, 3, 1, L"brick"}},
          {{3u, 1u, L"lot 3", L"shape 1"}}},
     };
     for (const Case& c : cases) {
@@ -204,9 +206,13 @@ TEST_F(MergeTest, ReportsAreJoinedInNewObjects) {
 
 TEST_F(MergeTest, WithoutMergingResultsFollowMaterialKindOriginAndAdding) {
     const std::vector<Shape> shapes = {
-        {{10, 0, 0}, 0, 1, L"b"}, {{0, 0, 0}, 0, 2, L"a"},        {{0, 0, 0}, 0, 3, L"b"},
-        {{0, 0, 0}, 0, 4, L"a", 1.0, nullptr, true},                {{-5, 0, 0}, 0, 5, L"a"},
-        {{0, 0, 0}, 0, 6, L"a"},  {{0, 0, 0}, 0, 7, L"b", 1.0, nullptr, true},
+        {{10, 0, 0}, 0, 1, L"b"},
+        {{0, 0, 0}, 0, 2, L"a"},
+        {{0, 0, 0}, 0, 3, L"b"},
+        {{0, 0, 0}, 0, 4, L"a", 1.0, nullptr, true},
+        {{-5, 0, 0}, 0, 5, L"a"},
+        {{0, 0, 0}, 0, 6, L"a"},
+        {{0, 0, 0}, 0, 7, L"b", 1.0, nullptr, true},
     };
     for (const Shape& s : shapes)
         add(s);
@@ -277,8 +283,8 @@ TEST_F(MergeTest, FarTranslationsTravelInTheOrigin) {
 
     EncodePreparatorImpl::MergeGroups groups;
     const auto& instance = *preparator.getInstances().front();
-    preparator.addMeshToGroups(groups, instance.materials[0], *instance.prototype->meshes[0], nullptr,
-                               instance.origin, instance.transformation, Flags(), instance);
+    preparator.addMeshToGroups(groups, instance.materials[0], *instance.prototype->meshes[0], nullptr, instance.origin,
+                               instance.transformation, Flags(), instance);
     ASSERT_EQ(groups.size(), 1u);
     const auto& origins = groups.begin()->second;
     ASSERT_EQ(origins.size(), 1u);
@@ -388,9 +394,19 @@ TEST(TextureRegionAppendTest, Cases) {
         Regions expected;
     };
     const std::vector<Case> cases = {
-        {"appended without table: its faces take region 0", {zeroOne}, 2, true, {}, 3,
+        {"appended without table: its faces take region 0",
+         {zeroOne},
+         2,
+         true,
+         {},
+         3,
          {{{0, 0, 1, 1, 0, 0, 0.5, 0.5}, {1, 0, 0, 0, 0}}}},
-        {"growing mesh without sets takes the appended ones", {}, 2, false, {zeroOne}, 2,
+        {"growing mesh without sets takes the appended ones",
+         {},
+         2,
+         false,
+         {zeroOne},
+         2,
          {{{0, 0, 1, 1, 0, 0, 0.5, 0.5}, {0, 0, 1, 0}}}},
         {"regions matched exactly, new ones appended, sets of one side padded",
          {zeroOne, {{0, 0, 1, 1}, {0, 0}}},
@@ -399,8 +415,12 @@ TEST(TextureRegionAppendTest, Cases) {
          {{{0, 0, 1, 1, 0.5, 0.5, 1, 1, 0, 0, 0.5, 0.5}, {2, 1, 0}}},
          3,
          {{{0, 0, 1, 1, 0, 0, 0.5, 0.5, 0.5, 0.5, 1, 1}, {1, 0, 1, 2, 0}}, {{0, 0, 1, 1}, {0, 0, 0, 0, 0}}}},
-        {"sets only the appended mesh has", {zeroOne}, 2, false,
-         {{{0, 0, 1, 1}, {0}}, {{0, 0, 1, 1, 0.25, 0.25, 0.5, 0.5}, {1}}}, 1,
+        {"sets only the appended mesh has",
+         {zeroOne},
+         2,
+         false,
+         {{{0, 0, 1, 1}, {0}}, {{0, 0, 1, 1, 0.25, 0.25, 0.5, 0.5}, {1}}},
+         1,
          {{{0, 0, 1, 1, 0, 0, 0.5, 0.5}, {1, 0, 0}}, {{0, 0, 1, 1, 0.25, 0.25, 0.5, 0.5}, {0, 0, 1}}}},
     };
     for (const Case& c : cases) {
@@ -468,14 +488,17 @@ TEST_F(AtlasHandOffTest, AtlasesAreSharedAcrossMeshesAndFetches) {
     atlastest::StatsRecorder stats;
     std::vector<Finalized> out;
     preparator.fetchFinalizedInstances(
-        out, Flags().createTextureAtlases(true).maxAtlasDim(9).atlasAddWrapBorder(false).meshMerging(gnrx::MeshMerging::NONE),
+        out,
+        Flags().createTextureAtlases(true).maxAtlasDim(9).atlasAddWrapBorder(false).meshMerging(
+            gnrx::MeshMerging::NONE),
         &stats);
     ASSERT_EQ(out.size(), 2u);
     const auto atlas = layerOf(out[0], 0, 0);
     ASSERT_TRUE(holds(atlas));
     EXPECT_NE(atlas, a);
     EXPECT_EQ(layerOf(out[1], 0, 0), atlas);
-    EXPECT_EQ(atlas->getName().rfind(L"memory:", 0), 0u) << std::string(atlas->getName().begin(), atlas->getName().end());
+    EXPECT_EQ(atlas->getName().rfind(L"memory:", 0), 0u)
+        << std::string(atlas->getName().begin(), atlas->getName().end());
     EXPECT_EQ(stats.stats.size(), 1u);
     // Side by side in a shrunk atlas: the u coordinates address one half each.
     std::vector<double> starts;

@@ -239,7 +239,8 @@ TEST(MergePiecesConcurrency, PiecesGiveTheMeshesOfAppendingEveryEntry) {
                     SCOPED_TRACE(r);
                     const auto& a = got[r].getGeometry()->getMeshes();
                     const auto& b = expected[r].getGeometry()->getMeshes();
-                    EXPECT_EQ(got[r].getGeometry()->getURI()->getText(), expected[r].getGeometry()->getURI()->getText());
+                    EXPECT_EQ(got[r].getGeometry()->getURI()->getText(),
+                              expected[r].getGeometry()->getURI()->getText());
                     EXPECT_EQ(got[r].getShapeId(), expected[r].getShapeId());
                     EXPECT_EQ(got[r].getInitialShapeIndex(), expected[r].getInitialShapeIndex());
                     ASSERT_EQ(a.size(), b.size());

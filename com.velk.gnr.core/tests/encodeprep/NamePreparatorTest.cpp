@@ -117,8 +117,8 @@ struct ForeignNamespace : NamePreparator::NamespaceInfo {
 
 TEST(NamePreparatorTest, ForeignNamespaceIsRefused) {
     DefaultNamePreparator preparator;
-    const std::vector<std::shared_ptr<NamePreparator::NamespaceInfo>> foreign = {
-        std::make_shared<ForeignNamespace>(), nullptr};
+    const std::vector<std::shared_ptr<NamePreparator::NamespaceInfo>> foreign = {std::make_shared<ForeignNamespace>(),
+                                                                                 nullptr};
     for (const auto& ns : foreign) {
         std::wstring name = L"a:b.obj";
         try {

@@ -129,7 +129,8 @@ TEST(ReportSummariesTest, StringTallyGivesTheMostFrequentValueTiesToTheFirst) {
             values.emplace_back(L"s", v);
         EXPECT_EQ(summed(make({}, {}, values)).strings, (Strings{{L"s", c.tally}}));
         const Texts t = summarizing(make({}, {}, values));
-        EXPECT_EQ(Strings(t.strings.begin(), t.strings.begin() + 2), (Strings{{L"s_sum", c.tally}, {L"s_avg", c.tally}}));
+        EXPECT_EQ(Strings(t.strings.begin(), t.strings.begin() + 2),
+                  (Strings{{L"s_sum", c.tally}, {L"s_avg", c.tally}}));
         EXPECT_EQ(t.floats, (Floats{{L"s_n", static_cast<double>(c.values.size())}}));
     }
 }
@@ -137,9 +138,7 @@ TEST(ReportSummariesTest, StringTallyGivesTheMostFrequentValueTiesToTheFirst) {
 TEST(ReportSummariesTest, FirstTypeOfAKeyMakesItsHandlerButEveryTypeCounts) {
     // Floats are walked before strings and bools, whatever order the lists were filled in.
     const Texts t = summarizing(make({{L"k", true}}, {{L"k", 4}, {L"k", 2}}, {{L"k", L"text"}}));
-    EXPECT_EQ(t, (Texts{{},
-                        {{L"k_n", 4}, {L"k_sum", 6}, {L"k_avg", 3}, {L"k_min", 2}, {L"k_max", 4}},
-                        {}}));
+    EXPECT_EQ(t, (Texts{{}, {{L"k_n", 4}, {L"k_sum", 6}, {L"k_avg", 3}, {L"k_min", 2}, {L"k_max", 4}}, {}}));
     EXPECT_EQ(summed(make({{L"k", true}}, {}, {{L"k", L"text"}})), (Texts{{{L"k", true}}, {}, {}}));
 }
 

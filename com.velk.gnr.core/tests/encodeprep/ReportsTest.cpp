@@ -1,6 +1,6 @@
+#include "gnrx/Reports.h"
 #include "gnrx/DebugUtils.h"
 #include "gnrx/LogFormatter.h"
-#include "gnrx/Reports.h"
 
 #include "gnrtest/LogRecorder.h"
 
@@ -30,9 +30,9 @@ TEST(ReportsTest, AppendCopiesListByList) {
     auto a = std::make_shared<Reports>(std::vector<Reports::BoolReport>{{key(L"x"), true}},
                                        std::vector<Reports::FloatReport>{{area, 1.0}, {area, 2.0}},
                                        std::vector<Reports::StringReport>{});
-    auto b = std::make_shared<Reports>(std::vector<Reports::BoolReport>{},
-                                       std::vector<Reports::FloatReport>{{area, 3.0}},
-                                       std::vector<Reports::StringReport>{{label, key(L"red")}});
+    auto b =
+        std::make_shared<Reports>(std::vector<Reports::BoolReport>{}, std::vector<Reports::FloatReport>{{area, 3.0}},
+                                  std::vector<Reports::StringReport>{{label, key(L"red")}});
     a->append(b);
     EXPECT_EQ(keys(a->floats), (std::vector<std::wstring>{L"area", L"area", L"area"})); // duplicates kept
     EXPECT_EQ(a->floats[2].second, 3.0);
@@ -88,9 +88,10 @@ TEST(ReportsTest, TextForms) {
     };
     const Case cases[] = {
         {"bool and float", aAndH(), L"reports {\n   bools  : [ (a = 1) ]\n   floats : [ (h = 2.5) ]\n}"},
-        {"strings", std::make_shared<Reports>(std::vector<Reports::BoolReport>{}, std::vector<Reports::FloatReport>{},
-                                              std::vector<Reports::StringReport>{{key(L"c"), key(L"red")},
-                                                                                 {key(L"c"), key(L"blue")}}),
+        {"strings",
+         std::make_shared<Reports>(
+             std::vector<Reports::BoolReport>{}, std::vector<Reports::FloatReport>{},
+             std::vector<Reports::StringReport>{{key(L"c"), key(L"red")}, {key(L"c"), key(L"blue")}}),
          L"reports {\n   strings: [ (c = red)  (c = blue) ]\n}"},
         {"empty pointer", nullptr, L"reports {\n}"},
         {"empty lists", std::make_shared<Reports>(), L"reports {\n}"},

@@ -27,7 +27,7 @@ TEST_F(TextureAtlasBuilderTest, UnitShiftAndNormalizedRange) {
         std::array<float, 2> range;
     };
     const std::vector<Case> cases = {
-        {0.2f, 0.7f, 0.0f, {0.2f, 0.7f}},        {3.1f, 3.9f, -3.0f, {3.1f - 3.0f, 3.9f - 3.0f}},
+        {0.2f, 0.7f, 0.0f, {0.2f, 0.7f}},       {3.1f, 3.9f, -3.0f, {3.1f - 3.0f, 3.9f - 3.0f}},
         {0.99995f, 2.0f, -1.0f, {0.0f, 1.0f}},  {0.5f, 1.6f, -1.0f, {0.0f, 1.0f}},
         {0.0f, 1.5f, 0.0f, {0.0f, 1.0f}},       {-1e-9f, -1e-9f, 0.0f, {0.0f, 0.0f}},
         {-0.75f, -0.25f, 1.0f, {0.25f, 0.75f}},
@@ -117,8 +117,7 @@ TEST_F(TextureAtlasBuilderTest, RefusalReportJoinsReasonsAndListsPartlyAtlasedTe
     TextureAtlasBuilder builder(11, true, false);
     const TexturePtr t = texture(L"brick.png", 1024, 1024);
     AtlasBatch batch;
-    batch.meshes = {quad({{0, {0, 0, 0.25f, 0.25f}}}), quad({{0, {0, 0, 0.25f, 0.25f}}}),
-                    quad({{0, {0, 0, 1.5f, 1}}})};
+    batch.meshes = {quad({{0, {0, 0, 0.25f, 0.25f}}}), quad({{0, {0, 0, 0.25f, 0.25f}}}), quad({{0, {0, 0, 1.5f, 1}}})};
     batch.materials = {material({{0, t}}), material({{0, t}}), material({{0, t}})};
     batch.materials[1].setFloatArray(key(L"colormapTrafo"), {1, 1, 0.5, 0, 0});
     AtlasOutputs out;

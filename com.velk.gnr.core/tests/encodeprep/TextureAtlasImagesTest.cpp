@@ -190,7 +190,7 @@ TEST_F(TextureAtlasImages, ScalesLargeRegionsThroughTheRawEncoder) {
     ASSERT_EQ(rec.stats.size(), 1u);
     const Stats& s = rec.stats[0];
     EXPECT_EQ(keySet(s), (std::set<std::wstring>{L"textureatlas_0", L"Name", L"Source size", L"Scaled size",
-                                                  L"Pos in atlas", L"Size in atlas"}));
+                                                 L"Pos in atlas", L"Size in atlas"}));
     EXPECT_EQ(s.values.at(L"Source size"), std::vector<std::wstring>{L"1024 512"});
     EXPECT_EQ(s.values.at(L"Scaled size"), std::vector<std::wstring>{L"232 116"});
     EXPECT_EQ(s.values.at(L"Size in atlas"), std::vector<std::wstring>{L"232 116"});
@@ -292,9 +292,9 @@ TEST_F(TextureAtlasImages, MissingOrShortRawBlockFailsAndKeepsNothing) {
         const TexturePtr small = texture(L"small.png", 64, 64);
         const TexturePtr big = texture(L"big.png", 1024, 512);
         AtlasOutputs out;
-        EXPECT_THROW(builder.process(batchOf({{{0, 0, 0.5f, 0.5f}, small}, {{0, 0, 1, 1}, big}}), out, nullptr, true,
-                                     true, 256),
-                     std::runtime_error);
+        EXPECT_THROW(
+            builder.process(batchOf({{{0, 0, 0.5f, 0.5f}, small}, {{0, 0, 1, 1}, big}}), out, nullptr, true, true, 256),
+            std::runtime_error);
         EXPECT_TRUE(builder.getPlacements().empty());
         EXPECT_TRUE(builder.getSources().empty());
         EXPECT_EQ(builder.getAtlasCount(), 0u);
@@ -368,8 +368,8 @@ TEST_F(TextureAtlasImages, RegionLargerThanItsSlotIsClipped) {
     std::vector<std::uint8_t> atlas(8 * 8 * 3, 0);
     std::int32_t x = -1, y = -1;
     std::uint32_t rw = 0, rh = 0;
-    const core::AtlasPlacement p = TextureAtlasBuilder::copyRegionIntoAtlas(*t, {0, 0, 1, 1}, {0, 8, 0, 8}, 8, 8, 3,
-                                                                            atlas.data(), x, y, rw, rh);
+    const core::AtlasPlacement p =
+        TextureAtlasBuilder::copyRegionIntoAtlas(*t, {0, 0, 1, 1}, {0, 8, 0, 8}, 8, 8, 3, atlas.data(), x, y, rw, rh);
     EXPECT_EQ(rw, 8u);
     EXPECT_EQ(rh, 8u);
     EXPECT_EQ(x, 0);

@@ -33,7 +33,9 @@ std::vector<std::uint32_t> identityIds(std::size_t n) {
     return ids;
 }
 
-bool near(const Vector3f& a, const Vector3f& b, float tolerance = 1e-4f) { return util::length(a - b) < tolerance; }
+bool near(const Vector3f& a, const Vector3f& b, float tolerance = 1e-4f) {
+    return util::length(a - b) < tolerance;
+}
 
 std::unique_ptr<Mesh> trim(const Mesh& base, const std::vector<float>& angles, std::vector<std::uint32_t>& failed,
                            std::wstring* warnings = nullptr) {
@@ -201,8 +203,9 @@ TEST(NewBaseMeshesTest, FiveCornerSideFaceRestartsTheOutlineWithADiagnostic) {
     ASSERT_EQ(r.bases.size(), 1u);
     EXPECT_EQ(r.ids[0], (std::vector<std::uint32_t>{3, 4, 5}));
     const std::vector<std::wstring> lines = recorder.lines(gnr::LOG_DEBUG);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), L" extractNewBaseMeshes(): something went wrong! face 2 has 5 vertices."),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), L" extractNewBaseMeshes(): something went wrong! face 2 has 5 vertices."),
+        lines.end());
 }
 
 SlabGroups startGroups(const Mesh& base) {

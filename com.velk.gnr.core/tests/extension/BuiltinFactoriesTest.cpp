@@ -1,12 +1,12 @@
 // The built-in factories made directly: identity, kind, content type, merit, URI tests, the
 // default options of the encoders, and a new extension from every create.
-#include "decoders/CodecFactories.h"
+#include "runtime/BuiltinFactories.h"
 #include "decoders/CSVDecoder.h"
+#include "decoders/CodecFactories.h"
 #include "decoders/RawTextureDecoder.h"
 #include "decoders/TextDecoder.h"
 #include "encoders/CoreEncoderFactories.h"
 #include "extension/MemoryAdaptor.h"
-#include "runtime/BuiltinFactories.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnrx/URI.h"
@@ -79,10 +79,10 @@ TEST(BuiltinFactories, URITests) {
         bool accepted;
     };
     const std::vector<Case> cases{
-        {0, L"file:/a/b.raw", true},       {0, L"file:/a/b.png", false},  {7, L"file:/a/b.txt", true},
-        {7, L"file:/a/b.csv", false},      {8, L"file:/a/b.csv", true},   {8, L"file:/a/b.SRLMAT", true},
-        {8, L"file:/a/b.txt", false},      {6, L"memory://1/2.raw", true}, {6, L"file:/a/b.raw", false},
-        {1, L"file:/a/b.anything", true},  {5, L"memory://1/2.raw", true},
+        {0, L"file:/a/b.raw", true},      {0, L"file:/a/b.png", false},   {7, L"file:/a/b.txt", true},
+        {7, L"file:/a/b.csv", false},     {8, L"file:/a/b.csv", true},    {8, L"file:/a/b.SRLMAT", true},
+        {8, L"file:/a/b.txt", false},     {6, L"memory://1/2.raw", true}, {6, L"file:/a/b.raw", false},
+        {1, L"file:/a/b.anything", true}, {5, L"memory://1/2.raw", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.slot << " " << std::string(c.uri, c.uri + std::wcslen(c.uri)));
@@ -108,8 +108,9 @@ TEST(BuiltinFactories, CreateMakesTheExtensions) {
     EXPECT_EQ(encoder->getID(), L"com.velk.gnr.core.AttributeEvalEncoder");
     EXPECT_EQ(encoder->getContentType(), gnr::CT_ATTRIBUTE);
     EXPECT_NE(dynamic_cast<core::AttributeEvalEncoder*>(encoder.get()), nullptr);
-    EXPECT_EQ(std::unique_ptr<gnrx::Encoder>(core::OcclusionEncoderFactory().create(nullptr, nullptr))->getContentType(),
-              gnr::CT_UNDEFINED);
+    EXPECT_EQ(
+        std::unique_ptr<gnrx::Encoder>(core::OcclusionEncoderFactory().create(nullptr, nullptr))->getContentType(),
+        gnr::CT_UNDEFINED);
 }
 
 // The map reports its keys in its own order; the values are the tables'.

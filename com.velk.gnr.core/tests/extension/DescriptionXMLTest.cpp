@@ -1,8 +1,8 @@
 #include "ExtensionTestSupport.h"
 
-#include "rulefile/AnnotationImpl.h"
 #include "extension/DecoderInfoImpl.h"
 #include "extension/EncoderInfoImpl.h"
+#include "rulefile/AnnotationImpl.h"
 #include "rulefile/RuleFileInfoImpl.h"
 
 #include "gnrx/AnnotationBuilder.h"

@@ -15,10 +15,10 @@
 
 #include <algorithm>
 #include <functional>
-#include <new>
-#include <stdexcept>
 #include <limits>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 

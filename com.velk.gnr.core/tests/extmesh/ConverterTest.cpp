@@ -1,8 +1,8 @@
 #include "ExtGeometrySupport.h"
 
 #include "assets/BuiltinAssets.h"
-#include "attributes/AttributableBuilderImpl.h"
 #include "assets/GeometryConverter.h"
+#include "attributes/AttributableBuilderImpl.h"
 #include "shape/DefaultGeometry.h"
 
 #include "gnrtest/BuiltinGeometrySeam.h"
@@ -23,10 +23,10 @@ namespace {
 using Indices = std::vector<std::uint32_t>;
 
 std::shared_ptr<util::TrimPlane> trimPlane(const std::string& name, std::vector<util::Mesh::Polygon> faces) {
-    auto plane = std::make_shared<util::TrimPlane>(
-        name, util::Vector3f{0, 0, 0}, util::Vector3f{1, 0, 2},
-        std::vector<util::Vector3f>{{0, 0, 0}, {1, 0, 2}, {1, 5, 2}, {0, 5, 0}},
-        faces.empty() ? util::Mesh::Polygon() : faces[0]);
+    auto plane =
+        std::make_shared<util::TrimPlane>(name, util::Vector3f{0, 0, 0}, util::Vector3f{1, 0, 2},
+                                          std::vector<util::Vector3f>{{0, 0, 0}, {1, 0, 2}, {1, 5, 2}, {0, 5, 0}},
+                                          faces.empty() ? util::Mesh::Polygon() : faces[0]);
     plane->faces = faces;
     plane->isHorizontal = false; // read back as set, never classified again
     plane->isVertical = true;

@@ -143,28 +143,25 @@ TEST(DebugDumps, TextForms) {
     const gnrx::BoundingBox box(std::vector<double>{0, 0, 0}, std::vector<double>{1, 2, 3});
 
     const std::vector<std::pair<std::function<std::wstring()>, std::wstring>> cases = {
-        {[&] { return dumped(attributable); },
-         L"s : PT_STRING = red brick\n"
-         L"f : PT_FLOAT = 2.5\n"
-         L"b : PT_BOOL = true\n"
-         L"i : PT_INT = -7\n"
-         L"sa : PT_STRING_ARRAY[2] = [ a b c ]\n"
-         L"fa : PT_FLOAT_ARRAY[2] = [ 0.5 1 ]\n"
-         L"ba : PT_BOOL_ARRAY[2] = [ true false ]\n"
-         L"ia : PT_INT_ARRAY[2] = [ 3 -4 ]\n"},
-        {[&] { return dumped(*bare); },
-         L"Mesh 'bare'\n"
-         L"    faceCount    : 1\n"
-         L"    vertexCoords : (9) [ 0, 0, 0, 1, 0, 0, 0, 0, 1 ]\n"
-         L"    normalCoords : (3) [ 1, 2, 3 ]\n"},
-        {[&] { return dumped(*noNormals); },
-         L"Mesh 'noNormals'\n"
-         L"    faceCount    : 1\n"
-         L"    vertexCoords : (9) [ 0, 0, 0, 1, 0, 0, 0, 0, 1 ]\n"
-         L"    normalCoords : (0) [ ]\n"},
+        {[&] { return dumped(attributable); }, L"s : PT_STRING = red brick\n"
+                                               L"f : PT_FLOAT = 2.5\n"
+                                               L"b : PT_BOOL = true\n"
+                                               L"i : PT_INT = -7\n"
+                                               L"sa : PT_STRING_ARRAY[2] = [ a b c ]\n"
+                                               L"fa : PT_FLOAT_ARRAY[2] = [ 0.5 1 ]\n"
+                                               L"ba : PT_BOOL_ARRAY[2] = [ true false ]\n"
+                                               L"ia : PT_INT_ARRAY[2] = [ 3 -4 ]\n"},
+        {[&] { return dumped(*bare); }, L"Mesh 'bare'\n"
+                                        L"    faceCount    : 1\n"
+                                        L"    vertexCoords : (9) [ 0, 0, 0, 1, 0, 0, 0, 0, 1 ]\n"
+                                        L"    normalCoords : (3) [ 1, 2, 3 ]\n"},
+        {[&] { return dumped(*noNormals); }, L"Mesh 'noNormals'\n"
+                                             L"    faceCount    : 1\n"
+                                             L"    vertexCoords : (9) [ 0, 0, 0, 1, 0, 0, 0, 0, 1 ]\n"
+                                             L"    normalCoords : (0) [ ]\n"},
         {[&] { return dumped(*triangle()); }, TRIANGLE_TEXT},
-        {[&] { return dumped(*geometry); }, TRIANGLE_TEXT + TRIANGLE_TEXT.substr(0, 6) + L"second" +
-                                                TRIANGLE_TEXT.substr(9)},
+        {[&] { return dumped(*geometry); },
+         TRIANGLE_TEXT + TRIANGLE_TEXT.substr(0, 6) + L"second" + TRIANGLE_TEXT.substr(9)},
         {[&] { return dumped(static_cast<const gnrx::Texture&>(invalid)); }, L"<invalid>"},
         {[&] { return dumped(*valid); }, L"memory://1/brick.png"},
         {[&] { return dumped(trimPlane); },
@@ -204,7 +201,8 @@ TEST(DebugDumps, NumbersFollowTheStream) {
 
 TEST(DebugDumps, BoxThroughTheLogFormatter) {
     gnrtest::ScopedLogRecorder log;
-    gnrx::LogFormatter(gnr::LOG_WARNING) % gnrx::BoundingBox(std::vector<double>{0, 0, 0}, std::vector<double>{1, 2, 3});
+    gnrx::LogFormatter(gnr::LOG_WARNING) %
+        gnrx::BoundingBox(std::vector<double>{0, 0, 0}, std::vector<double>{1, 2, 3});
     gnrx::LogFormatter(gnr::LOG_WARNING) % gnrx::BoundingBox(std::vector<double>{0.5}, std::vector<double>{1.5, 2});
     EXPECT_EQ(log.lines(gnr::LOG_WARNING), (std::vector<std::wstring>{L"[ (0, 1) (0, 2) (0, 3) ]", L"[ (0.5, 1.5) ]"}));
 }
@@ -219,8 +217,8 @@ TEST(DebugDumps, MaterialWithAColourMap) {
     // Texture keys of the built-in shader, in its key order; the dirt map of the diffuse map is
     // empty.
     const std::vector<std::pair<std::wstring, int>> textureKeys = {
-        {L"bumpMap", 11},      {L"diffuseMap", 12},   {L"emissiveMap", 11}, {L"metallicMap", 11}, {L"normalMap", 11},
-        {L"occlusionMap", 11}, {L"opacityMap", 11}, {L"roughnessMap", 11},  {L"specularMap", 11}};
+        {L"bumpMap", 11},      {L"diffuseMap", 12}, {L"emissiveMap", 11},  {L"metallicMap", 11}, {L"normalMap", 11},
+        {L"occlusionMap", 11}, {L"opacityMap", 11}, {L"roughnessMap", 11}, {L"specularMap", 11}};
     std::wstring textureLines;
     std::vector<std::wstring> ignored;
     for (const auto& [key, type] : textureKeys) {
@@ -257,8 +255,8 @@ TEST(DebugDumps, BoxGeometry) {
     for (std::size_t v = 0; v < 8; ++v)
         corners.insert({coords[3 * v], coords[3 * v + 1], coords[3 * v + 2]});
     for (int c = 0; c < 8; ++c)
-        expected.insert({min[0] + ((c & 1) ? size[0] : 0), min[1] + ((c & 2) ? size[1] : 0),
-                         min[2] + ((c & 4) ? size[2] : 0)});
+        expected.insert(
+            {min[0] + ((c & 1) ? size[0] : 0), min[1] + ((c & 2) ? size[1] : 0), min[2] + ((c & 4) ? size[2] : 0)});
     EXPECT_EQ(corners, expected);
 
     EXPECT_EQ(gnrx::DebugUtils::toGeometry(box, L"box \u00e9")->getURI()->getText(),

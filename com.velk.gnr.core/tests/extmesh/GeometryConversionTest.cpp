@@ -1,5 +1,5 @@
-#include "util/tests/mesh/MeshTestSupport.h"
 #include "ExtGeometrySupport.h"
+#include "util/tests/mesh/MeshTestSupport.h"
 
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/SameExtensionMesh.h"
@@ -26,7 +26,8 @@ using util::Mesh;
 using util::Vector3f;
 
 bool contains(const std::vector<std::wstring>& lines, const std::wstring& part) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.find(part) != std::wstring::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::wstring& l) { return l.find(part) != std::wstring::npos; });
 }
 
 // A square face (0-3) with a smaller square hole wound against it (4-7); all values are exact
@@ -35,12 +36,12 @@ std::shared_ptr<gnrx::Mesh> squareWithHole(const std::shared_ptr<gnrx::Material>
                                            const std::shared_ptr<gnrx::Material>& b) {
     gnrx::MeshBuilder mb;
     mb.setName(L"sq");
-    mb.addVertexCoords(std::vector<double>{0, 0, 0, 0, 0, 4, 4, 0, 4, 4, 0, 0,     //
-                                           1, 0, 1, 3, 0, 1, 3, 0, 3, 1, 0, 3,     //
+    mb.addVertexCoords(std::vector<double>{0, 0, 0, 0, 0, 4, 4, 0, 4, 4, 0, 0, //
+                                           1, 0, 1, 3, 0, 1, 3, 0, 3, 1, 0, 3, //
                                            5, 0, 0, 5, 0, 1, 6, 0, 1});
     mb.addNormalCoords(std::vector<double>{0, 1, 0});
-    mb.addUVCoords(0, std::vector<double>{0, 0, 0, 1, 1, 1, 1, 0, 0.25, 0.25, 0.75, 0.25, 0.75, 0.75, 0.25, 0.75,
-                                          0.5, 0.5});
+    mb.addUVCoords(
+        0, std::vector<double>{0, 0, 0, 1, 1, 1, 1, 0, 0.25, 0.25, 0.75, 0.25, 0.75, 0.75, 0.25, 0.75, 0.5, 0.5});
     mb.addUVCoords(1, std::vector<double>{0.5, 0, 0.5, 1});
     mb.addMaterial(a);
     mb.addMaterial(b);
@@ -94,7 +95,7 @@ TEST(GeometryConversion, RoundTripKeepsCoordinatesUVsHolesAndMaterials) {
 // Core geometry into extension meshes.
 TEST(GeometryConversion, CoreMeshesBecomeExtensionMeshes) {
     const double zero[3] = {0, 0, 0};
-    {   // An empty mesh is dropped with a debug line naming it.
+    { // An empty mesh is dropped with a debug line naming it.
         gnrtest::ScopedLogRecorder log;
         std::vector<std::unique_ptr<Mesh>> meshes;
         meshes.push_back(std::make_unique<Mesh>("empty"));
@@ -104,10 +105,10 @@ TEST(GeometryConversion, CoreMeshesBecomeExtensionMeshes) {
         core::convertCoreGeometryToMeshes(exttest::coreOf(std::move(meshes), "gap"), {}, zero, out, nullptr);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0]->getName(), L"tri");
-        EXPECT_TRUE(contains(log.lines(gnr::LOG_DEBUG),
-                             L"GeometryImpl::GeometryImpl() : mesh with no faces encountered, ignoring. [mesh 'empty', 0 of 2 of GAP 'gap']"));
+        EXPECT_TRUE(contains(log.lines(gnr::LOG_DEBUG), L"GeometryImpl::GeometryImpl() : mesh with no faces "
+                                                        L"encountered, ignoring. [mesh 'empty', 0 of 2 of GAP 'gap']"));
     }
-    {   // UV slots 0 and 2 give three sets; ranges at faces 0 and 4.
+    { // UV slots 0 and 2 give three sets; ranges at faces 0 and 4.
         std::vector<Mesh::Polygon> faces;
         for (int i = 0; i < 6; ++i) {
             Mesh::Polygon p({0, 2, 1});
@@ -145,7 +146,7 @@ TEST(GeometryConversion, CoreMeshesBecomeExtensionMeshes) {
         EXPECT_EQ(e.getVertexCoords()[3], 11.0);
         EXPECT_EQ(e.getVertexCoords()[5], 30.0);
     }
-    {   // Points become one-vertex faces after a warning.
+    { // Points become one-vertex faces after a warning.
         gnrtest::ScopedLogRecorder log;
         std::vector<Mesh::Polygon> pts{Mesh::Polygon(0, Vector3f{0, 1, 0}), Mesh::Polygon(1, Vector3f{0, 1, 0}),
                                        Mesh::Polygon(2, Vector3f{0, 1, 0})};
@@ -157,10 +158,11 @@ TEST(GeometryConversion, CoreMeshesBecomeExtensionMeshes) {
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0]->getFaceVertexCounts(), (Indices{1, 1, 1}));
         EXPECT_EQ(out[0]->getFaceMaterialIndices(), (Indices{0, 0, 0}));
-        EXPECT_TRUE(contains(log.lines(gnr::LOG_WARNING),
-                             L"convertCoreGeometryToMeshes() : vertex/edge faces encountered, ignoring material details!"));
+        EXPECT_TRUE(
+            contains(log.lines(gnr::LOG_WARNING),
+                     L"convertCoreGeometryToMeshes() : vertex/edge faces encountered, ignoring material details!"));
     }
-    {   // A material cache hands out its own material objects.
+    { // A material cache hands out its own material objects.
         const auto cached = exttest::material(0.75);
         const util::Material& key = dynamic_cast<const core::MaterialImpl&>(*cached).getCoreMaterial();
         const util::Material other = dynamic_cast<const core::MaterialImpl&>(*exttest::material(0.5)).getCoreMaterial();
@@ -175,7 +177,7 @@ TEST(GeometryConversion, CoreMeshesBecomeExtensionMeshes) {
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0]->getMaterials().at(0), cached);
     }
-    {   // A material cache without the mesh's material.
+    { // A material cache without the mesh's material.
         std::vector<std::unique_ptr<Mesh>> meshes;
         meshes.push_back(std::make_unique<Mesh>("tri", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
                                                 std::vector<Mesh::Polygon>{Mesh::Polygon({0, 2, 1})}));
@@ -190,7 +192,7 @@ TEST(GeometryConversion, CoreMeshesBecomeExtensionMeshes) {
         }
         EXPECT_TRUE(out.empty());
     }
-    {   // Repairs of the check are logged.
+    { // Repairs of the check are logged.
         gnrtest::ScopedLogRecorder log;
         Mesh::Polygon p({0, 2, 1});
         p.normalIndices = {0, 0, 0};
@@ -202,10 +204,11 @@ TEST(GeometryConversion, CoreMeshesBecomeExtensionMeshes) {
         core::convertCoreGeometryToMeshes(exttest::coreOf(std::move(meshes)), {}, zero, out, nullptr);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_TRUE(out[0]->getVertexNormalsCoords().empty());
-        EXPECT_TRUE(contains(log.lines(gnr::LOG_DEBUG),
-                             L"convertCoreGeometryToMeshes() : GNRX mesh cleanup: detected zero length vertex normal (0, 0, 0"));
+        EXPECT_TRUE(contains(
+            log.lines(gnr::LOG_DEBUG),
+            L"convertCoreGeometryToMeshes() : GNRX mesh cleanup: detected zero length vertex normal (0, 0, 0"));
     }
-    {   // A face without vertex indices fails the check.
+    { // A face without vertex indices fails the check.
         std::vector<std::unique_ptr<Mesh>> meshes;
         meshes.push_back(std::make_unique<Mesh>("bad", std::vector<Vector3f>{{0, 0, 0}},
                                                 std::vector<Mesh::Polygon>{Mesh::Polygon()}));
@@ -232,14 +235,14 @@ const std::vector<double> QUADS{0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 2, 0, 0, 2, 
 // Extension meshes into core geometry.
 TEST(GeometryConversion, ExtensionMeshesBecomeCoreGeometry) {
     const auto A = exttest::material(0.1), B = exttest::material(0.2);
-    {   // Lines get normals across them, preferring up.
+    { // Lines get normals across them, preferring up.
         const struct {
             std::vector<double> v;
             Vector3f normal;
         } lines[] = {{{0, 0, 0, 0, 2, 0}, {1, 0, 0}}, {{0, 0, 0, 2, 0, 0}, {0, 1, 0}}};
         for (const auto& l : lines) {
-            const auto core = core::GeometryImpl::convertToCoreGeometry(L"g", {meshOf(l.v, {{0, 1}})}, nullptr,
-                                                                        nullptr, nullptr);
+            const auto core =
+                core::GeometryImpl::convertToCoreGeometry(L"g", {meshOf(l.v, {{0, 1}})}, nullptr, nullptr, nullptr);
             const Mesh& m = core->getMesh(0);
             ASSERT_EQ(m.edges.size(), 1u);
             EXPECT_EQ(m.edges[0].normal.x, l.normal.x);
@@ -247,18 +250,18 @@ TEST(GeometryConversion, ExtensionMeshesBecomeCoreGeometry) {
             EXPECT_EQ(m.edges[0].normal.z, l.normal.z);
         }
     }
-    {   // A line whose corner normals cancel out, and a null mesh.
+    { // A line whose corner normals cancel out, and a null mesh.
         gnrx::MeshBuilder b;
         b.addVertexCoords(std::vector<double>{0, 0, 0, 1, 0, 0});
         b.addNormalCoords(std::vector<double>{0, 0, 1, 0, 0, -1});
         b.addFace({0, 1}, {}, 0, {0, 1}, {});
-        const auto core = core::GeometryImpl::convertToCoreGeometry(L"g", {b.createSharedAndReset()}, nullptr,
-                                                                    nullptr, nullptr);
+        const auto core =
+            core::GeometryImpl::convertToCoreGeometry(L"g", {b.createSharedAndReset()}, nullptr, nullptr, nullptr);
         EXPECT_EQ(core->getMesh(0).edges.at(0).normal.y, 1.0f);
         EXPECT_THROW(core::GeometryImpl::convertToCoreGeometry(L"g", {nullptr}, nullptr, nullptr, nullptr),
                      std::invalid_argument);
     }
-    {   // Mixed lines and points.
+    { // Mixed lines and points.
         try {
             core::GeometryImpl::convertToCoreGeometry(L"g", {meshOf({0, 0, 0, 1, 0, 0}, {{0, 1}, {0}})}, nullptr,
                                                       nullptr, nullptr);
@@ -267,7 +270,7 @@ TEST(GeometryConversion, ExtensionMeshesBecomeCoreGeometry) {
             EXPECT_STREQ(e.what(), "Mesh m contains mixed components (0 faces, 1 lines, 1 points), not supported.");
         }
     }
-    {   // A triangle and a line: only the triangle stays.
+    { // A triangle and a line: only the triangle stays.
         std::wstring warnings;
         const auto core = core::GeometryImpl::convertToCoreGeometry(
             L"g", {meshOf({0, 0, 0, 1, 0, 0, 0, 0, 1, 5, 5, 5}, {{0, 2, 1}, {0, 3}})}, nullptr, &warnings, nullptr);
@@ -276,7 +279,7 @@ TEST(GeometryConversion, ExtensionMeshesBecomeCoreGeometry) {
         EXPECT_NE(warnings.find(L"mesh 'm': contained 1 faces, 1 lines and 0 points - only faces are kept.\n"),
                   std::wstring::npos);
     }
-    {   // Material ranges: A, B, A gives three; A, A, B two.
+    { // Material ranges: A, B, A gives three; A, A, B two.
         const struct {
             std::vector<std::uint32_t> materials;
             Indices starts;
@@ -288,7 +291,7 @@ TEST(GeometryConversion, ExtensionMeshesBecomeCoreGeometry) {
             EXPECT_EQ(core->getMesh(0).faceMaterialStarts, c.starts);
         }
     }
-    {   // Missing normals and UVs are filled, with their warnings.
+    { // Missing normals and UVs are filled, with their warnings.
         gnrx::MeshBuilder b;
         b.addVertexCoords(QUADS);
         b.addNormalCoords(std::vector<double>{0, 1, 0});
@@ -296,8 +299,8 @@ TEST(GeometryConversion, ExtensionMeshesBecomeCoreGeometry) {
         b.addFace({0, 3, 2, 1}, {}, 0, {0, 0, 0, 0}, {{0, 1, 2, 3}});
         b.addFace({1, 2, 5, 4}, {}, 0, {}, {});
         std::wstring warnings;
-        const auto core = core::GeometryImpl::convertToCoreGeometry(L"g", {b.createSharedAndReset()}, nullptr,
-                                                                    &warnings, nullptr);
+        const auto core =
+            core::GeometryImpl::convertToCoreGeometry(L"g", {b.createSharedAndReset()}, nullptr, &warnings, nullptr);
         const Mesh& m = core->getMesh(0);
         EXPECT_EQ(m.normals.size(), 2u);
         EXPECT_EQ(m.uvSets[0].size(), 5u);
@@ -305,7 +308,7 @@ TEST(GeometryConversion, ExtensionMeshesBecomeCoreGeometry) {
         EXPECT_NE(warnings.find(L"Missing vertex normals were set to face normal.\n"), std::wstring::npos);
         EXPECT_NE(warnings.find(L"Missing texture coordinates were set to (0,0).\n"), std::wstring::npos);
     }
-    {   // The centroid weighs every vertex alike.
+    { // The centroid weighs every vertex alike.
         double c[3];
         core::GeometryImpl::convertToCoreGeometry(
             L"g", {meshOf({0, 0, 0, 4, 0, 0, 4, 0, 4, 0, 0, 4}, {{0, 3, 2, 1}}), exttest::cube(10)}, c, nullptr,
@@ -313,23 +316,22 @@ TEST(GeometryConversion, ExtensionMeshesBecomeCoreGeometry) {
         EXPECT_DOUBLE_EQ(c[0], (8 + 8 * 10.5) / 12);
         EXPECT_DOUBLE_EQ(c[1], 8 * 10.5 / 12);
     }
-    {   // A zero-length edge is collapsed and reported.
+    { // A zero-length edge is collapsed and reported.
         std::wstring warnings;
         gnrtest::ScopedLogRecorder log;
         const auto core = core::GeometryImpl::convertToCoreGeometry(
-            L"geo", {meshOf({0, 0, 0, 4, 0, 0, 4, 0, 0.0001, 4, 0, 4, 0, 0, 4}, {{0, 4, 3, 2, 1}})}, nullptr,
-            &warnings, nullptr);
+            L"geo", {meshOf({0, 0, 0, 4, 0, 0, 4, 0, 0.0001, 4, 0, 4, 0, 0, 4}, {{0, 4, 3, 2, 1}})}, nullptr, &warnings,
+            nullptr);
         const std::wstring report = L"Geometry 'geo (mesh: m)' contained: 1 0-length edges (removed); ";
         EXPECT_NE(warnings.find(report + L"\n"), std::wstring::npos) << warnings;
         EXPECT_TRUE(contains(log.lines(gnr::LOG_INFO), L"mesh cleanup: " + report));
         EXPECT_EQ(core->getMesh(0).faces[0].indices.size(), 4u);
     }
-    {   // A spike of 0.001 degrees is removed and reported.
+    { // A spike of 0.001 degrees is removed and reported.
         std::wstring warnings;
         gnrtest::ScopedLogRecorder log;
         const auto core = core::GeometryImpl::convertToCoreGeometry(
-            L"geo",
-            {meshOf({0, 0, 0, 4, 0, 0, 104, 0, 0, 4, 0, 0.001745, 4, 0, 4, 0, 0, 4}, {{0, 5, 4, 3, 2, 1}})},
+            L"geo", {meshOf({0, 0, 0, 4, 0, 0, 104, 0, 0, 4, 0, 0.001745, 4, 0, 4, 0, 0, 4}, {{0, 5, 4, 3, 2, 1}})},
             nullptr, &warnings, nullptr);
         const std::wstring report = L"Geometry 'geo (mesh: m)' contained: 1 0-angles (removed); ";
         EXPECT_NE(warnings.find(report + L"\n"), std::wstring::npos) << warnings;
@@ -339,17 +341,17 @@ TEST(GeometryConversion, ExtensionMeshesBecomeCoreGeometry) {
         EXPECT_EQ(m.faces[0].indices.size(), 5u);
         EXPECT_EQ(m.vertices.size(), 5u);
     }
-    {   // A face with a 0.001-degree spike and a hole wound like it: both repaired and reported.
+    { // A face with a 0.001-degree spike and a hole wound like it: both repaired and reported.
         gnrx::MeshBuilder mb;
         mb.setName(L"m");
-        mb.addVertexCoords(std::vector<double>{0, 0, 0, 0, 0, 4, 4, 0, 4, 4, 0, 0.001745, 104, 0, 0, 4, 0, 0,  //
+        mb.addVertexCoords(std::vector<double>{0, 0, 0, 0, 0, 4, 4, 0, 4, 4, 0, 0.001745, 104, 0, 0, 4, 0, 0, //
                                                1, 0, 1, 1, 0, 3, 3, 0, 3, 3, 0, 1});
         mb.addMaterial(A);
         mb.addFace({0, 1, 2, 3, 4, 5}, {1}, 0, {}, {});
         mb.addFace({6, 7, 8, 9}, {}, 0, {}, {});
         std::wstring warnings;
-        const auto core = core::GeometryImpl::convertToCoreGeometry(L"geo", {mb.createSharedAndReset()}, nullptr,
-                                                                    &warnings, nullptr);
+        const auto core =
+            core::GeometryImpl::convertToCoreGeometry(L"geo", {mb.createSharedAndReset()}, nullptr, &warnings, nullptr);
         const std::wstring report = L"Geometry 'geo (mesh: m)' contained: 1 hole(s) with wrong vertex order "
                                     L"(inverted); 1 0-angles (removed); ";
         EXPECT_NE(warnings.find(report + L"\n"), std::wstring::npos) << warnings;
@@ -359,7 +361,7 @@ TEST(GeometryConversion, ExtensionMeshesBecomeCoreGeometry) {
         EXPECT_EQ(m.holes, (Indices{0, 1, util::HOLE_GROUP_END}));
         EXPECT_LT(util::Vector3f::dot(m.faces[0].normal, m.faces[1].normal), 0.0f);
     }
-    {   // Nothing left.
+    { // Nothing left.
         EXPECT_THROW(core::GeometryImpl::convertToCoreGeometry(L"g", {meshOf({0, 0, 0, 0, 0, 0, 0, 0, 0}, {{0, 1, 2}})},
                                                                nullptr, nullptr, nullptr),
                      std::runtime_error);
@@ -427,8 +429,8 @@ TEST(GeometryImpl, ATakenGeometryIsTheCallersOnceAndKeptFromTheSecondCall) {
     const std::wstring name = exttest::geometryOf({meshOf(v, {{0, 4, 3, 2, 1}})}, L"geo")->getURI()->getText();
     std::wstring expectedWarnings;
     double c[3];
-    const auto reference = core::GeometryImpl::convertToCoreGeometry(name, {meshOf(v, {{0, 4, 3, 2, 1}})}, c,
-                                                                     &expectedWarnings, nullptr);
+    const auto reference =
+        core::GeometryImpl::convertToCoreGeometry(name, {meshOf(v, {{0, 4, 3, 2, 1}})}, c, &expectedWarnings, nullptr);
     ASSERT_FALSE(expectedWarnings.empty());
     enum Call { TAKE, GET };
     struct Case {
@@ -569,8 +571,8 @@ std::unique_ptr<Mesh> largeGrid(std::uint32_t rows, std::uint32_t columns) {
             mesh->faces.push_back(std::move(face));
         }
     const auto faceAt = [&](std::uint32_t r, std::uint32_t c) { return r * columns + c; };
-    mesh->holes = {faceAt(0, 1), faceAt(rows / 2, 3), util::HOLE_GROUP_END,            //
-                   faceAt(rows / 2, 0), faceAt(rows - 1, 2), faceAt(0, 5), util::HOLE_GROUP_END, //
+    mesh->holes = {faceAt(0, 1),        faceAt(rows / 2, 3), util::HOLE_GROUP_END,                       //
+                   faceAt(rows / 2, 0), faceAt(rows - 1, 2), faceAt(0, 5),         util::HOLE_GROUP_END, //
                    faceAt(rows - 1, 0), faceAt(rows / 2, 4), util::HOLE_GROUP_END};
     return mesh;
 }
@@ -590,8 +592,7 @@ void expectSameExtensionMesh(const gnrx::Mesh& a, const gnrx::Mesh& b) {
 // material range of the same material, which takes the builder's way).
 TEST(GeometryConversionConcurrency, AMeshOfFacesAloneGivesTheBuildersMeshOnEveryThreadCount) {
     const double offset[3] = {1000.25, -3.5, 1e-3};
-    const util::Material material =
-        static_cast<const core::MaterialImpl&>(*exttest::material(0.75)).getCoreMaterial();
+    const util::Material material = static_cast<const core::MaterialImpl&>(*exttest::material(0.75)).getCoreMaterial();
     const auto convert = [&](bool viaBuilder, util::BatchThreads* batch, unsigned threads) {
         std::vector<std::unique_ptr<Mesh>> meshes;
         meshes.push_back(largeGrid(180, 200));
@@ -606,8 +607,7 @@ TEST(GeometryConversionConcurrency, AMeshOfFacesAloneGivesTheBuildersMeshOnEvery
         }
         std::vector<std::shared_ptr<gnrx::Mesh>> out;
         gnrtest::ScopedLogRecorder log;
-        core::convertCoreGeometryToMeshes(exttest::coreOf(std::move(meshes)), {}, offset, out, nullptr, batch,
-                                          threads);
+        core::convertCoreGeometryToMeshes(exttest::coreOf(std::move(meshes)), {}, offset, out, nullptr, batch, threads);
         EXPECT_TRUE(log.records.empty());
         return out;
     };

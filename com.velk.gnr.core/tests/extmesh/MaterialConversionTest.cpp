@@ -73,7 +73,8 @@ TEST(GeometryConversion, HolesOfAnotherMaterialAndEmptiedMeshesAreReported) {
     b.addFace({4, 5, 6, 7}, {}, 1, {}, {});
     std::wstring warnings;
     core::GeometryImpl::convertToCoreGeometry(L"g", {b.createSharedAndReset()}, nullptr, &warnings, nullptr);
-    const std::wstring text = L"mesh 'h': face 0 has a hole 1 but materials differ. Can lead to incorrect hole handling.\n";
+    const std::wstring text =
+        L"mesh 'h': face 0 has a hole 1 but materials differ. Can lead to incorrect hole handling.\n";
     EXPECT_NE(warnings.find(text), std::wstring::npos);
     EXPECT_FALSE(log.lines(gnr::LOG_WARNING).empty());
 

@@ -239,7 +239,8 @@ TEST(MeshBuilderFillOrder, AMeshCopiedBackBuildsItselfAgain) {
         MeshSpec spec = randomMesh(rng, false);
         // A copied mesh keeps a face's texture region only where the face has UVs of that set.
         for (FaceSpec& face : spec.faces)
-            std::erase_if(face.regions, [&face](const auto& r) { return r.first >= face.uv.size() || face.uv[r.first].empty(); });
+            std::erase_if(face.regions,
+                          [&face](const auto& r) { return r.first >= face.uv.size() || face.uv[r.first].empty(); });
         gnrx::MeshBuilder b;
         fill(b, spec, Fill::Ranges);
         const auto mesh = b.createSharedAndReset();
@@ -250,8 +251,8 @@ TEST(MeshBuilderFillOrder, AMeshCopiedBackBuildsItselfAgain) {
         back.addFace({0, 1, 2}, {}, 0, {}, {});
         gnrx::MeshBuilder records(*mesh);
         records.addFace({0, 1, 2}, {}, 0, {}, {});
-        records.setFaceVertexIndices(0, Indices(mesh->getFaceVertexIndices(0),
-                                                mesh->getFaceVertexIndices(0) + mesh->getFaceVertexCount(0)));
+        records.setFaceVertexIndices(
+            0, Indices(mesh->getFaceVertexIndices(0), mesh->getFaceVertexIndices(0) + mesh->getFaceVertexCount(0)));
         ASSERT_EQ(outcome(back, true), outcome(records, true)) << "round " << round;
     }
 }

@@ -1,6 +1,6 @@
+#include "gnrx/MeshBuilder.h"
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/Mesh.h"
-#include "gnrx/MeshBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,25 +34,60 @@ TEST(MeshBuilderCheck, EveryRuleThrowsItsTypeAndText) {
     } cases[] = {
         {"mesh must contain one face at least", Kind::Range, [](gnrx::MeshBuilder&) {}},
         {"vertex array length must be multiple of 3", Kind::Range,
-         [](gnrx::MeshBuilder& b) { b.addVertexCoords(std::vector<double>{1}); b.addFace({0, 1, 2}, {}, 0, {}, {}); }},
+         [](gnrx::MeshBuilder& b) {
+             b.addVertexCoords(std::vector<double>{1});
+             b.addFace({0, 1, 2}, {}, 0, {}, {});
+         }},
         {"vertex normal array length must be multiple of 3", Kind::Range,
-         [](gnrx::MeshBuilder& b) { addSquare(b); b.addNormalCoords(std::vector<double>{0, 1}); b.addFace({0, 1, 2}, {}, 0, {}, {}); }},
+         [](gnrx::MeshBuilder& b) {
+             addSquare(b);
+             b.addNormalCoords(std::vector<double>{0, 1});
+             b.addFace({0, 1, 2}, {}, 0, {}, {});
+         }},
         {"UV array length must be multiple of 2", Kind::Range,
-         [](gnrx::MeshBuilder& b) { addSquare(b); b.addUVCoords(0, std::vector<double>{0}); b.addFace({0, 1, 2}, {}, 0, {}, {}); }},
+         [](gnrx::MeshBuilder& b) {
+             addSquare(b);
+             b.addUVCoords(0, std::vector<double>{0});
+             b.addFace({0, 1, 2}, {}, 0, {}, {});
+         }},
         {"Texture region array length must be multiple of 4", Kind::Range,
-         [](gnrx::MeshBuilder& b) { addSquare(b); b.addTextureRegionCoords(0, std::vector<double>{0}); b.addFace({0, 1, 2}, {}, 0, {}, {}); }},
+         [](gnrx::MeshBuilder& b) {
+             addSquare(b);
+             b.addTextureRegionCoords(0, std::vector<double>{0});
+             b.addFace({0, 1, 2}, {}, 0, {}, {});
+         }},
         {"faces with zero vertex indices are not allowed", Kind::Argument,
-         [](gnrx::MeshBuilder& b) { addSquare(b); b.addFace(); }},
+         [](gnrx::MeshBuilder& b) {
+             addSquare(b);
+             b.addFace();
+         }},
         {"maximum vertex index must not be equal or greater than number of vertices", Kind::Range,
-         [](gnrx::MeshBuilder& b) { addSquare(b); b.addFace({0, 1, 4}, {}, 0, {}, {}); }},
+         [](gnrx::MeshBuilder& b) {
+             addSquare(b);
+             b.addFace({0, 1, 4}, {}, 0, {}, {});
+         }},
         {"maximum hole index must not be equal or greater than number of faces", Kind::Range,
-         [](gnrx::MeshBuilder& b) { addSquare(b); b.addFace({0, 1, 2}, {1}, 0, {}, {}); }},
+         [](gnrx::MeshBuilder& b) {
+             addSquare(b);
+             b.addFace({0, 1, 2}, {1}, 0, {}, {});
+         }},
         {"vertex normal index count mismatch!", Kind::Argument,
-         [](gnrx::MeshBuilder& b) { addSquare(b); b.addNormalCoords(std::vector<double>{0, 1, 0}); b.addFace({0, 1, 2}, {}, 0, {0, 0}, {}); }},
+         [](gnrx::MeshBuilder& b) {
+             addSquare(b);
+             b.addNormalCoords(std::vector<double>{0, 1, 0});
+             b.addFace({0, 1, 2}, {}, 0, {0, 0}, {});
+         }},
         {"maximum vertex normal index must not be equal or greater than number of vertex normals", Kind::Range,
-         [](gnrx::MeshBuilder& b) { addSquare(b); b.addNormalCoords(std::vector<double>{0, 1, 0}); b.addFace({0, 1, 2}, {}, 0, {0, 0, 1}, {}); }},
+         [](gnrx::MeshBuilder& b) {
+             addSquare(b);
+             b.addNormalCoords(std::vector<double>{0, 1, 0});
+             b.addFace({0, 1, 2}, {}, 0, {0, 0, 1}, {});
+         }},
         {"UV index set count must not be greater than UV set count", Kind::Range,
-         [](gnrx::MeshBuilder& b) { addSquare(b); b.addFace({0, 1, 2}, {}, 0, {}, {{}}); }},
+         [](gnrx::MeshBuilder& b) {
+             addSquare(b);
+             b.addFace({0, 1, 2}, {}, 0, {}, {{}});
+         }},
         {"uv set 2 index count mismatch!", Kind::Argument,
          [](gnrx::MeshBuilder& b) {
              addSquare(b);
@@ -60,9 +95,17 @@ TEST(MeshBuilderCheck, EveryRuleThrowsItsTypeAndText) {
              b.addFace({0, 1, 2}, {}, 0, {}, {{}, {}, {0, 1, 2, 3}});
          }},
         {"maximum UV index must not be equal or greater than number of UVs", Kind::Range,
-         [](gnrx::MeshBuilder& b) { addSquare(b); b.addUVCoords(0, std::vector<double>{0, 0}); b.addFace({0, 1, 2}, {}, 0, {}, {{0, 0, 1}}); }},
+         [](gnrx::MeshBuilder& b) {
+             addSquare(b);
+             b.addUVCoords(0, std::vector<double>{0, 0});
+             b.addFace({0, 1, 2}, {}, 0, {}, {{0, 0, 1}});
+         }},
         {"Texture region index uv set count must not be greater than UV set count", Kind::Range,
-         [](gnrx::MeshBuilder& b) { addSquare(b); b.addFace({0, 1, 2}, {}, 0, {}, {}); b.setFaceTextureRegionIndex(0, 0, 0); }},
+         [](gnrx::MeshBuilder& b) {
+             addSquare(b);
+             b.addFace({0, 1, 2}, {}, 0, {}, {});
+             b.setFaceTextureRegionIndex(0, 0, 0);
+         }},
         {"maximum texture region index must not be equal or greater than number of UVs", Kind::Range,
          [](gnrx::MeshBuilder& b) {
              addSquare(b);
@@ -71,7 +114,11 @@ TEST(MeshBuilderCheck, EveryRuleThrowsItsTypeAndText) {
              b.setFaceTextureRegionIndex(0, 0, 1); // one region only: the default one
          }},
         {"face material index must not be greater or equal material count", Kind::Range,
-         [](gnrx::MeshBuilder& b) { addSquare(b); b.addMaterial(defaultMaterial()); b.addFace({0, 1, 2}, {}, 1, {}, {}); }},
+         [](gnrx::MeshBuilder& b) {
+             addSquare(b);
+             b.addMaterial(defaultMaterial());
+             b.addFace({0, 1, 2}, {}, 1, {}, {});
+         }},
     };
     for (const auto& c : cases) {
         gnrx::MeshBuilder b;
@@ -168,9 +215,9 @@ TEST(MeshBuilderLayout, UVSetsGetTheDefaultRegion) {
 
 TEST(MeshBuilderLayout, HolesOffsetsAndEncirclingFaces) {
     gnrx::MeshBuilder b;
-    b.addVertexCoords(std::vector<double>{0, 0, 0, 4, 0, 0, 4, 0, 4, 0, 0, 4,   // outer
-                                          1, 0, 1, 1, 0, 2, 2, 0, 2,           // hole 1
-                                          3, 0, 3, 3, 0, 3.5, 3.5, 0, 3.5});   // hole 2
+    b.addVertexCoords(std::vector<double>{0, 0, 0, 4, 0, 0,   4,   0, 4,  0, 0, 4, // outer
+                                          1, 0, 1, 1, 0, 2,   2,   0, 2,           // hole 1
+                                          3, 0, 3, 3, 0, 3.5, 3.5, 0, 3.5});       // hole 2
     b.addFace({0, 1, 2, 3}, {1, 2}, 0, {}, {});
     b.addFace({4, 5, 6}, {}, 0, {}, {});
     b.addFace({7, 8, 9}, {}, 0, {}, {});

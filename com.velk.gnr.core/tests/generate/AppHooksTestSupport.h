@@ -93,7 +93,8 @@ public:
     // The two ints of the attribute's slot in the node's block.
     std::pair<std::int32_t, std::int32_t> slot(std::int32_t node, const std::wstring& name) const {
         const Attribute& a = attribute(name);
-        const std::size_t at = static_cast<std::size_t>(record(node).blocks.at(static_cast<std::size_t>(a.group)) + a.offset);
+        const std::size_t at =
+            static_cast<std::size_t>(record(node).blocks.at(static_cast<std::size_t>(a.group)) + a.offset);
         return {d.indices.at(at), d.indices.at(at + 1)};
     }
     double number(std::int32_t node, const std::wstring& name) const {
@@ -148,8 +149,8 @@ public:
                        util::Triangulator&) override {
         const std::lock_guard<std::mutex> lock(mutex);
         const std::wstring* name = material.findString(nameKey());
-        entries.push_back({mesh.name, name != nullptr ? *name : std::wstring(), material, transformation,
-                           mesh.vertices.size()});
+        entries.push_back(
+            {mesh.name, name != nullptr ? *name : std::wstring(), material, transformation, mesh.vertices.size()});
         order.push_back("mesh");
         threads.insert(std::this_thread::get_id());
     }
@@ -192,8 +193,8 @@ public:
     void addRenderMesh(const util::Mesh& mesh, const util::Material& material,
                        const util::Matrixf& transformation) override {
         const std::wstring* name = material.findString(RecordingRenderData::nameKey());
-        calls.push_back({mesh.name, name != nullptr ? *name : std::wstring(), material, transformation, &mesh,
-                         mesh.vertices});
+        calls.push_back(
+            {mesh.name, name != nullptr ? *name : std::wstring(), material, transformation, &mesh, mesh.vertices});
     }
     std::vector<Call> calls;
 };

@@ -36,8 +36,7 @@ TEST(CommandKeys, PrefixAndAddress) {
         // The name after other text is no command.
         {L"x/QN/extractShapeTree,data=1f", std::nullopt, Outcome::Address, 0x1f},
         // Pointers as Linux prints them, and leading blanks.
-        {L"/QN/extractShapeTree,data=0x7ffd12345678", CommandKey::ExtractShapeTree, Outcome::Address,
-         0x7ffd12345678},
+        {L"/QN/extractShapeTree,data=0x7ffd12345678", CommandKey::ExtractShapeTree, Outcome::Address, 0x7ffd12345678},
         {L"/QN/extractShapeTree,data=  \t0xAbC", CommandKey::ExtractShapeTree, Outcome::Address, 0xabc},
         // The first "data=" counts.
         {L"/QN/extractShapeTree,data=5data=6", CommandKey::ExtractShapeTree, Outcome::Address, 0},

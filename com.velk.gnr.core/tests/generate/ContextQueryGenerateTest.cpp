@@ -171,10 +171,20 @@ void reportBoxQueries(srbasm::Code& c, const char* selector) {
 }
 
 void scopeTo(srbasm::Code& c, const Box3& b) {
-    c.selector("Scale", "ABS").pushFloat(b[0]).selector("Scale", "ABS").pushFloat(b[1]).selector("Scale", "ABS")
-        .pushFloat(b[2]).builtin("t", "(Scale,D,Scale,D,Scale,D)V");
-    c.selector("Scale", "ABS").pushFloat(b[3] - b[0]).selector("Scale", "ABS").pushFloat(b[4] - b[1])
-        .selector("Scale", "ABS").pushFloat(b[5] - b[2]).builtin("s", "(Scale,D,Scale,D,Scale,D)V");
+    c.selector("Scale", "ABS")
+        .pushFloat(b[0])
+        .selector("Scale", "ABS")
+        .pushFloat(b[1])
+        .selector("Scale", "ABS")
+        .pushFloat(b[2])
+        .builtin("t", "(Scale,D,Scale,D,Scale,D)V");
+    c.selector("Scale", "ABS")
+        .pushFloat(b[3] - b[0])
+        .selector("Scale", "ABS")
+        .pushFloat(b[4] - b[1])
+        .selector("Scale", "ABS")
+        .pushFloat(b[5] - b[2])
+        .builtin("s", "(Scale,D,Scale,D,Scale,D)V");
 }
 
 double number(const std::wstring& text) {
@@ -304,7 +314,9 @@ TEST(ContextQueryGenerate, LabelledHeightsAndAreasCompareAndCount) {
     c.pushString(u"h").builtin("label", "(S)V");
     const auto compare = [&c](const char16_t* key, const char* comparison) {
         reportFloat(c, key, [comparison](srbasm::Code& k) {
-            k.selector("TargetSelector", "inter").pushString(u"h").selector("ComparisonSelector", comparison)
+            k.selector("TargetSelector", "inter")
+                .pushString(u"h")
+                .selector("ComparisonSelector", comparison)
                 .builtin("contextCompare", "(TargetSelector,S,ComparisonSelector)D");
         });
     };
@@ -360,9 +372,7 @@ TEST(ContextQueryGenerate, OccludersAreClosedLeavesAndLabelledShapes) {
     querytest::Scene scene(rules);
     const auto labelled = [](gnr::AttributeMapBuilder& a) { a.setString(L"lbl", L"x"); };
     // A tetrahedron at x = 0 and its three sides without the base at x = 10 and 20.
-    const auto tetra = [](double x) {
-        return std::vector<double>{x, 0, 0, x + 2, 0, 0, x, 0, 2, x, 2, 0};
-    };
+    const auto tetra = [](double x) { return std::vector<double>{x, 0, 0, x + 2, 0, 0, x, 0, 2, x, 2, 0}; };
     scene.add(L"tetrahedron", tetra(0), {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}, {3, 3, 3, 3});
     scene.add(L"three sides", tetra(10), {0, 1, 3, 0, 3, 2, 1, 2, 3}, {3, 3, 3});
     scene.add(L"three sides, labelled", tetra(20), {0, 1, 3, 0, 3, 2, 1, 2, 3}, {3, 3, 3}, labelled);
@@ -424,7 +434,8 @@ protected:
         for (const Box3& b : boxes) {
             std::vector<util::Vector3f> v;
             for (const auto& c : util::UNIT_CUBE_VERTICES)
-                v.push_back({float(c[0] == 0 ? b[0] : b[3]), float(c[1] == 0 ? b[1] : b[4]), float(c[2] == 0 ? b[2] : b[5])});
+                v.push_back(
+                    {float(c[0] == 0 ? b[0] : b[3]), float(c[1] == 0 ? b[1] : b[4]), float(c[2] == 0 ? b[2] : b[5])});
             std::vector<util::Mesh::Polygon> faces;
             for (const auto& f : util::UNIT_CUBE_FACES)
                 faces.emplace_back(std::vector<std::uint32_t>(f.begin(), f.end()));
@@ -448,7 +459,9 @@ protected:
     std::vector<std::unique_ptr<util::Mesh>> meshes;
 };
 
-GC::RuleString str(const wchar_t* text) { return std::make_shared<const std::wstring>(text); }
+GC::RuleString str(const wchar_t* text) {
+    return std::make_shared<const std::wstring>(text);
+}
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 TEST_F(ProcessorQueries, MinimumDistanceWarnsForAnEmptyLabelAndIsSilentForAnUnknownOne) {
@@ -467,17 +480,20 @@ TEST_F(ProcessorQueries, MinimumDistanceWarnsForAnEmptyLabelAndIsSilentForAnUnkn
 
 class FailingOccluder final : public core::Occluder {
 public:
-    bool inside(util::TriangleMesh&, const core::OcclusionOrigin&, double, std::uint64_t, const std::wstring&) const override {
+    bool inside(util::TriangleMesh&, const core::OcclusionOrigin&, double, std::uint64_t,
+                const std::wstring&) const override {
         return false;
     }
     bool overlaps(util::TriangleMesh&, bool, const core::OcclusionOrigin&, double, std::uint64_t,
                   const std::wstring&) const override {
         return false;
     }
-    bool touches(util::TriangleMesh&, const core::OcclusionOrigin&, double, std::uint64_t, const std::wstring&) const override {
+    bool touches(util::TriangleMesh&, const core::OcclusionOrigin&, double, std::uint64_t,
+                 const std::wstring&) const override {
         return false;
     }
-    double minimumDistance(const util::Matrixf&, const core::OcclusionOrigin&, std::uint64_t, const std::wstring&) const override {
+    double minimumDistance(const util::Matrixf&, const core::OcclusionOrigin&, std::uint64_t,
+                           const std::wstring&) const override {
         return -1.0;
     }
     void collectByLabel(std::vector<double>&, std::uint64_t, const std::wstring&) const override {}
@@ -510,9 +526,9 @@ TEST_F(ProcessorQueries, ComparisonsOutsideTheTableActAsTheirNeighbours) {
     EXPECT_EQ(processor->contextCompare(2, str(L"x"), 9), smallest);
     EXPECT_EQ(processor->contextCompare(2, str(L""), 3), 0.0);
     EXPECT_EQ(processor->contextCount(2, str(L"")), 0.0);
-    EXPECT_EQ(messages(), (std::vector<std::wstring>{
-                              L"1 Processor::contextCompare(): Empty label encountered, returning 0.",
-                              L"1 Processor::contextCount(): Empty label encountered, returning 0."}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::wstring>{L"1 Processor::contextCompare(): Empty label encountered, returning 0.",
+                                         L"1 Processor::contextCount(): Empty label encountered, returning 0."}));
 }
 
 TEST_F(ProcessorQueries, AFullTurnOfThePivotAnswersAsNoTurn) {

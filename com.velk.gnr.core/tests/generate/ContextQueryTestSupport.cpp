@@ -34,7 +34,9 @@ Owned<const gnr::AttributeMap> validatedDefaults(const wchar_t* id) {
     return Owned<const gnr::AttributeMap>(validated);
 }
 
-std::wstring text(bool b) { return b ? L"true" : L"false"; }
+std::wstring text(bool b) {
+    return b ? L"true" : L"false";
+}
 
 } // namespace
 
@@ -51,7 +53,8 @@ void Scene::addFootprint(const wchar_t* name, double x0, double z0, double x1, d
     add(name, {x0, y, z0, x0, y, z1, x1, y, z1, x1, y, z0}, {0, 1, 2, 3}, {4}, attributes);
 }
 
-void Scene::addBox(const wchar_t* name, const Box3& b, const std::function<void(gnr::AttributeMapBuilder&)>& attributes) {
+void Scene::addBox(const wchar_t* name, const Box3& b,
+                   const std::function<void(gnr::AttributeMapBuilder&)>& attributes) {
     std::vector<double> v;
     for (const auto& c : util::UNIT_CUBE_VERTICES)
         v.insert(v.end(), {c[0] == 0 ? b[0] : b[3], c[1] == 0 ? b[1] : b[4], c[2] == 0 ? b[2] : b[5]});
@@ -106,9 +109,8 @@ std::string Scene::reportFile(const gnr::OcclusionSet* set, const std::vector<gn
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<std::shared_ptr<core::ShapeTree>> Scene::trees(const gnr::OcclusionSet* set,
-                                                           const std::vector<gnr::OcclusionSet::Handle>& handles,
-                                                           std::size_t workers) {
+std::vector<std::shared_ptr<core::ShapeTree>>
+Scene::trees(const gnr::OcclusionSet* set, const std::vector<gnr::OcclusionSet::Handle>& handles, std::size_t workers) {
     core::GenerateOptions options;
     options.workerCount = workers;
     std::vector<std::vector<const gnr::OcclusionSet*>> sets(pointers.size());

@@ -44,9 +44,8 @@ public:
     std::string reportFile(const gnr::OcclusionSet* set, const std::vector<gnr::OcclusionSet::Handle>& handles,
                            std::int32_t workers);
     // The trees of every shape, derived by a generate context with the set (or none).
-    std::vector<std::shared_ptr<core::ShapeTree>> trees(const gnr::OcclusionSet* set,
-                                                        const std::vector<gnr::OcclusionSet::Handle>& handles,
-                                                        std::size_t workers);
+    std::vector<std::shared_ptr<core::ShapeTree>>
+    trees(const gnr::OcclusionSet* set, const std::vector<gnr::OcclusionSet::Handle>& handles, std::size_t workers);
 
     std::vector<const gnr::InitialShape*> pointers;
     Owned<gnr::CacheObject> cache;

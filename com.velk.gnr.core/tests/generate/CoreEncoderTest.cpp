@@ -124,8 +124,8 @@ public:
         return record(L"efa " + std::to_wstring(id) + L" " + key + L"=" + text + L" " + std::to_wstring(count) + L" " +
                       std::to_wstring(rows));
     }
-    gnr::Status evalStringArray(size_t, std::int32_t id, const wchar_t* key, const wchar_t* const* values,
-                                size_t count, size_t rows) override {
+    gnr::Status evalStringArray(size_t, std::int32_t id, const wchar_t* key, const wchar_t* const* values, size_t count,
+                                size_t rows) override {
         std::wstring text;
         for (size_t k = 0; k < count; ++k)
             text += std::wstring(values[k]) + L",";
@@ -156,7 +156,7 @@ protected:
         dc.initErrors.push_back(std::make_shared<gnrx::SRLError>(0, 1, 2, L"init failed"));
         dc.initPrintOutput = L"I";
         dc.assetErrors.push_back(std::make_shared<gnrx::AssetError>(gnrx::AssetError::LEVEL_WARNING, L"t.png",
-                                                                     gnrx::URI::create(L"file:/x/t.png"), L"missing"));
+                                                                    gnrx::URI::create(L"file:/x/t.png"), L"missing"));
     }
     // Runs init, encode of shape 0 and finish.
     void run(gnrx::Encoder& encoder) {
@@ -171,8 +171,9 @@ protected:
 };
 
 const std::vector<std::wstring> ERROR_CALLS{
-    L"error 0 0 0 1 2 init failed",   L"asset 0 1 t.png <file:/x/t.png> missing", L"error 0 3 1 7 3 B failed",
-    L"error 0 4 0 8 4 A1 failed",     L"error 0 4 2 8 5 A1 info",
+    L"error 0 0 0 1 2 init failed", L"asset 0 1 t.png <file:/x/t.png> missing",
+    L"error 0 3 1 7 3 B failed",    L"error 0 4 0 8 4 A1 failed",
+    L"error 0 4 2 8 5 A1 info",
 };
 
 TEST_F(CoreEncoders, ErrorsPrintsAndReportsInTheirOrder) {
@@ -186,7 +187,8 @@ TEST_F(CoreEncoders, ErrorsPrintsAndReportsInTheirOrder) {
 
     recording.calls.clear();
     run(*make<core::SRLReportEncoder>(none.get(), &recording));
-    EXPECT_EQ(recording.calls, (std::vector<std::wstring>{L"rb 5 b=true", L"rf 5 f=1.5", L"rs 5 s=v", L"rb 6 c=false"}));
+    EXPECT_EQ(recording.calls,
+              (std::vector<std::wstring>{L"rb 5 b=true", L"rf 5 f=1.5", L"rs 5 s=v", L"rb 6 c=false"}));
 }
 
 TEST_F(CoreEncoders, EmptyShapesCauseNoCall) {

@@ -77,8 +77,7 @@ TEST_F(DebugGraphDump, EscapedUTF8LabelsThatGraphvizReads) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("0 -> 1;\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("1 -> 2;\n2 [label=\"2\\nreports {\\n   floats : [ (n = 2.5) ]\\n}\"];\n"),
-              std::string::npos)
+    EXPECT_NE(text.find("1 -> 2;\n2 [label=\"2\\nreports {\\n   floats : [ (n = 2.5) ]\\n}\"];\n"), std::string::npos)
         << text;
 
     if (std::system("command -v dot > /dev/null 2>&1") != 0)

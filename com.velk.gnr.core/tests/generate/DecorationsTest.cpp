@@ -123,8 +123,8 @@ TEST_F(Decorations, ModelsAndHighlightsDrawTheMeshesWithFaces) {
         "face", std::vector<util::Vector3f>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
         std::vector<util::Mesh::Polygon>{util::Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2})}));
     parts.push_back(std::make_unique<util::Mesh>("edges", std::vector<util::Vector3f>{{0, 0, 0}, {1, 0, 0}},
-                                                  std::vector<util::Mesh::Polygon>{util::Mesh::Polygon(0, 1, {0, 0, 1})},
-                                                  std::vector<util::Mesh::Polygon>{}, util::Material()));
+                                                 std::vector<util::Mesh::Polygon>{util::Mesh::Polygon(0, 1, {0, 0, 1})},
+                                                 std::vector<util::Mesh::Polygon>{}, util::Material()));
     shapes[1]->geometry = util::GeometryPtr(new util::Geometry("g", std::move(parts)));
     ids = {shapes[1]->id};
     data.matBitMask = 4 | 32;
@@ -146,12 +146,16 @@ TEST_F(Decorations, ActiveTrimPlanesFollowTheNearestUnlimitedPlaneBefore) {
     };
     const std::vector<Case> cases{
         {{plane("p0", true, false, false), plane("p1", false, true, false), plane("p2", true, false, false)},
-         true, false, {"p1", "p2", "p0"}},
+         true,
+         false,
+         {"p1", "p2", "p0"}},
         {{plane("p0", true, false, false), plane("p1", true, false, false)}, false, true, {}},
         {{plane("p0", true, false, false), plane("p1", true, false, false)}, true, true, {"p0", "p1"}},
         // A plane the switches do not draw turns off the limited ones after it.
         {{plane("p0", false, false, true), plane("p1", true, false, false), plane("p2", false, true, false)},
-         true, false, {"p2"}},
+         true,
+         false,
+         {"p2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drawn.size());

@@ -195,7 +195,7 @@ TEST(DerivationLoopTest, Limits) {
     struct Case {
         const char* name;
         std::int32_t maxDepth, maxWidth; // 0: default
-        std::int32_t successors;          // of every shape above the limit
+        std::int32_t successors;         // of every shape above the limit
         std::wstring record;
     };
     const std::vector<Case> cases{

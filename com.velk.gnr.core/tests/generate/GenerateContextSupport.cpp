@@ -58,12 +58,12 @@ void InitialShapes::fill(srbasm::RuleFile& rules, std::size_t count, const wchar
         mAttributes.emplace_back(attributes->createAttributeMap());
         Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
         const std::wstring name = L"shape" + std::to_wstring(i);
-        EXPECT_EQ(builder->setAttributes(RULE_FILE, startRule, 7, name.c_str(), mAttributes.back().get(),
-                                         mResolveMap.get()),
-                  gnr::STATUS_OK);
-        EXPECT_EQ(builder->setGeometry(LOT.data(), LOT.size(), INDICES.data(), INDICES.size(), COUNTS.data(),
-                                       COUNTS.size()),
-                  gnr::STATUS_OK);
+        EXPECT_EQ(
+            builder->setAttributes(RULE_FILE, startRule, 7, name.c_str(), mAttributes.back().get(), mResolveMap.get()),
+            gnr::STATUS_OK);
+        EXPECT_EQ(
+            builder->setGeometry(LOT.data(), LOT.size(), INDICES.data(), INDICES.size(), COUNTS.data(), COUNTS.size()),
+            gnr::STATUS_OK);
         mShapes.emplace_back(builder->createInitialShapeAndReset());
         EXPECT_NE(mShapes.back(), nullptr);
     }
@@ -76,8 +76,8 @@ std::vector<const gnr::InitialShape*> InitialShapes::pointers() const {
     return out;
 }
 
-std::unique_ptr<core::GenerateContextImpl> makeContext(const InitialShapes& shapes, const core::GenerateOptions& options,
-                                                       gnr::Cache* cache) {
+std::unique_ptr<core::GenerateContextImpl> makeContext(const InitialShapes& shapes,
+                                                       const core::GenerateOptions& options, gnr::Cache* cache) {
     const std::vector<const gnr::InitialShape*> pointers = shapes.pointers();
     return std::make_unique<core::GenerateContextImpl>(pointers.data(), nullptr, pointers.size(), nullptr, cache,
                                                        std::vector<std::vector<const gnr::OcclusionSet*>>{}, options);

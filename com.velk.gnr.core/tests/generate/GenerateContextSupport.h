@@ -49,7 +49,7 @@ private:
 };
 
 // A generate context over the shapes with the options.
-std::unique_ptr<core::GenerateContextImpl> makeContext(const InitialShapes& shapes, const core::GenerateOptions& options,
-                                                       gnr::Cache* cache);
+std::unique_ptr<core::GenerateContextImpl> makeContext(const InitialShapes& shapes,
+                                                       const core::GenerateOptions& options, gnr::Cache* cache);
 
 } // namespace gentest

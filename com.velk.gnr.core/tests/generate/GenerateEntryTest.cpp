@@ -61,8 +61,8 @@ std::vector<const gnr::InitialShape*> firstOf(const gentest::InitialShapes& shap
 
 TEST_F(GenerateEntry, WithoutShapesTheEncodersAreStillMadeInitialisedAndFinished) {
     EXPECT_EQ(generate({}, {L"test.Recorder", L"test.Second"}), gnr::STATUS_OK);
-    EXPECT_THAT(Journal::instance().take(), ElementsAre("test.Recorder init", "test.Second init",
-                                                        "test.Recorder finish", "test.Second finish"));
+    EXPECT_THAT(Journal::instance().take(),
+                ElementsAre("test.Recorder init", "test.Second init", "test.Recorder finish", "test.Second finish"));
     EXPECT_THAT(callbacks.progressValues, ElementsAre(100.0f));
     EXPECT_TRUE(callbacks.errors.empty());
 }
@@ -125,9 +125,9 @@ TEST_F(GenerateEntry, EncoderFailureReachesGenerateErrorAndTheNextEncoderStillRu
     EXPECT_EQ(callbacks.errors[1].index, 0u);
     EXPECT_EQ(callbacks.errors[1].status, gnr::STATUS_INITIAL_SHAPE_NOT_COMPATIBLE);
     const Lines lines = Journal::instance().take();
-    EXPECT_THAT(Lines(lines.begin() + 2, lines.begin() + 5),
-                ElementsAre("test.ThrowsOnFirst validate 0", "test.ThrowsOnFirst encode 0",
-                            "test.RefuseFirst validate 0"));
+    EXPECT_THAT(
+        Lines(lines.begin() + 2, lines.begin() + 5),
+        ElementsAre("test.ThrowsOnFirst validate 0", "test.ThrowsOnFirst encode 0", "test.RefuseFirst validate 0"));
     // The failure was logged at error; the shape failed twice but counts once.
     const auto errors = log.lines(gnr::LOG_ERROR);
     EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
@@ -174,7 +174,9 @@ TEST_F(GenerateEntry, FailuresOutsideTheShapesEndTheCallAndReturnThePool) {
     };
     const std::vector<Case> cases{
         {{L"test.Recorder", L"no.such.Encoder"}, gnr::STATUS_ENCODER_NOT_FOUND, {}},
-        {{L"test.Recorder", L"test.FailsInit"}, gnr::STATUS_ILLEGAL_VALUE, {"test.Recorder init", "test.FailsInit init"}},
+        {{L"test.Recorder", L"test.FailsInit"},
+         gnr::STATUS_ILLEGAL_VALUE,
+         {"test.Recorder init", "test.FailsInit init"}},
     };
     for (const Case& c : cases) {
         RecordingCallbacks fresh;
@@ -226,12 +228,13 @@ TEST_F(GenerateEntry, OcclusionSetsReachEveryShapeAsListsWithTheirHandles) {
     const gnr::OcclusionSet::Handle handles[] = {7, 8, 9};
     const EncoderOptions options(1);
     const wchar_t* ids[] = {L"test.Sets"};
-    EXPECT_EQ(gnr::generate(pointers.data(), 3, handles, ids, 1, options.data(), &callbacks, cache(), sets, counts,
-                            nullptr),
-              gnr::STATUS_OK);
+    EXPECT_EQ(
+        gnr::generate(pointers.data(), 3, handles, ids, 1, options.data(), &callbacks, cache(), sets, counts, nullptr),
+        gnr::STATUS_OK);
     Lines lines = Journal::instance().take();
     std::erase_if(lines, [](const std::string& line) { return line.find("sets") == line.npos; });
-    EXPECT_THAT(lines, ElementsAre("test.Sets sets 2 handle 7", "test.Sets sets 0 handle 8", "test.Sets sets 1 handle 9"));
+    EXPECT_THAT(lines,
+                ElementsAre("test.Sets sets 2 handle 7", "test.Sets sets 0 handle 8", "test.Sets sets 1 handle 9"));
 
     // One set for all: every shape gets it once; without a set none.
     EXPECT_EQ(gnr::generate(pointers.data(), 3, nullptr, ids, 1, options.data(), &callbacks, cache(), &a),
@@ -241,9 +244,9 @@ TEST_F(GenerateEntry, OcclusionSetsReachEveryShapeAsListsWithTheirHandles) {
               gnr::STATUS_OK);
     lines = Journal::instance().take();
     std::erase_if(lines, [](const std::string& line) { return line.find("sets") == line.npos; });
-    EXPECT_THAT(lines, ElementsAre("test.Sets sets 1 handle 0", "test.Sets sets 1 handle 0", "test.Sets sets 1 handle 0",
-                                   "test.Sets sets 0 handle 0", "test.Sets sets 0 handle 0",
-                                   "test.Sets sets 0 handle 0"));
+    EXPECT_THAT(lines,
+                ElementsAre("test.Sets sets 1 handle 0", "test.Sets sets 1 handle 0", "test.Sets sets 1 handle 0",
+                            "test.Sets sets 0 handle 0", "test.Sets sets 0 handle 0", "test.Sets sets 0 handle 0"));
 }
 
 TEST_F(GenerateEntry, OccludersNeedHandlesAndSetTogether) {

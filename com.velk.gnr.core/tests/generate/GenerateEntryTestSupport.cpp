@@ -120,8 +120,7 @@ bool startRuntimeWithTestEncoders() {
     static const bool standIn = [] {
         gnr::Status status = gnr::STATUS_OK;
         // Shut down when the process ends.
-        static const Owned<const gnr::Object> handle(
-            gnr::init(nullptr, 0, gnr::LOG_WARNING, &status));
+        static const Owned<const gnr::Object> handle(gnr::init(nullptr, 0, gnr::LOG_WARNING, &status));
         EXPECT_NE(handle, nullptr) << status;
         gnrx::ExtensionManager* manager = gnrx::ExtensionManager::instance();
         for (const wchar_t* id : {L"test.Recorder", L"test.Second", L"test.RefuseFirst", L"test.ThrowsOnFirst",

@@ -297,7 +297,8 @@ TEST(GenerateShapeTreeTest, AReusedWorkSetDerivesAsAFreshOne) {
     const Loaded follower = load(rules.rf);
     for (const std::size_t workers : {std::size_t{0}, std::size_t{4}}) {
         util::ThreadedExecutor executor(workers);
-        const std::wstring fresh = gentest::describe(*core::generateShapeTree(executor, follower.context, false, false));
+        const std::wstring fresh =
+            gentest::describe(*core::generateShapeTree(executor, follower.context, false, false));
         core::DerivationWorkSet work(workers);
         for (const Predecessor& p : predecessors) {
             SCOPED_TRACE(testing::Message() << p.name << ", " << workers << " workers");

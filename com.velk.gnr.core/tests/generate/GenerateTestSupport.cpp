@@ -9,8 +9,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <sstream>
+#include <thread>
 
 namespace gentest {
 

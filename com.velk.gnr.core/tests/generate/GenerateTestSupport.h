@@ -4,8 +4,8 @@
 
 #include "generate/GenerateShapeTree.h"
 #include "generate/ShapeTree.h"
-#include "support/ThreadedExecutor.h"
 #include "interpreter/Processor.h"
+#include "support/ThreadedExecutor.h"
 
 #include <cstddef>
 #include <deque>

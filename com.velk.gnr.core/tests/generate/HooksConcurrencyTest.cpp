@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <stdexcept>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 #include <thread>
 
 using namespace interptest;
@@ -44,18 +44,17 @@ std::unique_ptr<util::Mesh> faceMesh(const std::string& name, std::size_t faces 
 }
 
 std::unique_ptr<util::Mesh> edgeMesh(const std::string& name) {
-    return std::make_unique<util::Mesh>(name, std::vector<util::Vector3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},
-                                        std::vector<util::Mesh::Polygon>{util::Mesh::Polygon(0, 1, {0, 0, 1}),
-                                                                         util::Mesh::Polygon(1, 2, {0, 0, 1})},
-                                        std::vector<util::Mesh::Polygon>{}, util::Material());
+    return std::make_unique<util::Mesh>(
+        name, std::vector<util::Vector3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},
+        std::vector<util::Mesh::Polygon>{util::Mesh::Polygon(0, 1, {0, 0, 1}), util::Mesh::Polygon(1, 2, {0, 0, 1})},
+        std::vector<util::Mesh::Polygon>{}, util::Material());
 }
 
 std::unique_ptr<util::Mesh> pointMesh(const std::string& name) {
-    return std::make_unique<util::Mesh>(name, std::vector<util::Vector3f>{{0, 0, 0}, {1, 0, 0}},
-                                        std::vector<util::Mesh::Polygon>{},
-                                        std::vector<util::Mesh::Polygon>{util::Mesh::Polygon(0u, {0, 1, 0}),
-                                                                         util::Mesh::Polygon(1u, {0, 1, 0})},
-                                        util::Material());
+    return std::make_unique<util::Mesh>(
+        name, std::vector<util::Vector3f>{{0, 0, 0}, {1, 0, 0}}, std::vector<util::Mesh::Polygon>{},
+        std::vector<util::Mesh::Polygon>{util::Mesh::Polygon(0u, {0, 1, 0}), util::Mesh::Polygon(1u, {0, 1, 0})},
+        util::Material());
 }
 
 util::GeometryPtr geometryOf(std::vector<std::unique_ptr<util::Mesh>> meshes) {
@@ -224,8 +223,8 @@ TEST_P(HooksConcurrency, EditFlagNamesSpecialAlphaAndAddsPickerEntries) {
     for (const auto& e : data.entries)
         EXPECT_EQ(e.materialName, L"/qn/specialAlpha") << e.mesh;
     // Edges as instances of "Cube", points of the marker: one entry per edge or point.
-    EXPECT_EQ(meshNames(), (std::vector<std::string>{"Cube", "Cube", "Cube", "Cube", "Sphere", "Sphere", "Sphere",
-                                                     "Sphere", "f"}));
+    EXPECT_EQ(meshNames(),
+              (std::vector<std::string>{"Cube", "Cube", "Cube", "Cube", "Sphere", "Sphere", "Sphere", "Sphere", "f"}));
     std::vector<std::wstring> warnings = log.lines(gnr::LOG_WARNING);
     std::sort(warnings.begin(), warnings.end());
     EXPECT_EQ(warnings, (std::vector<std::wstring>{L"EncodeCmd::execute : edge geometries not supported yet!",

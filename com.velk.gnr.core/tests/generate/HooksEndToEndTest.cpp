@@ -119,8 +119,8 @@ TEST(HooksEndToEnd, TheFourKeysOverAGeneratedTree) {
     const gnr::AttributeMap* options[] = {encoderOptions.get()};
     gentest::RecordingCallbacks callbacks;
     const auto generateOptions = gentest::workerOptions(2);
-    ASSERT_EQ(gnr::generate(pointers.data(), pointers.size(), nullptr, ids, 1, options, &callbacks,
-                            shapes.cache.get(), nullptr, generateOptions.get()),
+    ASSERT_EQ(gnr::generate(pointers.data(), pointers.size(), nullptr, ids, 1, options, &callbacks, shapes.cache.get(),
+                            nullptr, generateOptions.get()),
               gnr::STATUS_OK);
     EXPECT_TRUE(callbacks.errors.empty());
 

@@ -3,8 +3,8 @@
 
 #include "encoders/CoreEncoderFactories.h"
 #include "encoders/CoreEncoders.h"
-#include "material/MaterialAttributes.h"
 #include "interpreter/Processor.h"
+#include "material/MaterialAttributes.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnrtest/NullCallbacks.h"
@@ -41,8 +41,7 @@ TEST(MaterialAssetRecords, AMissingColourMapIsReportedThroughAssetError) {
     encoder.init(*context);
     encoder.encode(*context, 0);
     encoder.finish(*context);
-    EXPECT_EQ(callbacks.calls,
-              std::vector<std::wstring>{L"0 0 missing.png <> Texture not found in ResolveMap."});
+    EXPECT_EQ(callbacks.calls, std::vector<std::wstring>{L"0 0 missing.png <> Texture not found in ResolveMap."});
 }
 
 } // namespace

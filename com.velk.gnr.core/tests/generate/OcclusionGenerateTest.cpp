@@ -9,8 +9,8 @@
 #include "gnr/OcclusionSet.h"
 #include "gnr/ResolveMapBuilder.h"
 #include "srbasm/RuleFile.h"
-#include "util/Triangulator.h"
 #include "util/TriangleMesh.h"
+#include "util/Triangulator.h"
 #include "util/UnitCube.h"
 
 #include <gmock/gmock.h>
@@ -55,8 +55,9 @@ public:
         Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
         EXPECT_EQ(builder->setAttributes(RULE_FILE, L"Default$Lot", 7, name, maps.back().get(), resolveMap.get()),
                   gnr::STATUS_OK);
-        EXPECT_EQ(builder->setGeometry(v.data(), v.size(), indices.data(), indices.size(), counts.data(), counts.size()),
-                  gnr::STATUS_OK);
+        EXPECT_EQ(
+            builder->setGeometry(v.data(), v.size(), indices.data(), indices.size(), counts.data(), counts.size()),
+            gnr::STATUS_OK);
         shapes.emplace_back(builder->createInitialShapeAndReset());
         pointers.push_back(shapes.back().get());
     }

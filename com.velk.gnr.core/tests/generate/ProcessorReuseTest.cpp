@@ -72,8 +72,8 @@ std::wstring describe(const srb::Processor& p, const srb::RunOutput& out) {
     s << L"\n";
     s << L"after: operands " << p.operandStack.size() << L" frames " << p.frameStack.size() << L" shapes "
       << p.shapeStack.size() << L" builtin " << p.builtinOperation << L" textures " << p.substitutedTextures
-      << L" tracker " << (p.trackerPtr && p.trackerPtr->root ? p.trackerPtr->root->children.size() : 0)
-      << L" pending " << p.out().successors.size() << L"\n";
+      << L" tracker " << (p.trackerPtr && p.trackerPtr->root ? p.trackerPtr->root->children.size() : 0) << L" pending "
+      << p.out().successors.size() << L"\n";
     return s.str();
 }
 
@@ -189,13 +189,10 @@ TEST_F(ProcessorReuseTest, ReusedProcessorRunsLikeAFreshOne) {
              ASSERT_EQ(out.error, 0);
              ASSERT_EQ(out.shapesLeft, 1u);
          }},
-        {"unknown rule",
-         [&](srb::Processor& p, const Loaded& l) {
-             ASSERT_TRUE(p.run(l.shape(), &placeholder, nullptr, 1).unknownRule);
-         }},
-        {"invalid method", [](srb::Processor& p, const Loaded& l) {
-             ASSERT_EQ(p.run(l.shape(), nullptr, nullptr, 1).error, -1);
-         }},
+        {"unknown rule", [&](srb::Processor& p,
+                             const Loaded& l) { ASSERT_TRUE(p.run(l.shape(), &placeholder, nullptr, 1).unknownRule); }},
+        {"invalid method",
+         [](srb::Processor& p, const Loaded& l) { ASSERT_EQ(p.run(l.shape(), nullptr, nullptr, 1).error, -1); }},
         {"output left unfinished by a direct call",
          [](srb::Processor& p, const Loaded& l) {
              p.pushShape(l.shape());
@@ -234,8 +231,8 @@ TEST_F(ProcessorReuseTest, ProcessorsOfADerivationStoppedByItsLimitDeriveLikeFre
         const wchar_t* key;
         std::int32_t value;
     };
-    for (const Limit& limit : {Limit{"depth", L"/srlenv/maxDerivationDepth", 3},
-                               Limit{"width", L"/srlenv/maxDerivationWidth", 2}}) {
+    for (const Limit& limit :
+         {Limit{"depth", L"/srlenv/maxDerivationDepth", 3}, Limit{"width", L"/srlenv/maxDerivationWidth", 2}}) {
         SCOPED_TRACE(limit.name);
         const MapPtr attributes = buildMap([&](gnr::AttributeMapBuilder& b) {
             b.setFloat(L"Default$h", 1);

@@ -220,7 +220,8 @@ std::vector<std::string> statistics(int shape, const std::vector<Line>& lines) {
             std::vector<std::pair<std::string, int>> tally;
             std::string min, max;
             for (const auto& s : v.strings) {
-                const auto found = std::find_if(tally.begin(), tally.end(), [&](const auto& e) { return e.first == s; });
+                const auto found =
+                    std::find_if(tally.begin(), tally.end(), [&](const auto& e) { return e.first == s; });
                 if (found == tally.end())
                     tally.emplace_back(s, 1);
                 else

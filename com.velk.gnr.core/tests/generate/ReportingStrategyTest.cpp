@@ -63,23 +63,27 @@ Floats floatsOf(const std::shared_ptr<gnrx::Reports>& reports) {
 TEST_F(ReportingStrategies, LeafGroupsHoldTheChainFromLeafToRoot) {
     TreeRules rules;
     derive(rules.rf);
-    const auto leaves = gnrx::LeafShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
+    const auto leaves =
+        gnrx::LeafShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
     EXPECT_EQ(floatsOf(leaves->getReports(BELOW_L1)), (Floats{{L"c", 3}, {L"b", 2}, {L"a", 1}}));
     EXPECT_EQ(floatsOf(leaves->getReports(BELOW_L2)), (Floats{{L"b", 2}, {L"a", 1}}));
     for (const std::uint32_t id : {0u, R, A, L1, L2, 7u})
         EXPECT_EQ(leaves->getReports(id), nullptr) << id;
     // One empty pointer for every strategy.
-    const auto single = gnrx::SingleShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
+    const auto single =
+        gnrx::SingleShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
     EXPECT_EQ(&leaves->getReports(R), &single->getReports(L2));
 }
 
 TEST_F(ReportingStrategies, WriteFirstKeepsTheValueNearestTheLeaf) {
     TreeRules rules(true);
     derive(rules.rf);
-    const auto leaves = gnrx::LeafShapeReportingStrategy::create(*context, 0, gnrx::WriteFirstReportsAccumulator::create());
+    const auto leaves =
+        gnrx::LeafShapeReportingStrategy::create(*context, 0, gnrx::WriteFirstReportsAccumulator::create());
     EXPECT_EQ(floatsOf(leaves->getReports(BELOW_L1)), (Floats{{L"c", 3}, {L"k", 10}, {L"b", 2}, {L"a", 1}}));
     EXPECT_EQ(floatsOf(leaves->getReports(BELOW_L2)), (Floats{{L"b", 2}, {L"k", 20}, {L"a", 1}}));
-    const auto appended = gnrx::LeafShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
+    const auto appended =
+        gnrx::LeafShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
     EXPECT_EQ(floatsOf(appended->getReports(BELOW_L1)),
               (Floats{{L"c", 3}, {L"k", 10}, {L"b", 2}, {L"k", 20}, {L"a", 1}}));
 }
@@ -87,7 +91,8 @@ TEST_F(ReportingStrategies, WriteFirstKeepsTheValueNearestTheLeaf) {
 TEST_F(ReportingStrategies, SingleShapeGroupsHoldEachShapesOwnReports) {
     TreeRules rules;
     derive(rules.rf);
-    const auto single = gnrx::SingleShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
+    const auto single =
+        gnrx::SingleShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
     EXPECT_EQ(floatsOf(single->getReports(R)), (Floats{{L"a", 1}}));
     EXPECT_EQ(floatsOf(single->getReports(A)), (Floats{{L"b", 2}}));
     EXPECT_EQ(floatsOf(single->getReports(L1)), (Floats{{L"c", 3}}));
@@ -98,12 +103,13 @@ TEST_F(ReportingStrategies, SingleShapeGroupsHoldEachShapesOwnReports) {
 TEST_F(ReportingStrategies, AllShapesGiveTheStatisticsOfEveryReport) {
     TreeRules rules(true);
     derive(rules.rf);
-    const auto all = gnrx::AllShapesReportingStrategy::create(*context, 0, gnrx::SummarizingReportsAccumulator::create());
+    const auto all =
+        gnrx::AllShapesReportingStrategy::create(*context, 0, gnrx::SummarizingReportsAccumulator::create());
     EXPECT_EQ(floatsOf(all->getReports()),
-              (Floats{{L"a_n", 1},   {L"b_n", 1},   {L"c_n", 1},   {L"k_n", 2},   {L"a_sum", 1},  {L"a_avg", 1},
-                      {L"b_sum", 2}, {L"b_avg", 2}, {L"c_sum", 3}, {L"c_avg", 3}, {L"k_sum", 30}, {L"k_avg", 15},
-                      {L"a_min", 1}, {L"a_max", 1}, {L"b_min", 2}, {L"b_max", 2}, {L"c_min", 3}, {L"c_max", 3},
-                      {L"k_min", 10}, {L"k_max", 20}}));
+              (Floats{{L"a_n", 1},    {L"b_n", 1},    {L"c_n", 1},   {L"k_n", 2},    {L"a_sum", 1},
+                      {L"a_avg", 1},  {L"b_sum", 2},  {L"b_avg", 2}, {L"c_sum", 3},  {L"c_avg", 3},
+                      {L"k_sum", 30}, {L"k_avg", 15}, {L"a_min", 1}, {L"a_max", 1},  {L"b_min", 2},
+                      {L"b_max", 2},  {L"c_min", 3},  {L"c_max", 3}, {L"k_min", 10}, {L"k_max", 20}}));
     const auto sum = gnrx::AllShapesReportingStrategy::create(*context, 0, gnrx::SumReportsAccumulator::create());
     EXPECT_EQ(floatsOf(sum->getReports()), (Floats{{L"a", 1}, {L"b", 2}, {L"c", 3}, {L"k", 30}}));
 }
@@ -113,10 +119,12 @@ TEST_F(ReportingStrategies, ARootAloneAndATreeWithoutReports) {
     srbasm::RuleFile alone;
     reportFloat(alone.startRule("Lot").code(), u"a", 1).ret();
     derive(alone);
-    const auto leaves = gnrx::LeafShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
+    const auto leaves =
+        gnrx::LeafShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
     EXPECT_EQ(floatsOf(leaves->getReports(2)), (Floats{{L"a", 1}}));
     EXPECT_EQ(leaves->getReports(1), nullptr);
-    const auto single = gnrx::SingleShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
+    const auto single =
+        gnrx::SingleShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
     EXPECT_EQ(floatsOf(single->getReports(1)), (Floats{{L"a", 1}}));
     EXPECT_EQ(single->getReports(2), nullptr);
 
@@ -125,8 +133,10 @@ TEST_F(ReportingStrategies, ARootAloneAndATreeWithoutReports) {
     a.code().ret();
     silent.startRule("Lot").code().successor(a).successor(a).ret();
     derive(silent);
-    const auto noLeaves = gnrx::LeafShapeReportingStrategy::create(*context, 0, gnrx::WriteFirstReportsAccumulator::create());
-    const auto noSingles = gnrx::SingleShapeReportingStrategy::create(*context, 0, gnrx::SumReportsAccumulator::create());
+    const auto noLeaves =
+        gnrx::LeafShapeReportingStrategy::create(*context, 0, gnrx::WriteFirstReportsAccumulator::create());
+    const auto noSingles =
+        gnrx::SingleShapeReportingStrategy::create(*context, 0, gnrx::SumReportsAccumulator::create());
     for (std::uint32_t id = 0; id <= 6; ++id) {
         EXPECT_EQ(noLeaves->getReports(id), nullptr) << id;
         EXPECT_EQ(noSingles->getReports(id), nullptr) << id;
@@ -139,9 +149,11 @@ TEST_F(ReportingStrategies, ARootAloneAndATreeWithoutReports) {
 TEST_F(ReportingStrategies, RefusedQuestionsThrowAndTheStrategyStillAnswers) {
     TreeRules rules;
     derive(rules.rf);
-    const auto leaves = gnrx::LeafShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
+    const auto leaves =
+        gnrx::LeafShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
     const auto all = gnrx::AllShapesReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
-    const auto single = gnrx::SingleShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
+    const auto single =
+        gnrx::SingleShapeReportingStrategy::create(*context, 0, gnrx::AppendingReportsAccumulator::create());
     const auto refused = [](const std::function<void()>& ask, const std::string& message) {
         try {
             ask();

@@ -67,8 +67,8 @@ protected:
         set = store.setBool(set, FLAG, true);
         set = store.setFloatArray(set, FA, GC::makeArray<double>({1.5, 2.5}));
         set = store.setBoolArray(set, BA, GC::makeArray<unsigned char>({1, 0, 1}));
-        set = store.setStringArray(set, SA,
-                                   GC::makeArray<GC::RuleString>({std::make_shared<const std::wstring>(L"abc"), nullptr}));
+        set = store.setStringArray(
+            set, SA, GC::makeArray<GC::RuleString>({std::make_shared<const std::wstring>(L"abc"), nullptr}));
         root->attrIndexSet = set;
         root->geometry = geometryOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
         root->scopeSize = {1, 1, 1};
@@ -152,9 +152,9 @@ TEST_F(ShapeTreeExtraction, RecordsArePostOrderWithPreOrderNodesAndSharedBlocks)
     core::Shape* a = addChild(root);
     core::Shape* b = addChild(root);
     core::Shape* c = addChild(a);
-    b->material.setFloat(util::detail::builtinShaderKeyIndex()[util::BuiltinMaterialKeys::rowOf(
-                             util::BuiltinMaterialKeys::OPACITY)],
-                         0.5);
+    b->material.setFloat(
+        util::detail::builtinShaderKeyIndex()[util::BuiltinMaterialKeys::rowOf(util::BuiltinMaterialKeys::OPACITY)],
+        0.5);
     c->attrIndexSet = l.context->attributeStore.setFloat(c->attrIndexSet, H, 7.0);
     extract();
     const FlatTreeReader r(data);
@@ -318,8 +318,7 @@ TEST_F(AttributeUsage, ReadsClosedOverInitialiserChainsEachOnce) {
     l.context->attributeStore.setFloat(nullptr, L"undeclared", 1.0);
     // h read; its initialiser read s, whose initialiser read flag; sa read twice over paths.
     tree->readAttributes = {index(H), index(SA), index(L"undeclared")};
-    l.context->readAttributes = {{index(H), {index(S), index(SA)}}, {index(S), {index(FLAG)}},
-                                 {index(SA), {index(S)}}};
+    l.context->readAttributes = {{index(H), {index(S), index(SA)}}, {index(S), {index(FLAG)}}, {index(SA), {index(S)}}};
     EXPECT_EQ(usage({L"stale"}), (std::vector<std::wstring>{FLAG, H, S, SA}));
 }
 

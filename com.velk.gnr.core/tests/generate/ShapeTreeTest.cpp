@@ -168,7 +168,7 @@ TEST(ShapeTreeTest, FinalizeNumbersBreadthFirst) {
     core::Shape* a = t.a;
     core::Shape* b = t.b;
     // Results merged out of order: b's children and an occluder of a before a's child.
-    core::Shape* b1 = newChild(tree, b); // 4
+    core::Shape* b1 = newChild(tree, b);          // 4
     core::Shape* occluder = newOccluder(tree, a); // 5
     tree.occluderLabels[5] = std::make_shared<const std::wstring>(L"label");
     core::Shape* b2 = newChild(tree, b); // 6
@@ -231,8 +231,8 @@ TEST(ShapeTreeTest, QueriesAndSubtreeRemoval) {
         tree.occluderLabels[o->id] = std::make_shared<const std::wstring>(L"o");
         return o;
     };
-    core::Shape* ofQ = addOccluder(q);    // 10
-    core::Shape* ofQ2 = addOccluder(q2);  // 11
+    core::Shape* ofQ = addOccluder(q);   // 10
+    core::Shape* ofQ2 = addOccluder(q2); // 11
     s->treeState = 2;
     q3->treeState = 2;
     tree.leafShapes = {q3, s};
@@ -351,8 +351,12 @@ TEST(ShapeTreeTest, RuleNames) {
     rf.import("imp", "imp.srb");
     auto& mass = rf.importedRule("imp", "Mass", {{"h", {VT::Float}}, {"names", {VT::StrArr}}});
     mass.code().ret();
-    auto& all = rf.rule("All", {{"b", {VT::Bool}}, {"f", {VT::Float}}, {"s", {VT::Str}}, {"B", {VT::BoolArr}},
-                                 {"F", {VT::FloatArr}}, {"S", {VT::StrArr}}});
+    auto& all = rf.rule("All", {{"b", {VT::Bool}},
+                                {"f", {VT::Float}},
+                                {"s", {VT::Str}},
+                                {"B", {VT::BoolArr}},
+                                {"F", {VT::FloatArr}},
+                                {"S", {VT::StrArr}}});
     all.code().ret();
     const Loaded l = load(rf);
     core::Shape shape;

@@ -32,7 +32,8 @@ namespace {
 util::GeometryPtr unitCube() {
     std::vector<util::Vector3f> v{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                   {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-    auto mesh = std::make_unique<util::Mesh>("cube", v, std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 1, 2, 3})});
+    auto mesh =
+        std::make_unique<util::Mesh>("cube", v, std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 1, 2, 3})});
     return util::GeometryPtr(new util::Geometry("cube", std::move(mesh)));
 }
 
@@ -141,8 +142,8 @@ TEST_F(ShapeUtils, BoundingBoxWorld) {
     // A mesh without vertices is skipped with one warning each; without any vertex the box
     // stays empty.
     std::vector<std::unique_ptr<util::Mesh>> meshes;
-    meshes.push_back(std::make_unique<util::Mesh>("empty", std::vector<util::Vector3f>{},
-                                                  std::vector<util::Mesh::Polygon>{}));
+    meshes.push_back(
+        std::make_unique<util::Mesh>("empty", std::vector<util::Vector3f>{}, std::vector<util::Mesh::Polygon>{}));
     shape->geometry = util::GeometryPtr(new util::Geometry("empty", std::move(meshes)));
     gnrtest::ScopedLogRecorder recorder;
     SU::getBoundingBoxWorld(*view(), box);

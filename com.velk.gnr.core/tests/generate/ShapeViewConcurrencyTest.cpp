@@ -1,8 +1,8 @@
 // Shape trees shared through one cache by contexts on two threads, and one view read by eight.
 #include "GenerateContextSupport.h"
 
-#include "material/MaterialAttributes.h"
 #include "gnrx/ShapeIterator.h"
+#include "material/MaterialAttributes.h"
 #include "rulefile/SRLEnums.h"
 #include "shapeview/ShapeImpl.h"
 

@@ -58,8 +58,8 @@ protected:
         set = store.setBool(set, FLAG, true);
         set = store.setFloatArray(set, FA, GC::makeArray<double>({1, 2, 3, 4, 5, 6}, 3));
         set = store.setFloatArray(set, FB, GC::makeArray<double>({7, 8}, 1));
-        set = store.setStringArray(set, SA,
-                                   GC::makeArray<GC::RuleString>({std::make_shared<const std::wstring>(L"x"), nullptr}));
+        set = store.setStringArray(
+            set, SA, GC::makeArray<GC::RuleString>({std::make_shared<const std::wstring>(L"x"), nullptr}));
         root->attrIndexSet = set;
         rootView = std::make_shared<core::ShapeImpl>(*root, l.context, tree);
         childView = std::make_shared<core::ShapeImpl>(*child, l.context, tree);
@@ -96,10 +96,8 @@ TEST_F(ShapeView, KeysListBuiltinsThenDeclaredRuleAttributesThenSyntheticKeys) {
     // The row key exists only where the shape's array has more than one row.
     EXPECT_EQ(rootView->getType(L"/arrayDimRows/" + FA), gnr::Attributable::PT_INT);
     EXPECT_EQ(rootView->getInt(L"/arrayDimRows/" + FA), 3);
-    EXPECT_EQ(messageOf([&] { rootView->getType(L"/arrayDimRows/" + FB); }),
-              "Unknown key '/arrayDimRows/Default$fb'");
-    EXPECT_EQ(messageOf([&] { childView->getType(L"/arrayDimRows/" + FA); }),
-              "Unknown key '/arrayDimRows/Default$fa'");
+    EXPECT_EQ(messageOf([&] { rootView->getType(L"/arrayDimRows/" + FB); }), "Unknown key '/arrayDimRows/Default$fb'");
+    EXPECT_EQ(messageOf([&] { childView->getType(L"/arrayDimRows/" + FA); }), "Unknown key '/arrayDimRows/Default$fa'");
     EXPECT_EQ(messageOf([&] { childView->getInt(L"/arrayDimRows/" + FA); }),
               "unknown int key '/arrayDimRows/Default$fa'");
 }
@@ -172,10 +170,10 @@ TEST_F(ShapeView, MaterialGeometryAndRecords) {
 
     // Trim planes in the core shape's order, one extension object per core plane.
     for (int i = 0; i < 2; ++i)
-        child->trimPlanes.push_back(std::make_shared<util::TrimPlane>(
-            "t" + std::to_string(i), util::Vector3f{0, 0, 0}, util::Vector3f{1, 0, 0},
-            std::vector<util::Vector3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
-            util::Mesh::Polygon({0, 1, 2, 3})));
+        child->trimPlanes.push_back(
+            std::make_shared<util::TrimPlane>("t" + std::to_string(i), util::Vector3f{0, 0, 0}, util::Vector3f{1, 0, 0},
+                                              std::vector<util::Vector3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                                              util::Mesh::Polygon({0, 1, 2, 3})));
     const auto planeView = std::make_shared<core::ShapeImpl>(*child, l.context, tree);
     const auto& planes = planeView->getTrimPlanes();
     ASSERT_EQ(planes.size(), 2u);
@@ -225,16 +223,35 @@ TEST_F(ShapeView, BuiltinGettersReadTheCoreShape) {
     const auto view = std::make_shared<core::ShapeImpl>(*child, l.context, tree);
 
     const std::vector<std::pair<std::wstring, double>> floats{
-        {L"scope.sx", 2},      {L"scope.sy", 3},      {L"scope.sz", 4},       {L"scope.tx", 5},
-        {L"scope.ty", 6},      {L"scope.tz", 7},      {L"scope.rx", 10},      {L"scope.ry", 20},
-        {L"scope.rz", 30},     {L"pivot.px", -1},     {L"pivot.py", -2},      {L"pivot.pz", -3},
-        {L"pivot.ox", 0},      {L"pivot.oy", 90},     {L"pivot.oz", 0},       {L"comp.index", 3},
-        {L"comp.total", 8},    {L"split.index", 1},   {L"split.total", 2},    {L"seedian", 4242},
-        {L"initialShape.origin.px", 100.5},           {L"initialShape.origin.py", 5.25},
-        {L"initialShape.origin.pz", -200.125},        {L"initialShape.origin.oy", 45},
+        {L"scope.sx", 2},
+        {L"scope.sy", 3},
+        {L"scope.sz", 4},
+        {L"scope.tx", 5},
+        {L"scope.ty", 6},
+        {L"scope.tz", 7},
+        {L"scope.rx", 10},
+        {L"scope.ry", 20},
+        {L"scope.rz", 30},
+        {L"pivot.px", -1},
+        {L"pivot.py", -2},
+        {L"pivot.pz", -3},
+        {L"pivot.ox", 0},
+        {L"pivot.oy", 90},
+        {L"pivot.oz", 0},
+        {L"comp.index", 3},
+        {L"comp.total", 8},
+        {L"split.index", 1},
+        {L"split.total", 2},
+        {L"seedian", 4242},
+        {L"initialShape.origin.px", 100.5},
+        {L"initialShape.origin.py", 5.25},
+        {L"initialShape.origin.pz", -200.125},
+        {L"initialShape.origin.oy", 45},
         // Without own values the material answers its shader's defaults.
-        {L"material.opacity", 1.0},                   {L"material.opacitymap.cutoff", 0.5},
-        {L"material.colormap.su", 1.0},               {L"material.color.r", 1.0},
+        {L"material.opacity", 1.0},
+        {L"material.opacitymap.cutoff", 0.5},
+        {L"material.colormap.su", 1.0},
+        {L"material.color.r", 1.0},
     };
     for (const auto& [key, value] : floats)
         EXPECT_EQ(view->getFloat(key), value) << std::string(key.begin(), key.end());
@@ -271,7 +288,7 @@ TEST_F(ShapeView, ComponentSelectorAndColourText) {
 
     util::Material m;
     core::builtin::color_r(m, 2.0 / 255.0);
-    core::builtin::color_g(m, -1.0 / 255.0); // -1 modulo 256
+    core::builtin::color_g(m, -1.0 / 255.0);       // -1 modulo 256
     core::builtin::color_b(m, 1.0 + 10.0 / 255.0); // 265 modulo 256
     EXPECT_EQ(core::colorText(m), L"#02ff09");
 }

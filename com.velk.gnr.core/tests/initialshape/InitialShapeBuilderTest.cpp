@@ -1,8 +1,8 @@
 // Initial shapes and their builder: parts, holes, resolved geometry, attributes, creates, keys.
 #include "extension/ExtensionManagerImpl.h"
 #include "extgeometry/GeometryImpl.h"
-#include "material/MaterialAttributes.h"
 #include "initialshape/InitialShapeBuilderImpl.h"
+#include "material/MaterialAttributes.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/InitialShape.h"
@@ -18,8 +18,8 @@
 #include "gnrtest/BuiltinGeometrySeam.h"
 #include "gnrtest/ForeignResolveMap.h"
 #include "gnrtest/LogRecorder.h"
-#include "gnrtest/TestGeometry.h"
 #include "gnrtest/OwnedObject.h"
+#include "gnrtest/TestGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +41,7 @@ using ShapePtr = Owned<gnr::InitialShape>;
 using MapPtr = Owned<gnr::AttributeMap>;
 
 MapPtr makeAttributes(const wchar_t* cacheKey = nullptr) {
-    gnrtest::Owned<gnr::AttributeMapBuilder> builder(
-        gnr::AttributeMapBuilder::create());
+    gnrtest::Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
     builder->setFloat(L"height", 12.5);
     if (cacheKey != nullptr)
         builder->setString(L"/cache/key", cacheKey);

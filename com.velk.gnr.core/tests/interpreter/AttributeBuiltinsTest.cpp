@@ -5,8 +5,8 @@
 #include "gnrtest/BuiltinHandlerSeam.h"
 #include "gnrx/SRLError.h"
 #include "interpreter/BuiltinHandlers.h"
-#include "srbasm/WorkedExample.h"
 #include "localedits/SRTracker.h"
+#include "srbasm/WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -394,8 +394,8 @@ TEST(AttributeBuiltinsTest, WritableAndReadOnlyShapeNames) {
         const auto p = runFunction(l, "comp", "()D");
         EXPECT_EQ(floatResult(p), -1.0);
         EXPECT_EQ(messages(p), std::vector<std::wstring>{
-                                    L"[Method: 'Default$comp'] set(): Can not set float attribute comp.index to "
-                                    L"3.000000 (read-only)"});
+                                   L"[Method: 'Default$comp'] set(): Can not set float attribute comp.index to "
+                                   L"3.000000 (read-only)"});
         EXPECT_EQ(p->record.srlErrors[0]->level, 1);
     }
     EXPECT_EQ(floatResult(runFunction(l, "pivot", "()D")), 30.0);

@@ -1,13 +1,13 @@
 #include "InterpreterTestSupport.h"
 
-#include "values/GCArray.h"
-#include "shape/SplitNode.h"
 #include "gnrtest/BuiltinHandlerSeam.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrx/SRLError.h"
 #include "interpreter/BuiltinHandlers.h"
 #include "rulefile/SelectorValue.h"
+#include "shape/SplitNode.h"
 #include "srbasm/WorkedExample.h"
+#include "values/GCArray.h"
 
 #include <gtest/gtest.h>
 
@@ -90,9 +90,9 @@ TEST(BuiltinDispatchTest, ReplaceModeWarnsPerArgumentLastFirstAndPassesZeros) {
     ASSERT_EQ(call.out.error, 0) << errorText(call.out);
     EXPECT_EQ(seen.floats, (std::vector<double>{0.0, 0.0}));
     EXPECT_EQ(records(call.out, 1), (std::vector<std::wstring>{
-                                 L"[Method: 'Default$f'] atan2(): parameter 2 is NaN, replacing it with 0.",
-                                 L"[Method: 'Default$f'] atan2(): parameter 1 is NaN, replacing it with 0.",
-                             }));
+                                        L"[Method: 'Default$f'] atan2(): parameter 2 is NaN, replacing it with 0.",
+                                        L"[Method: 'Default$f'] atan2(): parameter 1 is NaN, replacing it with 0.",
+                                    }));
 }
 
 TEST(BuiltinDispatchTest, AbortModeRecordsAndEndsTheRunLeavingUntakenArguments) {
@@ -131,11 +131,10 @@ TEST(BuiltinDispatchTest, AbortModeRecordsAndEndsTheRunLeavingUntakenArguments) 
 }
 
 TEST(BuiltinDispatchTest, PolicyZeroAndUncheckedBuiltinsPassNonFiniteValues) {
-    gnrtest::ScopedBuiltinHandler<builtinId("atan2", "(D,D)D")> atan2(
-        [](srb::Processor&, double y, double x) {
-            seen.floats = {y, x};
-            return y;
-        });
+    gnrtest::ScopedBuiltinHandler<builtinId("atan2", "(D,D)D")> atan2([](srb::Processor&, double y, double x) {
+        seen.floats = {y, x};
+        return y;
+    });
     gnrtest::ScopedBuiltinHandler<builtinId("isnan", "(D)Z")> isnan([](srb::Processor&, double v) {
         seen.floats = {v};
         return true;
@@ -194,9 +193,10 @@ TEST(BuiltinDispatchTest, PositionsCountSelectorsAndSelectorsArriveAsNumbers) {
     srb::Processor p(call.l.context, false, false);
     call.run(p, 2);
     ASSERT_EQ(call.out.error, 0) << errorText(call.out);
-    EXPECT_EQ(records(call.out, 1), (std::vector<std::wstring>{
-                                 L"[Method: 'Default$f'] alignScopeToGeometry(): parameter 3 is NaN, replacing it with 0.",
-                             }));
+    EXPECT_EQ(records(call.out, 1),
+              (std::vector<std::wstring>{
+                  L"[Method: 'Default$f'] alignScopeToGeometry(): parameter 3 is NaN, replacing it with 0.",
+              }));
     EXPECT_EQ(seen.floats, (std::vector<double>{2.0, 0.0}));
     ASSERT_EQ(seen.ints.size(), 1u);
     EXPECT_EQ(seen.ints[0], 1); // zUp is the second enumerant of UpAxisSelector
@@ -260,7 +260,7 @@ TEST(BuiltinDispatchTest, ArgumentsOfTheWrongKindEndTheRunNamingThePosition) {
         srb::RunOutput out = p.run(l.shape(), l.method("Default$f", "()V"), nullptr, 1);
         EXPECT_EQ(out.error, -1);
         EXPECT_NE(errorText(out).find(L"argument 1 of built-in abs(Lcom/velk/gc/FloatArray;)Lcom/velk/gc/FloatArray; "
-                                    L"(id 1) is not a float array"),
+                                      L"(id 1) is not a float array"),
                   std::wstring::npos)
             << errorText(out);
     }
@@ -378,7 +378,8 @@ template <srb::BuiltinId Id, std::size_t... K> struct Generic<Id, std::index_seq
     }
 };
 
-template <std::size_t... I> std::array<srb::BuiltinSlot, srb::kBuiltinCount> genericHandlers(std::index_sequence<I...>) {
+template <std::size_t... I>
+std::array<srb::BuiltinSlot, srb::kBuiltinCount> genericHandlers(std::index_sequence<I...>) {
     return {reinterpret_cast<srb::BuiltinSlot>(&Generic<static_cast<srb::BuiltinId>(I)>::handler)...};
 }
 
@@ -524,9 +525,9 @@ TEST(BuiltinDispatchTest, EveryIdTakesItsDescriptorsArgumentsAndPushesItsResult)
             }
             EXPECT_EQ(p.operandStack.size(), 1u);
             ASSERT_EQ(p.out().record.srlErrors.size(), 1u);
-            EXPECT_EQ(p.out().record.srlErrors[0]->message, text(std::string(b.name)) + L"(): built-in " + std::to_wstring(id) +
-                                                   L" " + text(std::string(b.descriptor)) +
-                                                   L" is not yet built, aborting operation.");
+            EXPECT_EQ(p.out().record.srlErrors[0]->message,
+                      text(std::string(b.name)) + L"(): built-in " + std::to_wstring(id) + L" " +
+                          text(std::string(b.descriptor)) + L" is not yet built, aborting operation.");
             EXPECT_EQ(p.builtinOperation, static_cast<std::uint32_t>(id));
             p.builtinOperation = 683;
         }
@@ -670,9 +671,9 @@ TEST(BuiltinDispatchTest, ArgumentPopsApplyThePolicy) {
     const GC::FloatArrayPtr cleaned = p.popFloatArrayArgument(2);
     EXPECT_EQ(cleaned->elements(), (std::vector<double>{0, 1}));
     EXPECT_EQ(records(p.out(), 1), (std::vector<std::wstring>{
-                                 L"[Method: 'Default$f'] parameter 4 is INF, replacing it with 0.",
-                                 L"[Method: 'Default$f'] array parameter 2 contains INF, replacing it with 0.",
-                             }));
+                                       L"[Method: 'Default$f'] parameter 4 is INF, replacing it with 0.",
+                                       L"[Method: 'Default$f'] array parameter 2 contains INF, replacing it with 0.",
+                                   }));
     EXPECT_EQ(p.checkFloat(NaN), 0.0);
     EXPECT_EQ(p.out().record.srlErrors.back()->message, L"[Method: 'Default$f'] NaN occurred, replacing it with 0.");
     EXPECT_EQ(p.checkFloat(INF, -1, true), 0.0); // no position wins over the array flag

@@ -1,5 +1,5 @@
-#include "InterpreterTestSupport.h"
 #include "../operations/ChildMeshes.h"
+#include "InterpreterTestSupport.h"
 
 #include "gnrtest/BuiltinHandlerSeam.h"
 #include "gnrtest/LogRecorder.h"
@@ -97,10 +97,18 @@ struct ChildRules {
         auto& seq = rf.opSeq(lot);
         {
             auto& c = seq.code();
-            for (const auto& [key, getter] : std::vector<std::pair<const char16_t*, const char*>>{
-                     {u"tx", "scope$tx"}, {u"ty", "scope$ty"}, {u"tz", "scope$tz"}, {u"sx", "scope$sx"},
-                     {u"sy", "scope$sy"}, {u"sz", "scope$sz"}, {u"ry", "scope$ry"}, {u"index", "split$index"},
-                     {u"total", "split$total"}, {u"seed", "seedian"}, {u"rand", "rand"}})
+            for (const auto& [key, getter] :
+                 std::vector<std::pair<const char16_t*, const char*>>{{u"tx", "scope$tx"},
+                                                                      {u"ty", "scope$ty"},
+                                                                      {u"tz", "scope$tz"},
+                                                                      {u"sx", "scope$sx"},
+                                                                      {u"sy", "scope$sy"},
+                                                                      {u"sz", "scope$sz"},
+                                                                      {u"ry", "scope$ry"},
+                                                                      {u"index", "split$index"},
+                                                                      {u"total", "split$total"},
+                                                                      {u"seed", "seedian"},
+                                                                      {u"rand", "rand"}})
                 report(c, key, getter);
             probeCall(c, 2);
             c.pushString(u"scope.tx").pushFloat(100).builtin("set", "(S,D)V");
@@ -202,9 +210,9 @@ TEST_F(ChildSequenceTest, ChildScopeStartsAtTheMeshesMinimumAlongTheRotatedParen
     run(p, l, "Lot");
     ASSERT_EQ(out.error, 0) << errorText(out);
     // (2, 0, 3) turned 90 degrees about y is (3, 0, -2), from the parent's origin (1, 2, 3).
-    const std::pair<const wchar_t*, double> expected[] = {{L"tx", 4}, {L"ty", 2}, {L"tz", 1},   {L"sx", 2},
-                                                          {L"sy", 1}, {L"sz", 4}, {L"ry", 90},  {L"index", 5},
-                                                          {L"total", 7}};
+    const std::pair<const wchar_t*, double> expected[] = {{L"tx", 4},  {L"ty", 2},    {L"tz", 1},
+                                                          {L"sx", 2},  {L"sy", 1},    {L"sz", 4},
+                                                          {L"ry", 90}, {L"index", 5}, {L"total", 7}};
     for (const auto& [key, value] : expected) {
         const auto values = reported(out, key);
         ASSERT_EQ(values.size(), 1u) << key;

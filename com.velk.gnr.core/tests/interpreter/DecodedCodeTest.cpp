@@ -34,17 +34,21 @@ TEST(DecodedCodeTest, BranchesLandAnywhereAndFaultsWaitUntilReached) {
         // iconst_0; goto +4 lands on the operand of bipush, which is pop.
         {"intoOperand", {0x03, 0xA7, 0x00, 0x04, 0x10, 0x57, 0xB1}, L""},
         // The same landing with nothing to pop reports the landing pc.
-        {"intoOperandFails", {0xA7, 0x00, 0x05, 0xB1, 0x10, 0x57, 0xB1},
+        {"intoOperandFails",
+         {0xA7, 0x00, 0x05, 0xB1, 0x10, 0x57, 0xB1},
          bad + L"pop below the frame's locals in Default$intoOperandFails()V at pc 5"},
         // After the return: a truncated sipush, a slot beyond the method's, a branch outside.
         {"faultsNeverReached", {0xB1, 0x1A, 0xA7, 0x7F, 0x00, 0x11, 0x01}, L""},
-        {"truncatedReached", {0x03, 0x57, 0x11, 0x01},
+        {"truncatedReached",
+         {0x03, 0x57, 0x11, 0x01},
          bad + L"instruction truncated by the end of the code in Default$truncatedReached()V at pc 2"},
-        {"slotReached", {0x03, 0x57, 0x1A, 0xB1},
+        {"slotReached",
+         {0x03, 0x57, 0x1A, 0xB1},
          bad + L"local slot 0 beyond the method's 0 slots in Default$slotReached()V at pc 2"},
         // A branch not taken never checks its target; taken, it does.
         {"branchNotTaken", {0x04, 0x99, 0x7F, 0x00, 0xB1}, L""},
-        {"branchTaken", {0x03, 0x99, 0x7F, 0x00, 0xB1},
+        {"branchTaken",
+         {0x03, 0x99, 0x7F, 0x00, 0xB1},
          bad + L"branch outside the code in Default$branchTaken()V at pc 1"},
         // goto_w backwards to an earlier instruction, then on.
         {"wideBack", {0xA7, 0x00, 0x07, 0x03, 0x57, 0xB1, 0x00, 0xC8, 0xFF, 0xFF, 0xFF, 0xFC}, L""},
@@ -56,7 +60,8 @@ TEST(DecodedCodeTest, BranchesLandAnywhereAndFaultsWaitUntilReached) {
     for (int round = 0; round < 2; ++round) { // the second round runs the cached decoding
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (round == 0 ? " first" : " again"));
-            const srb::RunOutput out = proc.run(l.shape(), l.method(std::string("Default$") + c.name, "()V"), nullptr, 1);
+            const srb::RunOutput out =
+                proc.run(l.shape(), l.method(std::string("Default$") + c.name, "()V"), nullptr, 1);
             EXPECT_EQ(out.error, c.error.empty() ? 0 : -1);
             EXPECT_EQ(errorText(out), c.error);
             EXPECT_TRUE(proc.operandStack.empty() || !c.error.empty());
@@ -87,23 +92,30 @@ TEST(DecodedCodeTest, FusedPairsFaultAndLandAsTheirParts) {
     const std::wstring bad = L"SPU: malformed code: ";
     const std::vector<Case> cases{
         // dconst_1; dadd over an empty stack: the add fails.
-        {"constAddAlone", {0x0F, 0x63, 0xB1}, bad + L"pop below the frame's locals in Default$constAddAlone()V at pc 1"},
+        {"constAddAlone",
+         {0x0F, 0x63, 0xB1},
+         bad + L"pop below the frame's locals in Default$constAddAlone()V at pc 1"},
         // iconst_0; dconst_1; dmul: the multiply finds an integer.
-        {"constMulOverInt", {0x03, 0x0F, 0x6B, 0xB1},
+        {"constMulOverInt",
+         {0x03, 0x0F, 0x6B, 0xB1},
          bad + L"pop of the wrong kind: expected a float, found an integer in Default$constMulOverInt()V at pc 2"},
         // dconst_1; dcmpg; ifge: one float for the compare.
-        {"compareOneFloat", {0x0F, 0x98, 0x9C, 0x00, 0x04, 0xB1, 0xB1},
+        {"compareOneFloat",
+         {0x0F, 0x98, 0x9C, 0x00, 0x04, 0xB1, 0xB1},
          bad + L"pop below the frame's locals in Default$compareOneFloat()V at pc 1"},
         // iconst_0; iconst_1; dcmpl; ifeq: integers for the compare.
-        {"compareOverInts", {0x03, 0x04, 0x97, 0x99, 0x00, 0x04, 0xB1, 0xB1},
+        {"compareOverInts",
+         {0x03, 0x04, 0x97, 0x99, 0x00, 0x04, 0xB1, 0xB1},
          bad + L"pop of the wrong kind: expected a float, found an integer in Default$compareOverInts()V at pc 2"},
         // 0 == 0 takes ifeq to a target outside the code: the branch reports its own pc.
-        {"compareBranchOutside", {0x0E, 0x0E, 0x97, 0x99, 0x7F, 0x00, 0xB1},
+        {"compareBranchOutside",
+         {0x0E, 0x0E, 0x97, 0x99, 0x7F, 0x00, 0xB1},
          bad + L"branch outside the code in Default$compareBranchOutside()V at pc 3"},
         // 0 < 1: iflt is taken past the pop that would fail.
         {"compareBranchTaken", {0x0E, 0x0F, 0x98, 0x9B, 0x00, 0x04, 0x57, 0xB1}, L""},
         // 1 < 0 is false: the pop of the empty stack runs.
-        {"compareBranchNotTaken", {0x0F, 0x0E, 0x98, 0x9B, 0x00, 0x04, 0x57, 0xB1},
+        {"compareBranchNotTaken",
+         {0x0F, 0x0E, 0x98, 0x9B, 0x00, 0x04, 0x57, 0xB1},
          bad + L"pop below the frame's locals in Default$compareBranchNotTaken()V at pc 6"},
         // goto lands on the dadd of the pair dconst_1; dadd: 0 + 0, then d2i and pop.
         {"landOnPartner", {0x0E, 0x0E, 0xA7, 0x00, 0x04, 0x0F, 0x63, 0x8E, 0x57, 0xB1}, L""},

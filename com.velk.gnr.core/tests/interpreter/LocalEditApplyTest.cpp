@@ -1,8 +1,8 @@
 #include "InterpreterTestSupport.h"
 
+#include "derivation/LocalEditKeys.h"
 #include "gnrx/SRLError.h"
 #include "localedits/AccessLocations.h"
-#include "derivation/LocalEditKeys.h"
 #include "localedits/SRTracker.h"
 
 #include <gtest/gtest.h>

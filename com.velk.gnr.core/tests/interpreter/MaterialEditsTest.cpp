@@ -1,9 +1,9 @@
 #include "InterpreterTestSupport.h"
 
 #include "builtins/MaterialEdits.h"
-#include "material/MaterialAttributes.h"
 #include "gnrtest/BuiltinHandlerSeam.h"
 #include "gnrx/SRLError.h"
+#include "material/MaterialAttributes.h"
 
 #include <gtest/gtest.h>
 
@@ -141,8 +141,9 @@ TEST(MaterialEditsTest, StringSetErrorsColourAndReadOnlyNames) {
         const auto p = runFunction(l, "colour");
         EXPECT_EQ(errorText(p), L"Built-in color(Ljava/lang/String;)V (id 34) is not yet built.");
         ASSERT_EQ(p->record.srlErrors.size(), 1u);
-        EXPECT_EQ(p->record.srlErrors[0]->message, L"[Method: 'Default$colour'] set(): built-in 34 (Ljava/lang/String;)V "
-                                            L"is not yet built, aborting operation.");
+        EXPECT_EQ(p->record.srlErrors[0]->message,
+                  L"[Method: 'Default$colour'] set(): built-in 34 (Ljava/lang/String;)V "
+                  L"is not yet built, aborting operation.");
     }
 }
 
@@ -164,7 +165,8 @@ TEST(MaterialEditsTest, AttributeListsWarnOnceForAnOddCount) {
     q.setMaterialAttributes(entries);
     ASSERT_EQ(q.out().record.srlErrors.size(), 1u);
     EXPECT_EQ(q.out().record.srlErrors[0]->level, 1);
-    EXPECT_EQ(q.out().record.srlErrors[0]->message, L"material has illegal size 3, should be multiple of 2 - ignoring last entry.");
+    EXPECT_EQ(q.out().record.srlErrors[0]->message,
+              L"material has illegal size 3, should be multiple of 2 - ignoring last entry.");
     EXPECT_EQ(model.listCalls, 1);
     EXPECT_EQ(model.pairs, (std::vector<std::pair<std::wstring, std::wstring>>{{L"material.name", L"brick"}}));
 

@@ -98,5 +98,6 @@ TEST(NestedCallTest, ParametersWithoutLocalTable) {
     srb::Processor p(l.context, false, false);
     const srb::RunOutput out = p.run(l.shape(), l.method("Default$f", "(D)D"), nullptr, 1);
     EXPECT_EQ(out.error, -1);
-    EXPECT_EQ(errorText(out), L"SPU: malformed code: local slot 0 beyond the method's 0 slots in Default$f(D)D at pc 0");
+    EXPECT_EQ(errorText(out),
+              L"SPU: malformed code: local slot 0 beyond the method's 0 slots in Default$f(D)D at pc 0");
 }

@@ -61,7 +61,8 @@ TEST(ProcessorLimitsTest, RecursionStopsAtTheFrameLimit) {
         srb::Processor p(limited.context, false, false);
         EXPECT_EQ(p.maxFuncCallDepth, static_cast<std::uint64_t>(limit));
         const srb::RunOutput failed = p.run(limited.shape(), limited.method("Default$r", "()V"), nullptr, 1);
-        EXPECT_EQ(errorText(failed), L"SPU: max function call depth of " + std::to_wstring(limit) + L" reached! Aborting.");
+        EXPECT_EQ(errorText(failed),
+                  L"SPU: max function call depth of " + std::to_wstring(limit) + L" reached! Aborting.");
         EXPECT_EQ(p.frameStack.size(), static_cast<std::size_t>(limit));
         const srb::RunOutput next = p.run(limited.shape(), limited.method("Default$Lot", "()V"), nullptr, 1);
         EXPECT_EQ(next.error, limit == 0 ? -1 : 0); // with 0 every run fails at its first frame

@@ -213,9 +213,9 @@ TEST(CallFrameTest, SlotMapAndReturns) {
     s.pushReference(srb::RefKind::String, std::make_shared<std::wstring>(L"a"));
     srb::CallFrame f(s, m);
     // Slot 0 the float, slot 1 its upper half, slot 2 the reference, slot 3 the int.
-    EXPECT_EQ((std::vector<std::int64_t>{f.slotIndex(0), f.slotIndex(1), f.slotIndex(2), f.slotIndex(3),
-                                         f.slotIndex(4)}),
-              (std::vector<std::int64_t>{1, -1, 0, 1, -1}));
+    EXPECT_EQ(
+        (std::vector<std::int64_t>{f.slotIndex(0), f.slotIndex(1), f.slotIndex(2), f.slotIndex(3), f.slotIndex(4)}),
+        (std::vector<std::int64_t>{1, -1, 0, 1, -1}));
     EXPECT_EQ(f.base, 5);
     EXPECT_EQ(s.ints, (std::vector<std::int32_t>{4, 0}));
 

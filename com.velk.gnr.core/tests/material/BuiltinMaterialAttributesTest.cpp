@@ -25,10 +25,14 @@ TEST(BuiltinMaterialAttributes, KeysTypesAndGetByName) {
         const wchar_t* key;
         gnr::Attributable::PrimitiveType type;
     } types[] = {
-        {L"ambient.r", gnr::Attributable::PT_FLOAT},        {L"opacitymap.cutoff", gnr::Attributable::PT_FLOAT},
-        {L"opacityMap.cutoff", gnr::Attributable::PT_UNDEFINED}, {L"color.a", gnr::Attributable::PT_UNDEFINED},
-        {L"diffuseColor", gnr::Attributable::PT_UNDEFINED}, {L"", gnr::Attributable::PT_UNDEFINED},
-        {L"shader", gnr::Attributable::PT_STRING},          {L"opacitymap.mode", gnr::Attributable::PT_STRING},
+        {L"ambient.r", gnr::Attributable::PT_FLOAT},
+        {L"opacitymap.cutoff", gnr::Attributable::PT_FLOAT},
+        {L"opacityMap.cutoff", gnr::Attributable::PT_UNDEFINED},
+        {L"color.a", gnr::Attributable::PT_UNDEFINED},
+        {L"diffuseColor", gnr::Attributable::PT_UNDEFINED},
+        {L"", gnr::Attributable::PT_UNDEFINED},
+        {L"shader", gnr::Attributable::PT_STRING},
+        {L"opacitymap.mode", gnr::Attributable::PT_STRING},
         {L"dirtmap", gnr::Attributable::PT_STRING},
     };
     for (const auto& t : types)

@@ -1,5 +1,5 @@
-#include "material/MaterialAttributes.h"
 #include "material/BuiltinMaterialSetters.h"
+#include "material/MaterialAttributes.h"
 
 #include "util/MaterialRegistry.h"
 
@@ -20,10 +20,11 @@ protected:
 
 // Shader key name and element each float key writes, as written out by hand.
 std::pair<std::wstring, std::size_t> target(const std::wstring& key) {
-    static const std::map<std::wstring, std::wstring> colours = {
-        {L"ambient", L"ambientColor"}, {L"color", L"diffuseColor"}, {L"emissive", L"emissiveColor"},
-        {L"specular", L"specularColor"}};
-    static const std::map<std::wstring, std::size_t> parts = {{L"r", 0}, {L"g", 1}, {L"b", 2},  {L"su", 0},
+    static const std::map<std::wstring, std::wstring> colours = {{L"ambient", L"ambientColor"},
+                                                                 {L"color", L"diffuseColor"},
+                                                                 {L"emissive", L"emissiveColor"},
+                                                                 {L"specular", L"specularColor"}};
+    static const std::map<std::wstring, std::size_t> parts = {{L"r", 0},  {L"g", 1},  {L"b", 2},  {L"su", 0},
                                                               {L"sv", 1}, {L"tu", 2}, {L"tv", 3}, {L"rw", 4}};
     const std::size_t dot = key.find(L'.');
     if (key == L"opacitymap.cutoff")

@@ -159,19 +159,18 @@ TEST_F(MaterialAttributeTable, ListingGroups) {
             out.push_back(*m.name);
         return out;
     };
-    EXPECT_EQ(names(lists.floats), (std::vector<std::wstring>{L"bumpValue", L"metallic", L"opacity",
-                                                              L"opacitymap.cutoff", L"reflectivity", L"roughness",
-                                                              L"shininess"}));
+    EXPECT_EQ(names(lists.floats),
+              (std::vector<std::wstring>{L"bumpValue", L"metallic", L"opacity", L"opacitymap.cutoff", L"reflectivity",
+                                         L"roughness", L"shininess"}));
     ASSERT_EQ(lists.elements.size(), 62u);
     EXPECT_EQ(*lists.elements.front().name, L"ambient.b");
     EXPECT_EQ(lists.elements.front().element, 2u);
     EXPECT_EQ(*lists.elements[8].name, L"color.b"); // after ambient (3) and bumpmap (5)
     EXPECT_EQ(*lists.elements.back().name, L"specularmap.tv");
     EXPECT_EQ(names(lists.strings), (std::vector<std::wstring>{L"name", L"opacitymap.mode"}));
-    EXPECT_EQ(names(lists.textures),
-              (std::vector<std::wstring>{L"bumpmap", L"colormap", L"dirtmap", L"emissivemap", L"metallicmap",
-                                         L"normalmap", L"occlusionmap", L"opacitymap", L"roughnessmap",
-                                         L"specularmap"}));
+    EXPECT_EQ(names(lists.textures), (std::vector<std::wstring>{L"bumpmap", L"colormap", L"dirtmap", L"emissivemap",
+                                                                L"metallicmap", L"normalmap", L"occlusionmap",
+                                                                L"opacitymap", L"roughnessmap", L"specularmap"}));
     EXPECT_EQ(lists.textures[2].element, 1u);
     EXPECT_EQ(lists.textures[2].key, core::builtinShaderKeyIndex()[25]);
     EXPECT_EQ(lists.strings[1].key, 22u);

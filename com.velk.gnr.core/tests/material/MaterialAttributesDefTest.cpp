@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/regex.hpp>
 #include <fstream>
 #include <memory>
-#include <boost/regex.hpp>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -31,29 +31,31 @@ template <class A, class B> constexpr bool same = std::is_same_v<A, B>;
 // Every row, by kind: the getter, the setters of the interface and the builder, and the shape
 // view's getter, each with the type the runtime generates.
 #define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
-    GNR_MATERIAL_IF_FLOAT(kind, static_assert(same<decltype(&Getters::ident), double (Getters::*)() const>, name);   \
-                          static_assert(same<decltype(&Setters::ident), void (Setters::*)(double)>, name);            \
-                          static_assert(same<decltype(&Builder::ident), void (Builder::*)(double)>, name);)           \
-    GNR_MATERIAL_IF_TEXT(kind, static_assert(same<decltype(&Getters::ident), const std::wstring& (Getters::*)() const>, \
-                                             name);)                                                                   \
+    GNR_MATERIAL_IF_FLOAT(kind, static_assert(same<decltype(&Getters::ident), double (Getters::*)() const>, name);     \
+                          static_assert(same<decltype(&Setters::ident), void (Setters::*)(double)>, name);             \
+                          static_assert(same<decltype(&Builder::ident), void (Builder::*)(double)>, name);)            \
+    GNR_MATERIAL_IF_TEXT(                                                                                              \
+        kind, static_assert(same<decltype(&Getters::ident), const std::wstring& (Getters::*)() const>, name);)         \
     GNR_MATERIAL_IF_WRITABLE_TEXT(                                                                                     \
-        kind, static_assert(same<decltype(&Setters::ident), void (Setters::*)(const std::wstring&)>, name);           \
-        static_assert(same<decltype(&Builder::ident), void (Builder::*)(const std::wstring&)>, name);)                \
-    GNR_MATERIAL_IF_FLOAT(kind, static_assert(same<decltype(&Shape::getMaterial##Camel), double (Shape::*)() const>,  \
-                                              name);)                                                                  \
+        kind, static_assert(same<decltype(&Setters::ident), void (Setters::*)(const std::wstring&)>, name);            \
+        static_assert(same<decltype(&Builder::ident), void (Builder::*)(const std::wstring&)>, name);)                 \
+    GNR_MATERIAL_IF_FLOAT(kind,                                                                                        \
+                          static_assert(same<decltype(&Shape::getMaterial##Camel), double (Shape::*)() const>, name);) \
     GNR_MATERIAL_IF_SHAPE_TEXT(                                                                                        \
         kind,                                                                                                          \
         static_assert(same<decltype(&Shape::getMaterial##Camel), const std::wstring& (Shape::*)() const>, name);)
 #define GNR_MATERIAL_COLOR(ident, part, key)                                                                           \
-    static_assert(same<decltype(&Getters::ident), const std::vector<double>& (Getters::*)() const>, #ident);          \
-    static_assert(same<decltype(&Setters::ident), void (Setters::*)(const std::vector<double>&)>, #ident);            \
+    static_assert(same<decltype(&Getters::ident), const std::vector<double>& (Getters::*)() const>, #ident);           \
+    static_assert(same<decltype(&Setters::ident), void (Setters::*)(const std::vector<double>&)>, #ident);             \
     static_assert(same<decltype(&Builder::ident), void (Builder::*)(const std::vector<double>&)>, #ident);
 #define GNR_MATERIAL_TEXTURES(ident, key)                                                                              \
-    static_assert(same<decltype(&Getters::ident), const Textures& (Getters::*)() const>, #ident);                    \
-    static_assert(same<decltype(&Setters::ident), void (Setters::*)(const Textures&, const std::vector<std::wstring>&)>, \
-                  #ident);                                                                                             \
-    static_assert(same<decltype(&Builder::ident), void (Builder::*)(const Textures&, const std::vector<std::wstring>&)>, \
-                  #ident);
+    static_assert(same<decltype(&Getters::ident), const Textures& (Getters::*)() const>, #ident);                      \
+    static_assert(                                                                                                     \
+        same<decltype(&Setters::ident), void (Setters::*)(const Textures&, const std::vector<std::wstring>&)>,         \
+        #ident);                                                                                                       \
+    static_assert(                                                                                                     \
+        same<decltype(&Builder::ident), void (Builder::*)(const Textures&, const std::vector<std::wstring>&)>,         \
+        #ident);
 #include "util/MaterialAttributes.def"
 
 using Names = std::vector<std::string>;
@@ -67,7 +69,7 @@ struct DefLists {
 DefLists defLists() {
     DefLists d;
 #define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
-    GNR_MATERIAL_IF_FLOAT(kind, d.floats.push_back(#ident); d.shapeFloats.push_back(#Camel " " name);)                \
+    GNR_MATERIAL_IF_FLOAT(kind, d.floats.push_back(#ident); d.shapeFloats.push_back(#Camel " " name);)                 \
     GNR_MATERIAL_IF_TEXT(kind, d.texts.push_back(#ident);)                                                             \
     GNR_MATERIAL_IF_WRITABLE_TEXT(kind, d.writableTexts.push_back(#ident);)                                            \
     GNR_MATERIAL_IF_SHAPE_TEXT(kind, d.shapeTexts.push_back(#Camel " " name);)
@@ -102,7 +104,8 @@ Names matches(const std::string& text, const std::string& pattern) {
     return out;
 }
 
-const std::string kTextures = R"(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris)";
+const std::string kTextures =
+    R"(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris)";
 
 TEST(MaterialAttributesDef, TheMaterialInterfaceDeclaresExactlyTheRows) {
     const DefLists d = defLists();
@@ -121,8 +124,7 @@ TEST(MaterialAttributesDef, TheMaterialInterfaceDeclaresExactlyTheRows) {
     EXPECT_EQ(matches(setters, R"(virtual void (\w+)\(double value\) = 0;)"), d.floats);
     EXPECT_EQ(matches(setters, R"(virtual void (\w+)\(const std::wstring& value\) = 0;)"), d.writableTexts);
     EXPECT_EQ(matches(setters, R"(virtual void (\w+)\(const std::vector<double>& values\) = 0;)"), d.colours);
-    EXPECT_EQ(matches(setters, R"(virtual void (\w+)\()" + kTextures + R"(\) = 0;)"),
-              d.textures);
+    EXPECT_EQ(matches(setters, R"(virtual void (\w+)\()" + kTextures + R"(\) = 0;)"), d.textures);
 }
 
 TEST(MaterialAttributesDef, TheMaterialBuilderOverridesExactlyTheRows) {
@@ -133,8 +135,7 @@ TEST(MaterialAttributesDef, TheMaterialBuilderOverridesExactlyTheRows) {
     EXPECT_EQ(matches(builder, R"(\n    void (\w+)\(double value\) override;)"), d.floats);
     EXPECT_EQ(matches(builder, R"(\n    void (\w+)\(const std::wstring& value\) override;)"), d.writableTexts);
     EXPECT_EQ(matches(builder, R"(\n    void (\w+)\(const std::vector<double>& values\) override;)"), d.colours);
-    EXPECT_EQ(matches(builder, R"(\n    void (\w+)\()" + kTextures + R"(\) override;)"),
-              d.textures);
+    EXPECT_EQ(matches(builder, R"(\n    void (\w+)\()" + kTextures + R"(\) override;)"), d.textures);
 }
 
 TEST(MaterialAttributesDef, TheShapeAttributesDeclareExactlyTheRows) {

@@ -1,5 +1,5 @@
-#include "material/MaterialAttributes.h"
 #include "material/BuiltinMaterialSetters.h"
+#include "material/MaterialAttributes.h"
 #include "material/MaterialImpl.h"
 #include "texture/TextureImpl.h"
 

@@ -27,8 +27,8 @@ protected:
         const std::uint8_t* m = c.setFlags->find(k, &n);
         return m ? std::vector<std::uint8_t>(m, m + n) : std::vector<std::uint8_t>{};
     }
-    template <class T> static std::vector<T> values(const util::detail::MaterialMap<std::uint64_t, T>& map,
-                                                    std::uint64_t k) {
+    template <class T>
+    static std::vector<T> values(const util::detail::MaterialMap<std::uint64_t, T>& map, std::uint64_t k) {
         std::size_t n = 0;
         const T* v = map.find(k, &n);
         return v ? std::vector<T>(v, v + n) : std::vector<T>{};
@@ -55,8 +55,7 @@ TEST_F(MaterialElementWrites, DefaultsThenOneElementOfEachType) {
     MaterialContainer textures = m.getOwnValues();
     const std::shared_ptr<const util::Texture>* textureRun = defaults.textureValues->find(diffuseMap, &n);
     ASSERT_EQ(n, 2u);
-    textures.addDefaultItems({diffuseMap}, std::vector<const std::shared_ptr<const util::Texture>*>{textureRun},
-                             {n});
+    textures.addDefaultItems({diffuseMap}, std::vector<const std::shared_ptr<const util::Texture>*>{textureRun}, {n});
     textures.setItems({diffuseMap}, {1}, std::vector<std::shared_ptr<const util::Texture>>{texture});
     const auto stored = values(*textures.textureValues, diffuseMap);
     ASSERT_EQ(stored.size(), 2u);
@@ -114,9 +113,9 @@ TEST(HexColorTest, LowByteOfTheRoundedChannel) {
         double r, g, b;
         const wchar_t* text;
     } cases[] = {
-        {1, 0.5, 0, L"#ff8000"},       // rint(127.5) is 128
-        {2.0, -1.0, nan, L"#fe0100"},  // 510 mod 256; -255 + 256; NaN
-        {inf, -inf, 0.2, L"#000033"},  // infinities; 51
+        {1, 0.5, 0, L"#ff8000"},      // rint(127.5) is 128
+        {2.0, -1.0, nan, L"#fe0100"}, // 510 mod 256; -255 + 256; NaN
+        {inf, -inf, 0.2, L"#000033"}, // infinities; 51
         {1e300, 0.001, 0.998, L"#0000fe"},
     };
     for (const auto& c : cases)

@@ -1,6 +1,6 @@
-#include "material/MaterialAttributes.h"
-#include "material/BuiltinMaterialSetters.h"
 #include "material/MaterialImpl.h"
+#include "material/BuiltinMaterialSetters.h"
+#include "material/MaterialAttributes.h"
 #include "texture/TextureImpl.h"
 
 #include "gnrx/ShaderBuilder.h"
@@ -49,22 +49,27 @@ TEST_F(MaterialImplTest, KeysAndTypes) {
     ASSERT_EQ(keys.size(), 107u);
     EXPECT_EQ(keys[0], L"ambient.b");
     EXPECT_EQ(keys[81], L"specularmap");
-    EXPECT_EQ((std::vector<std::wstring>(keys.begin() + 82, keys.end())),
-              (std::vector<std::wstring>{L"ambientColor", L"bumpMap", L"bumpmapTrafo", L"colormapTrafo", L"diffuseColor",
-                                         L"diffuseMap", L"dirtmapTrafo", L"emissiveColor", L"emissiveMap",
-                                         L"emissivemapTrafo", L"metallicMap", L"metallicmapTrafo", L"normalMap",
-                                         L"normalmapTrafo", L"occlusionMap", L"occlusionmapTrafo", L"opacityMap",
-                                         L"opacityMap.cutoff", L"opacityMap.mode", L"opacitymapTrafo", L"roughnessMap",
-                                         L"roughnessmapTrafo", L"specularColor", L"specularMap", L"specularmapTrafo"}));
+    EXPECT_EQ(
+        (std::vector<std::wstring>(keys.begin() + 82, keys.end())),
+        (std::vector<std::wstring>{L"ambientColor",    L"bumpMap",           L"bumpmapTrafo",    L"colormapTrafo",
+                                   L"diffuseColor",    L"diffuseMap",        L"dirtmapTrafo",    L"emissiveColor",
+                                   L"emissiveMap",     L"emissivemapTrafo",  L"metallicMap",     L"metallicmapTrafo",
+                                   L"normalMap",       L"normalmapTrafo",    L"occlusionMap",    L"occlusionmapTrafo",
+                                   L"opacityMap",      L"opacityMap.cutoff", L"opacityMap.mode", L"opacitymapTrafo",
+                                   L"roughnessMap",    L"roughnessmapTrafo", L"specularColor",   L"specularMap",
+                                   L"specularmapTrafo"}));
     EXPECT_EQ(&m.getKeys(), &keys);
 
     const struct {
         const wchar_t* key;
         unsigned type;
     } types[] = {
-        {L"ambient.r", gnr::Attributable::PT_FLOAT},     {L"ambientColor", gnr::Attributable::PT_FLOAT_ARRAY},
-        {L"bumpMap", gnrx::Material::PT_TEXTURE},        {L"diffuseMap", gnrx::Material::PT_TEXTURE_ARRAY},
-        {L"name", gnr::Attributable::PT_STRING},         {L"opacityMap.mode", gnr::Attributable::PT_STRING},
+        {L"ambient.r", gnr::Attributable::PT_FLOAT},
+        {L"ambientColor", gnr::Attributable::PT_FLOAT_ARRAY},
+        {L"bumpMap", gnrx::Material::PT_TEXTURE},
+        {L"diffuseMap", gnrx::Material::PT_TEXTURE_ARRAY},
+        {L"name", gnr::Attributable::PT_STRING},
+        {L"opacityMap.mode", gnr::Attributable::PT_STRING},
         {L"opacityMap.cutoff", gnr::Attributable::PT_FLOAT},
     };
     for (const auto& t : types)
@@ -238,8 +243,8 @@ TEST_F(MaterialImplConcurrency, ReadersGetTheSameObjects) {
             ready.fetch_add(1);
             while (ready.load() < 8) {
             }
-            seen[i] = {&published->getKeys(), &published->getTextureArray(L"diffuseMap"),
-                       &published->diffuseColor(), published->getTexture(L"bumpMap").get()};
+            seen[i] = {&published->getKeys(), &published->getTextureArray(L"diffuseMap"), &published->diffuseColor(),
+                       published->getTexture(L"bumpMap").get()};
         });
     }
     for (auto& th : threads)

@@ -1,7 +1,7 @@
-#include "values/StringToFloat.h"
+#include "material/MaterialListing.h"
 #include "material/MaterialAttributes.h"
 #include "material/MaterialImpl.h"
-#include "material/MaterialListing.h"
+#include "values/StringToFloat.h"
 
 #include "gnrtest/StubMaterial.h"
 #include "gnrx/MaterialBuilder.h"
@@ -98,11 +98,12 @@ TEST_F(MaterialListing, OnlySetListsWhatTheOwnValuesMark) {
     const std::vector<Case> cases{
         {"one element", [](util::Material& m) { setFloat(m, L"color.g", 0.25); }, {{L"color.g", L"0.25"}}},
         {"whole list",
-         [](util::Material& m) { m.setFloatArray(keyOf(util::BuiltinMaterialKeys::DIFFUSE_COLOR), {0.5, 0.25, 2}); },
+         [](util::Material& m) {
+             m.setFloatArray(keyOf(util::BuiltinMaterialKeys::DIFFUSE_COLOR), {0.5, 0.25, 2});
+         },
          {{L"color.b", L"2"}, {L"color.g", L"0.25"}, {L"color.r", L"0.5"}}},
         {"color.a is opacity", [](util::Material& m) { setFloat(m, L"color.a", 0.75); }, {{L"opacity", L"0.75"}}},
-        {"shader renamed", [](util::Material& m) { setString(m, L"shader", L"MyShader"); },
-         {{L"shader", L"MyShader"}}},
+        {"shader renamed", [](util::Material& m) { setString(m, L"shader", L"MyShader"); }, {{L"shader", L"MyShader"}}},
         {"negative zero and NaN",
          [nan](util::Material& m) {
              setFloat(m, L"metallic", -0.0);

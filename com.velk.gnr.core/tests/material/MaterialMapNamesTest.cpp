@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <stdexcept>
 #include <string>
 #include <utility>
-#include <cwchar>
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "material/MaterialAttributes.h"
 #include "material/MaterialSetCache.h"
+#include "material/MaterialAttributes.h"
 
 #include "util/Material.h"
 

@@ -64,10 +64,17 @@ TEST_F(MaterialSizing, SizingAndFallBack) {
          {0.9, 0.2, 0.3},
          {1, 1, 1},
          {0.9, 0.2, 0.3}},
-        {"setFloatArray of three", [](Material& m) { m.setFloatArray(DIFFUSE_COLOR, {0.1, 0.2, 0.3}); },
-         {0.1, 0.2, 0.3}, {1, 1, 1}, {0.1, 0.2, 0.3}},
+        {"setFloatArray of three",
+         [](Material& m) {
+             m.setFloatArray(DIFFUSE_COLOR, {0.1, 0.2, 0.3});
+         },
+         {0.1, 0.2, 0.3},
+         {1, 1, 1},
+         {0.1, 0.2, 0.3}},
         {"setFloatArray of five writes three",
-         [](Material& m) { m.setFloatArray(DIFFUSE_COLOR, {0.1, 0.2, 0.3, 0.4, 0.5}); },
+         [](Material& m) {
+             m.setFloatArray(DIFFUSE_COLOR, {0.1, 0.2, 0.3, 0.4, 0.5});
+         },
          {0.1, 0.2, 0.3},
          {1, 1, 1},
          {0.1, 0.2, 0.3}},
@@ -140,7 +147,7 @@ TEST_F(MaterialSizing, TextureArrayAndNamedGetters) {
     // Each named getter reads its own element.
     std::size_t getters = 0;
 #define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, row, element, fallback)                                       \
-    GNR_MATERIAL_IF_ELEMENT(kind, {                                                                                   \
+    GNR_MATERIAL_IF_ELEMENT(kind, {                                                                                    \
         Material g;                                                                                                    \
         g.setFloatAt(core::builtinShaderKeyIndex()[row], element, 7.25);                                               \
         EXPECT_EQ(g.ident(), 7.25) << #ident;                                                                          \
@@ -155,14 +162,10 @@ TEST_F(MaterialSizing, BadKeysAndElementsLeaveTheMaterial) {
     m.setFloat(2, 0.5);
     const Material before = m;
     const std::vector<std::function<void()>> invalidKey = {
-        [&] { m.setFloat(32, 1); },
-        [&] { m.setInt(32, 1); },
-        [&] { m.setString(32, L"x"); },
-        [&] { m.setFloatArray(32, {1}); },
-        [&] { m.setIntArray(40, {1}); },
-        [&] { m.setTextureArray(32, {}, {}); },
-        [&] { m.setFloatAt(32, 0, 1); },
-        [&] { m.setValue(32, 0, nullptr, L""); },
+        [&] { m.setFloat(32, 1); },      [&] { m.setInt(32, 1); },
+        [&] { m.setString(32, L"x"); },  [&] { m.setFloatArray(32, {1}); },
+        [&] { m.setIntArray(40, {1}); }, [&] { m.setTextureArray(32, {}, {}); },
+        [&] { m.setFloatAt(32, 0, 1); }, [&] { m.setValue(32, 0, nullptr, L""); },
     };
     for (std::size_t i = 0; i < invalidKey.size(); ++i) {
         SCOPED_TRACE(i);

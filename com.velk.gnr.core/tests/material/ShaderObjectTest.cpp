@@ -1,5 +1,5 @@
-#include "material/MaterialAttributes.h"
 #include "material/CoreShader.h"
+#include "material/MaterialAttributes.h"
 
 #include "gnrx/ShaderBuilder.h"
 
@@ -77,13 +77,15 @@ TEST_F(ShaderObjects, BuilderAddsKeysAndKeepsItsShaderOnFailure) {
     EXPECT_EQ(second->getKeyIndex(L"extra"), 32u);
     EXPECT_FALSE(second->hasKey(L"dynamic"));
     const auto& core = static_cast<const core::CoreShader&>(*second).getCoreShader();
-    EXPECT_EQ((*core.getContainer().getKeyTypes())[32], (std::pair<util::ShaderKeyType, std::uint64_t>{util::SKT_FLOAT, 1}));
+    EXPECT_EQ((*core.getContainer().getKeyTypes())[32],
+              (std::pair<util::ShaderKeyType, std::uint64_t>{util::SKT_FLOAT, 1}));
 
     // A type outside 0 to 4 becomes an integer key.
     EXPECT_EQ(builder.addKey(L"odd", static_cast<gnrx::Shader::KeyType>(9), 1), 33u);
     const auto withOdd = builder.createSharedAndReset();
     const auto& oddCore = static_cast<const core::CoreShader&>(*withOdd).getCoreShader();
-    EXPECT_EQ((*oddCore.getContainer().getKeyTypes())[33], (std::pair<util::ShaderKeyType, std::uint64_t>{util::SKT_INT, 1}));
+    EXPECT_EQ((*oddCore.getContainer().getKeyTypes())[33],
+              (std::pair<util::ShaderKeyType, std::uint64_t>{util::SKT_INT, 1}));
     EXPECT_FALSE(withOdd->equals(*second));
     // After the reset the builder starts from the default shader again.
     EXPECT_TRUE(builder.createShared()->equals(*gnrx::Shader::getDefault()));

@@ -161,7 +161,7 @@ TEST(HoleSplit, LastCollectedFaceOfTwoCornersIsDropped) {
 
 TEST(HoleSplitIterator, WalksTheLineAndTheNotch) {
     // Outer piece above the line: BL (0, 2), BR (4, 2); a notch from BL' (1.5, 2) to BR' (2.5, 2).
-    std::vector<Vector3f> v = {{0, 2, 0},   {4, 2, 0},   {4, 4, 0}, {0, 4, 0},
+    std::vector<Vector3f> v = {{0, 2, 0},    {4, 2, 0},    {4, 4, 0},    {0, 4, 0},
                                {1.5f, 2, 0}, {1.5f, 3, 0}, {2.5f, 3, 0}, {2.5f, 2, 0}};
     std::vector<Polygon> faces = {makeFace(v, {0, 1, 2, 3}), makeFace(v, {4, 5, 6, 7})};
     std::vector<bool> onCut = {true, true, false, false, true, false, false, true};

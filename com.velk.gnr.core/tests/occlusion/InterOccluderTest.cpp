@@ -273,9 +273,9 @@ TEST(InterOccluder, OpenMeshesCountButNeverOcclude) {
     InterOccluder occluder;
     const auto quad = occltest::quadMesh(0, 0, 1, 1, 0.5f);
     const OcclusionLabel label = std::make_shared<const std::wstring>(L"lot");
-    const std::uint64_t h = occluder.addShapeTree({{quad.get()}}, {util::Matrixf::identity()},
-                                                  {occltest::boxScope({0, 0.5, 0, 1, 0.5, 1})}, {1.0}, {label},
-                                                  {0, 0, 0}, "open");
+    const std::uint64_t h =
+        occluder.addShapeTree({{quad.get()}}, {util::Matrixf::identity()}, {occltest::boxScope({0, 0.5, 0, 1, 0.5, 1})},
+                              {1.0}, {label}, {0, 0, 0}, "open");
     ASSERT_NE(h, 0u);
     const auto box = occltest::triangles(*occltest::boxMesh({0, 0, 0, 1, 1, 1}));
     EXPECT_FALSE(occluder.overlaps(*box, true, {0, 0, 0}, TOLERANCE, 0, L""));
@@ -291,11 +291,11 @@ TEST(InterOccluder, ClosedMeshesStayCachedAfterDisposeAndSharedMeshesAreTriangul
     InterOccluder occluder;
     const auto box = occltest::boxMesh({0, 0, 0, 1, 1, 1});
     const auto quad = occltest::quadMesh(0, 0, 1, 1);
-    const std::uint64_t h = occluder.addShapeTree(
-        {{box.get()}, {box.get()}, {quad.get()}},
-        {util::Matrixf::identity(), occltest::translation(2, 0, 0), util::Matrixf::identity()},
-        {util::Matrixf::identity(), util::Matrixf::identity(), util::Matrixf::identity()}, {0, 0, 0},
-        {emptyLabel(), emptyLabel(), emptyLabel()}, {0, 0, 0}, "two");
+    const std::uint64_t h =
+        occluder.addShapeTree({{box.get()}, {box.get()}, {quad.get()}},
+                              {util::Matrixf::identity(), occltest::translation(2, 0, 0), util::Matrixf::identity()},
+                              {util::Matrixf::identity(), util::Matrixf::identity(), util::Matrixf::identity()},
+                              {0, 0, 0}, {emptyLabel(), emptyLabel(), emptyLabel()}, {0, 0, 0}, "two");
     EXPECT_EQ(occluder.cachedTriangleMeshCount(), 2u); // one box, one quad
     occluder.dispose({h});
     EXPECT_EQ(occluder.cachedTriangleMeshCount(), 1u); // the directions keep the box's triangles

@@ -81,8 +81,7 @@ TEST_F(IntraOccluderTest, OpenEntriesAreFoundOnlyByTheLabelQueries) {
     occluder.collectByLabel(areas, 0, L"tower");
     EXPECT_EQ(areas, (std::vector<double>{1.0, 1.0}));
     // The query scope 0.5 above the open quad's (flat) scope.
-    EXPECT_NEAR(occluder.minimumDistance(occltest::boxScope({0, 1.5, 0, 1, 2, 1}), FAR_ORIGIN, 0, L"tower"), 0.5,
-                1e-6);
+    EXPECT_NEAR(occluder.minimumDistance(occltest::boxScope({0, 1.5, 0, 1, 2, 1}), FAR_ORIGIN, 0, L"tower"), 0.5, 1e-6);
     EXPECT_EQ(occluder.minimumDistance(occltest::boxScope({0, 1.5, 0, 1, 2, 1}), FAR_ORIGIN, 0, L"other"),
               1.7976931348623157e308);
     // World box maxima on y, not moved by any origin.

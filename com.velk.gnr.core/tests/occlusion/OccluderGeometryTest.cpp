@@ -89,7 +89,7 @@ TEST(OccluderGeometry, BoundsAreKeptInTheMeshAndMatrixHelpersSplitScale) {
     EXPECT_EQ(core::getTriangleMeshBounds(*none)[3], -3.4028235e38f);
 
     util::Matrixf m = occltest::translation(7, 8, 9);
-    m.m[0] = 0, m.m[1] = 2; // column 0: (0, 2, 0)
+    m.m[0] = 0, m.m[1] = 2;  // column 0: (0, 2, 0)
     m.m[5] = 0, m.m[4] = -3; // column 1: (-3, 0, 0)
     m.m[10] = 4;
     EXPECT_EQ(core::matrixColumnLengths(m), (std::array<float, 3>{2, 3, 4}));

@@ -186,9 +186,9 @@ TEST(OcclusionOracle, MeshQueriesAgreeWithCGALOnClearCases) {
         ASSERT_TRUE(entryMesh->isClosedSurface()) << i;
 
         core::InterOccluder occluder;
-        const std::uint64_t h = occluder.addShapeTree(
-            {{entryMesh.get()}}, {util::Matrixf::identity()}, {util::Matrixf::identity()}, {0.0},
-            {std::make_shared<const std::wstring>()}, {1e5, 0, 0}, "oracle");
+        const std::uint64_t h =
+            occluder.addShapeTree({{entryMesh.get()}}, {util::Matrixf::identity()}, {util::Matrixf::identity()}, {0.0},
+                                  {std::make_shared<const std::wstring>()}, {1e5, 0, 0}, "oracle");
         ASSERT_NE(h, 0u);
 
         const bool overlaps = cgaltest::meshesOverlap(query, entry);

@@ -34,8 +34,8 @@ core::InterOccluder& occluderOf(gnr::OcclusionSet& set) {
 
 std::uint64_t addBox(gnr::OcclusionSet& set, const std::string& name) {
     const auto mesh = occltest::boxMesh({0, 0, 0, 1, 1, 1});
-    return occluderOf(set).addShapeTree({{mesh.get()}}, {util::Matrixf::identity()}, {util::Matrixf::identity()},
-                                        {0.0}, {std::make_shared<const std::wstring>()}, {0, 0, 0}, name);
+    return occluderOf(set).addShapeTree({{mesh.get()}}, {util::Matrixf::identity()}, {util::Matrixf::identity()}, {0.0},
+                                        {std::make_shared<const std::wstring>()}, {0, 0, 0}, name);
 }
 
 std::string xml(const gnr::OcclusionSet& set) {
@@ -77,13 +77,16 @@ TEST(OcclusionSet, EmptySetDescriptionAndTheBufferProtocol) {
 TEST(OcclusionSet, EntriesAreListedWithEscapedUTF8NamesAndWellFormed) {
     const SetPtr set = create();
     const std::uint64_t a = addBox(*set, "a&b<c>\"d'e");
-    const std::uint64_t b = addBox(*set, "Stra\xc3\x9f" "e \xe2\x82\xac");
+    const std::uint64_t b = addBox(*set, "Stra\xc3\x9f"
+                                         "e \xe2\x82\xac");
     const std::string text = xml(*set);
     EXPECT_THAT(text, testing::HasSubstr("\n\t<attribute key=\"entriesCount\" value=\"2\" type=\"int\"/>"));
-    EXPECT_THAT(text, testing::HasSubstr("\n<entry>\n\t<attribute key=\"name\" value=\"a&amp;b&lt;c&gt;&quot;d&apos;e\" "
-                                         "type=\"str\"/>\n\t<attribute key=\"handle\" value=\"" +
-                                         std::to_string(a) + "\" type=\"int64\"/>\n</entry>"));
-    EXPECT_THAT(text, testing::HasSubstr("value=\"Stra\xc3\x9f" "e \xe2\x82\xac\" type=\"str\""));
+    EXPECT_THAT(text,
+                testing::HasSubstr("\n<entry>\n\t<attribute key=\"name\" value=\"a&amp;b&lt;c&gt;&quot;d&apos;e\" "
+                                   "type=\"str\"/>\n\t<attribute key=\"handle\" value=\"" +
+                                   std::to_string(a) + "\" type=\"int64\"/>\n</entry>"));
+    EXPECT_THAT(text, testing::HasSubstr("value=\"Stra\xc3\x9f"
+                                         "e \xe2\x82\xac\" type=\"str\""));
     EXPECT_THAT(text, testing::HasSubstr("value=\"" + std::to_string(b) + "\" type=\"int64\""));
 
     if (std::system("command -v xmllint > /dev/null 2>&1") == 0) {

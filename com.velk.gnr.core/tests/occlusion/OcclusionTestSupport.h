@@ -4,8 +4,8 @@
 // triangle meshes and translations.
 #include "util/Matrix.h"
 #include "util/Mesh.h"
-#include "util/Triangulator.h"
 #include "util/TriangleMesh.h"
+#include "util/Triangulator.h"
 #include "util/UnitCube.h"
 
 #include <array>

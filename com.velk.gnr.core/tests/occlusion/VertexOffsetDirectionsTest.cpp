@@ -86,7 +86,8 @@ TEST(VertexOffsetDirections, DirectionAtRightAnglesIsBentUnlessAnotherTriangleSu
     dirs = {1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1};
     const std::vector<float> before = dirs;
     core::correctVertexOffsetDirections(p2, idx2, normals, angles, dirs);
-    EXPECT_EQ(std::vector<float>(dirs.begin(), dirs.begin() + 3), std::vector<float>(before.begin(), before.begin() + 3));
+    EXPECT_EQ(std::vector<float>(dirs.begin(), dirs.begin() + 3),
+              std::vector<float>(before.begin(), before.begin() + 3));
 }
 
 TEST(VertexOffsetDirections, JoinedGroupsMergeIntoTheEarlierOne) {

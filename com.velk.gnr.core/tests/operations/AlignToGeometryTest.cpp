@@ -169,8 +169,11 @@ struct GeometryCase {
 // Geometries of every kind the alignment places: faces, meshes, holes, edges and points.
 std::vector<GeometryCase> placementCases() {
     return {
-        {"multi-face", [] { return geometryOf(mesh({{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3}, {0, 2, 0}, {4, 2, 0}},
-                                                   {{0, 3, 2, 1}, {0, 1, 5, 4}})); }},
+        {"multi-face",
+         [] {
+             return geometryOf(mesh({{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3}, {0, 2, 0}, {4, 2, 0}},
+                                    {{0, 3, 2, 1}, {0, 1, 5, 4}}));
+         }},
         {"two meshes",
          [] {
              std::vector<std::unique_ptr<Mesh>> list;
@@ -178,14 +181,23 @@ std::vector<GeometryCase> placementCases() {
              list.push_back(mesh({{20, 1, 0}, {22, 1, 0}, {22, 1, 2}}, {{0, 2, 1}}));
              return geometryOf(std::move(list));
          }},
-        {"hole", [] { return geometryOf(mesh({{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, {1, 0, 1}, {1, 0, 3},
-                                               {3, 0, 3}, {3, 0, 1}, {9, 9, 9}},
-                                              {{0, 3, 2, 1}, {4, 7, 6, 5}}, {0, 1, util::HOLE_GROUP_END})); }},
-        {"tilted", [] { return geometryOf(mesh({{0, 0, 0}, {3, 1, 0}, {3, 2, 4}, {0, 1, 4}, {5, 5, 5}},
-                                                {{0, 3, 2, 1}, {4, 0, 1}})); }},
-        {"far away", [] { return geometryOf(mesh({{5000, 10, 5000}, {5012, 10, 5000}, {5012, 10, 5008},
-                                                   {5000, 10, 5008}, {5000, 14, 5000}},
-                                                  {{0, 3, 2, 1}, {0, 1, 4}})); }},
+        {"hole",
+         [] {
+             return geometryOf(mesh(
+                 {{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, {1, 0, 1}, {1, 0, 3}, {3, 0, 3}, {3, 0, 1}, {9, 9, 9}},
+                 {{0, 3, 2, 1}, {4, 7, 6, 5}}, {0, 1, util::HOLE_GROUP_END}));
+         }},
+        {"tilted",
+         [] {
+             return geometryOf(
+                 mesh({{0, 0, 0}, {3, 1, 0}, {3, 2, 4}, {0, 1, 4}, {5, 5, 5}}, {{0, 3, 2, 1}, {4, 0, 1}}));
+         }},
+        {"far away",
+         [] {
+             return geometryOf(
+                 mesh({{5000, 10, 5000}, {5012, 10, 5000}, {5012, 10, 5008}, {5000, 10, 5008}, {5000, 14, 5000}},
+                      {{0, 3, 2, 1}, {0, 1, 4}}));
+         }},
         {"edges",
          [] {
              std::vector<Mesh::Polygon> edges{Mesh::Polygon(0, 1, Vector3f{0, 1, 0}),
@@ -247,8 +259,8 @@ TEST(ShapeAlignTest, AGeometryOfItsOwnIsPlacedInPlaceAsTheCopyWouldBe) {
             const GeometryPtr other = copied.geometry; // another holder of shared content
             const GeometryPtr seen(new Geometry(*other));
             const Geometry* ownBefore = own.geometry.get();
-            const bool aligned = core::ops::alignScopeToGeometry(own, a.up, a.mode, a.face, a.edge,
-                                                                 Matrixf::identity(), a.applyReference);
+            const bool aligned = core::ops::alignScopeToGeometry(own, a.up, a.mode, a.face, a.edge, Matrixf::identity(),
+                                                                 a.applyReference);
             EXPECT_EQ(core::ops::alignScopeToGeometry(copied, a.up, a.mode, a.face, a.edge, Matrixf::identity(),
                                                       a.applyReference),
                       aligned);
@@ -295,7 +307,8 @@ TEST(ShapeAlignTest, PrimitiveIndexOfEdgesAndPoints) {
     for (const Case c : {Case{0, 3, {4, 5, 6}}, Case{0, -2, {1, 2, 3}}, Case{3, 1, {1, 2, 3}}, Case{2, 1, {1, 2, 3}}}) {
         Shape s;
         s.setGeometry(points());
-        ASSERT_TRUE(core::ops::alignScopeToGeometry(s, core::ops::UpAxis::Y, c.mode, 0, c.edge, Matrixf::identity(), false));
+        ASSERT_TRUE(
+            core::ops::alignScopeToGeometry(s, core::ops::UpAxis::Y, c.mode, 0, c.edge, Matrixf::identity(), false));
         expectVector(s.pivotPosition, c.pivot);
     }
 
@@ -306,14 +319,21 @@ TEST(ShapeAlignTest, PrimitiveIndexOfEdgesAndPoints) {
     expectVector(axis(e, 0), Vector3f{0, 0, 1});
     expectVector(axis(e, 1), Vector3f{0, 1, 0});
     expectVector(e.scopeSize, Vector3f{5, 0, 0});
-    EXPECT_FALSE(core::ops::alignToEdge(e, {{1, 0, 0}, {1, 0, 5}}, Matrixf::identity(), edges[0], static_cast<core::ops::UpAxis>(3)));
+    EXPECT_FALSE(core::ops::alignToEdge(e, {{1, 0, 0}, {1, 0, 5}}, Matrixf::identity(), edges[0],
+                                        static_cast<core::ops::UpAxis>(3)));
 }
 
 TEST(ShapeAlignTest, LargestFaceNearTies) {
     for (const auto& [second, want] : std::vector<std::pair<float, float>>{{1.0005f, 0.0f}, {1.002f, 10.0f}}) {
         Shape s;
-        s.setGeometry(geometryOf(mesh({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {10, 0, 0}, {10 + second, 0, 0},
-                                       {10 + second, 0, 1}, {10, 0, 1}},
+        s.setGeometry(geometryOf(mesh({{0, 0, 0},
+                                       {1, 0, 0},
+                                       {1, 0, 1},
+                                       {0, 0, 1},
+                                       {10, 0, 0},
+                                       {10 + second, 0, 0},
+                                       {10 + second, 0, 1},
+                                       {10, 0, 1}},
                                       {{0, 3, 2, 1}, {4, 7, 6, 5}})));
         ASSERT_TRUE(core::ops::alignScopeToGeometry(s, core::ops::UpAxis::Y, 1, -3, 0, Matrixf::identity(), false));
         EXPECT_NEAR(s.pivotPosition.x, want, 1e-4) << second;
@@ -346,8 +366,9 @@ TEST(ShapeAlignTest, FailuresLeaveTheShapeUnchanged) {
                                                     std::vector<Mesh::Polygon>{}, util::Material())));
     EXPECT_FALSE(core::ops::alignScopeToGeometry(s, core::ops::UpAxis::Y, 0, 0, 0, Matrixf::identity(), false));
     expectVector(s.pivotPosition, Vector3f{1, 2, 3});
-    EXPECT_EQ(log.lines(gnr::LOG_WARNING), (std::vector<std::wstring>{L"alignScopeToGeometry failed (0-area face?)",
-                                                                     L"alignScopeToGeometry failed (0-length edge?)"}));
+    EXPECT_EQ(log.lines(gnr::LOG_WARNING),
+              (std::vector<std::wstring>{L"alignScopeToGeometry failed (0-area face?)",
+                                         L"alignScopeToGeometry failed (0-length edge?)"}));
 }
 
 TEST(ShapeAlignTest, Frames) {
@@ -374,10 +395,12 @@ TEST(ShapeAlignTest, Frames) {
 
     // A point without the pivot-axis flag and normal (1, 0, 0) uses the y reference.
     const std::vector<Vector3f> v{{0, 0, 0}};
-    ASSERT_TRUE(core::ops::alignToPoint(s, v, Matrixf::identity(), Mesh::Polygon(0, Vector3f{1, 0, 0}), false, core::ops::UpAxis::Z));
+    ASSERT_TRUE(core::ops::alignToPoint(s, v, Matrixf::identity(), Mesh::Polygon(0, Vector3f{1, 0, 0}), false,
+                                        core::ops::UpAxis::Z));
     expectVector(axis(s, 2), Vector3f{1, 0, 0});
     expectVector(axis(s, 0), Vector3f{0, 0, 1});
-    EXPECT_FALSE(core::ops::alignToPoint(s, v, Matrixf::identity(), Mesh::Polygon(0, Vector3f{1, 0, 0}), false, core::ops::UpAxis::Y));
+    EXPECT_FALSE(core::ops::alignToPoint(s, v, Matrixf::identity(), Mesh::Polygon(0, Vector3f{1, 0, 0}), false,
+                                         core::ops::UpAxis::Y));
 
     // A negative depth turns the frame about x and zeroes the scope's z offset.
     std::vector<Vector3f> points{{0, 0, 0}};

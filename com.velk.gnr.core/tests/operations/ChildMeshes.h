@@ -31,9 +31,8 @@ inline std::unique_ptr<util::Mesh> squares(const std::vector<std::array<float, 3
 
 // The box between lo and hi as one closed mesh with outward faces.
 inline std::unique_ptr<util::Mesh> box(const util::Vector3f& lo, const util::Vector3f& hi) {
-    const std::vector<util::Vector3f> v{{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z},
-                                        {lo.x, hi.y, lo.z}, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z},
-                                        {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+    const std::vector<util::Vector3f> v{{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
+                                        {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
     std::vector<util::Mesh::Polygon> faces;
     for (const std::vector<std::uint32_t>& f : std::vector<std::vector<std::uint32_t>>{
              {0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {5, 1, 2, 6}, {0, 4, 7, 3}})

@@ -20,8 +20,12 @@ using util::Mesh;
 using util::Vector3f;
 using List = std::vector<std::uint32_t>;
 
-Vector3f sub(const Vector3f& a, const Vector3f& b) { return Vector3f{a.x - b.x, a.y - b.y, a.z - b.z}; }
-float length(const Vector3f& v) { return std::sqrt(Vector3f::dot(v, v)); }
+Vector3f sub(const Vector3f& a, const Vector3f& b) {
+    return Vector3f{a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float length(const Vector3f& v) {
+    return std::sqrt(Vector3f::dot(v, v));
+}
 
 Mesh meshOf(const std::string& name, const std::vector<Vector3f>& v, const std::vector<List>& faces) {
     std::vector<Mesh::Polygon> polygons;
@@ -114,10 +118,12 @@ TEST(ShapeComponentsTest, NeighboursDecideWhichEdgesGetPlanes) {
     };
     const std::vector<Case> cases{
         {"coplanar neighbour: a plane across the face",
-         meshOf("flat", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}}, {{0, 1, 2, 3}, {1, 4, 5, 2}}),
+         meshOf("flat", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}},
+                {{0, 1, 2, 3}, {1, 4, 5, 2}}),
          0.1, 1, 0.0f},
         {"neighbour folded back onto the face",
-         meshOf("folded", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 3}, {1, 4, 5, 2}}),
+         meshOf("folded", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {0, 1, 0}},
+                {{0, 1, 2, 3}, {1, 4, 5, 2}}),
          0.1, 0, 0.0f},
         {"edges with one face", meshOf("single", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}), 0.1, 0,
          0.0f},
@@ -177,10 +183,10 @@ TEST(ShapeComponentsTest, PlanesAtAReflexCornerAreLimitedAndClippedAgainstEachOt
 }
 
 TEST(ShapeComponentsTest, EdgesAndPoints) {
-    const Mesh source("lines", {{0, 0, 0}, {3, 0, 4}, {3, 0, 4}},
-                      std::vector<Mesh::Polygon>{Mesh::Polygon(0, 1, Vector3f{0, 1, 0}),
-                                                 Mesh::Polygon(1, 2, Vector3f{0, 1, 0})},
-                      std::vector<Mesh::Polygon>{Mesh::Polygon(1, Vector3f{0, 1, 0})}, util::Material());
+    const Mesh source(
+        "lines", {{0, 0, 0}, {3, 0, 4}, {3, 0, 4}},
+        std::vector<Mesh::Polygon>{Mesh::Polygon(0, 1, Vector3f{0, 1, 0}), Mesh::Polygon(1, 2, Vector3f{0, 1, 0})},
+        std::vector<Mesh::Polygon>{Mesh::Polygon(1, Vector3f{0, 1, 0})}, util::Material());
     Shape parent;
     parent.pivotPosition = Vector3f{1, 2, 3};
     util::MeshEdgesCache cache;
@@ -218,8 +224,9 @@ TEST(ShapeComponentsTest, EdgesAndPoints) {
 
 TEST(ShapeComponentsTest, ComponentKeepsFaceHolesAndUVsInItsFrame) {
     // A square with a square hole, UVs in set 0, seen from a moved parent.
-    Mesh source = meshOf("holed", {{0, 0, 0}, {4, 0, 0}, {4, 0, -4}, {0, 0, -4}, {1, 0, -1}, {1, 0, -3}, {3, 0, -3}, {3, 0, -1}},
-                         {{0, 1, 2, 3}, {4, 5, 6, 7}});
+    Mesh source =
+        meshOf("holed", {{0, 0, 0}, {4, 0, 0}, {4, 0, -4}, {0, 0, -4}, {1, 0, -1}, {1, 0, -3}, {3, 0, -3}, {3, 0, -1}},
+               {{0, 1, 2, 3}, {4, 5, 6, 7}});
     source.holes = {0, 1, util::HOLE_GROUP_END};
     source.uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     source.faces[0].uvIndices[0] = {0, 1, 2, 3};
@@ -321,9 +328,8 @@ TEST(ShapeComponentsTest, InsertedSlabsMeetInAMitreAtTheSharedEdge) {
     for (int k = 0; k < 2; ++k) {
         for (const Vector3f& v : outlines[k]) {
             const auto& other = outlines[1 - k];
-            const bool found = std::any_of(other.begin(), other.end(), [&](const Vector3f& w) {
-                return length(sub(v, w)) < 1e-4f;
-            });
+            const bool found =
+                std::any_of(other.begin(), other.end(), [&](const Vector3f& w) { return length(sub(v, w)) < 1e-4f; });
             EXPECT_TRUE(found) << v.x << " " << v.y << " " << v.z;
         }
     }

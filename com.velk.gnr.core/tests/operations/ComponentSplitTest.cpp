@@ -1,6 +1,6 @@
+#include "operations/component/ComponentSplit.h"
 #include "derivation/SRLEnvironment.h"
 #include "localedits/SRTracker.h"
-#include "operations/component/ComponentSplit.h"
 
 #include "gnrtest/FakeOperationContext.h"
 #include "gnrtest/LogRecorder.h"
@@ -218,7 +218,7 @@ TEST_F(ComponentSplitTest, StackAndTrackerComeBackAfterAThrowingSequence) {
 }
 
 TEST_F(ComponentSplitTest, ArrayFormsFillPositionsAndEvaluateMergedCasesOnce) {
-    addCase(5, true, 0);  // top -> 10
+    addCase(5, true, 0);   // top -> 10
     addCase(11, false, 1); // sides, merged -> 20
     const std::vector<double> values = ops::compFloatValues(context, 3, cases);
     ASSERT_EQ(values.size(), 6u);

@@ -2,8 +2,8 @@
 #include "operations/component/StreetSelectors.h"
 
 #include "gnrtest/FakeOperationContext.h"
-#include "gnrtest/TestMeshes.h"
 #include "gnrtest/LogRecorder.h"
+#include "gnrtest/TestMeshes.h"
 
 #include "util/Geometry.h"
 #include "util/Shader.h"
@@ -178,7 +178,7 @@ TEST_F(ComponentMatchTest, NegativeScopeSizesTurnTheScopeSelectors) {
 }
 
 TEST_F(ComponentMatchTest, PivotAndObjectRotationTurnObjectAndWorldNormals) {
-    shape.pivotRotation = {0, 90, 0}; // scope +z is object +x
+    shape.pivotRotation = {0, 90, 0};                              // scope +z is object +x
     Matrixf::fromEulerAngles(context.rotation, 0.0f, 90.0f, 0.0f); // object +x is world -z
     const auto s = selected({0, 0, 1});
     EXPECT_TRUE(s.count(1));  // front, in the scope
@@ -235,8 +235,8 @@ TEST(ComponentExtractionTest, QuadEdgesAreBorderAndFaceEdgesShareOnce) {
     EXPECT_EQ(edges.size(), 4u);
     EXPECT_EQ(countFlag(edges, ops::COMPONENT_BORDER), 4u);
 
-    MeshList two = listOf(meshOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}},
-                                 {{0, 3, 4, 1}, {1, 4, 5, 2}}));
+    MeshList two = listOf(
+        meshOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}}, {{0, 3, 4, 1}, {1, 4, 5, 2}}));
     const ComponentList fe = extract(2, two, true);
     ASSERT_EQ(fe.size(), 8u);
     std::vector<std::size_t> shared;
@@ -297,14 +297,15 @@ TEST(ComponentExtractionTest, MeshGroupsAndMaterialGroups) {
 TEST(ComponentExtractionTest, HolesWithAndWithout) {
     MeshList plain = listOf(grid(1));
     EXPECT_TRUE(extract(6, plain, false).empty());
-    MeshList holed = listOf(meshOf({{0, 0, 0}, {0, 0, 4}, {4, 0, 4}, {4, 0, 0}, {1, 0, 1}, {2, 0, 1}, {2, 0, 2}, {1, 0, 2}},
-                                   {{0, 1, 2, 3}, {4, 5, 6, 7}}, {0, 1, util::HOLE_GROUP_END}));
+    MeshList holed =
+        listOf(meshOf({{0, 0, 0}, {0, 0, 4}, {4, 0, 4}, {4, 0, 0}, {1, 0, 1}, {2, 0, 1}, {2, 0, 2}, {1, 0, 2}},
+                      {{0, 1, 2, 3}, {4, 5, 6, 7}}, {0, 1, util::HOLE_GROUP_END}));
     const float before = holed[0]->faces[1].normal.y;
     const ComponentList h = extract(6, holed, false);
     ASSERT_EQ(h.size(), 1u);
     EXPECT_EQ(single(h, 0).index(), 1u);
     EXPECT_EQ(holed[0]->faces[1].normal.y, -before); // the meshes were reversed
-    EXPECT_EQ(extract(3, holed, false).size(), 1u);   // hole faces are no face components
+    EXPECT_EQ(extract(3, holed, false).size(), 1u);  // hole faces are no face components
     EXPECT_THROW(extract(7, holed, false), std::runtime_error);
 }
 
@@ -314,9 +315,10 @@ TEST(ComponentExtractionTest, ShortEdgeIsSkippedWithItsRecord) {
     const ComponentList edges = extract(1, meshes, false);
     EXPECT_EQ(edges.size(), 2u);
     const auto lines = log.lines(gnr::LOG_DEBUG);
-    ASSERT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::wstring& l) { return l.find(L"edge with zero length") != std::wstring::npos; }),
-              2);
+    ASSERT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::wstring& l) { return l.find(L"edge with zero length") != std::wstring::npos; }),
+        2);
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         L"extractEdgeComponents() : edge with zero length [0.000000, limit = 0.000800] "
                         L"encountered, ignoring."),
@@ -338,8 +340,8 @@ TEST(ComponentExtractionTest, RoofEdges) {
     using F = ops::ComponentFlag;
     {
         // Two sloped quads meeting at a ridge.
-        MeshList m = listOf(roof({{0, 0, 0}, {4, 0, 0}, {4, 1, 1}, {0, 1, 1}, {4, 0, 2}, {0, 0, 2}},
-                                 {{0, 1, 2, 3}, {3, 2, 4, 5}}));
+        MeshList m = listOf(
+            roof({{0, 0, 0}, {4, 0, 0}, {4, 1, 1}, {0, 1, 1}, {4, 0, 2}, {0, 0, 2}}, {{0, 1, 2, 3}, {3, 2, 4, 5}}));
         const ComponentList e = extract(1, m, false, true);
         EXPECT_EQ(flagsOfEdge(e, *m[0], {0, 1, 1}, {4, 1, 1}), F::COMPONENT_INSIDE | F::COMPONENT_RIDGE);
         EXPECT_EQ(flagsOfEdge(e, *m[0], {0, 0, 0}, {4, 0, 0}), F::COMPONENT_BORDER | F::COMPONENT_EAVE);
@@ -368,9 +370,9 @@ TEST(ComponentExtractionTest, RoofEdges) {
     }
     {
         // An L-shaped hip roof: the inner corner gets a valley.
-        MeshList m = listOf(roof({{0, 0, 0}, {4, 0, 0}, {4, 0, 2}, {2, 0, 2}, {2, 0, 4}, {0, 0, 4}, {1, 1, 1},
-                                  {3, 1, 1}, {1, 1, 3}},
-                                 {{0, 1, 7, 6}, {1, 2, 7}, {2, 3, 6, 7}, {3, 4, 8, 6}, {4, 5, 8}, {5, 0, 6, 8}}));
+        MeshList m = listOf(
+            roof({{0, 0, 0}, {4, 0, 0}, {4, 0, 2}, {2, 0, 2}, {2, 0, 4}, {0, 0, 4}, {1, 1, 1}, {3, 1, 1}, {1, 1, 3}},
+                 {{0, 1, 7, 6}, {1, 2, 7}, {2, 3, 6, 7}, {3, 4, 8, 6}, {4, 5, 8}, {5, 0, 6, 8}}));
         const ComponentList e = extract(1, m, false, true);
         EXPECT_EQ(flagsOfEdge(e, *m[0], {2, 0, 2}, {1, 1, 1}), F::COMPONENT_INSIDE | F::COMPONENT_VALLEY);
         EXPECT_EQ(flagsOfEdge(e, *m[0], {0, 0, 0}, {1, 1, 1}), F::COMPONENT_INSIDE | F::COMPONENT_HIP);
@@ -394,8 +396,17 @@ TEST(ComponentMergeTest, MergedFacesKeepHolesMaterialsAndOnlyUsedVertices) {
     EXPECT_EQ(out[0]->vertices.size(), 8u);
     EXPECT_TRUE(picked.empty());
 
-    MeshList holed = listOf(meshOf({{0, 0, 0}, {0, 0, 4}, {4, 0, 4}, {4, 0, 0}, {1, 0, 1}, {2, 0, 1}, {2, 0, 2}, {1, 0, 2},
-                                    {5, 0, 0}, {6, 0, 0}, {6, 0, 1}},
+    MeshList holed = listOf(meshOf({{0, 0, 0},
+                                    {0, 0, 4},
+                                    {4, 0, 4},
+                                    {4, 0, 0},
+                                    {1, 0, 1},
+                                    {2, 0, 1},
+                                    {2, 0, 2},
+                                    {1, 0, 2},
+                                    {5, 0, 0},
+                                    {6, 0, 0},
+                                    {6, 0, 1}},
                                    {{0, 1, 2, 3}, {8, 10, 9}, {4, 5, 6, 7}}, {0, 2, util::HOLE_GROUP_END}));
     const util::Material a = namedMaterial(L"A");
     const util::Material b = namedMaterial(L"B");

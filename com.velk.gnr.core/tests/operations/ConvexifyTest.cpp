@@ -32,7 +32,8 @@ constexpr double NO_LIMIT = 3.4028234663852886e38;
 
 // The L (0,0), (2,0), (2,1), (1,1), (1,2), (0,2) in the x-y plane, normal +z.
 std::unique_ptr<Mesh> lFace(float raise = 0.0f) {
-    return gnrtest::meshOf({{0, 0, 0}, {2, 0, 0}, {2, 1, raise}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3, 4, 5}});
+    return gnrtest::meshOf({{0, 0, 0}, {2, 0, 0}, {2, 1, raise}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}},
+                           {{0, 1, 2, 3, 4, 5}});
 }
 
 // The 4 x 4 square with its centred 2 x 2 hole.

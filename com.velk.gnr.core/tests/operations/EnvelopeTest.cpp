@@ -67,7 +67,8 @@ std::unique_ptr<Mesh> recorder(const Mesh& source, std::size_t face, const Mesh:
     for (std::uint32_t i : source.faces[face].indices) {
         const Vector3f& v = source.vertices[i];
         corners.push_back(v);
-        corners.push_back({v.x + maxHeight * direction.x, v.y + maxHeight * direction.y, v.z + maxHeight * direction.z});
+        corners.push_back(
+            {v.x + maxHeight * direction.x, v.y + maxHeight * direction.y, v.z + maxHeight * direction.z});
     }
     std::vector<Mesh::Polygon> faces;
     std::vector<std::uint32_t> all;
@@ -134,16 +135,26 @@ TEST_F(EnvelopeTest, ArgumentsAreCheckedAndCompleted) {
          20,
          {1, 0, 2, 0},
          {30, 90, 40, 90}},
-        {"fewer heights", byEdges(20, {3, 6}, {45, 60, 70}),
-         {L"less number of heights (2) than angles (3) provided, filling up with 0."}, 20, {3, 6, 0}, {45, 60, 70, 90}},
-        {"fewer heights and a steep angle", byEdges(20, {3, 6}, {45, 60, 100}),
+        {"fewer heights",
+         byEdges(20, {3, 6}, {45, 60, 70}),
+         {L"less number of heights (2) than angles (3) provided, filling up with 0."},
+         20,
+         {3, 6, 0},
+         {45, 60, 70, 90}},
+        {"fewer heights and a steep angle",
+         byEdges(20, {3, 6}, {45, 60, 100}),
          {L"less number of heights (2) than angles (3) provided, filling up with 0.",
           L"Angle element 2 is 100.00 deg, angles > 90 deg not supported! Using 90 deg."},
-         20, {3, 6, 0}, {45, 60, 90, 90}},
-        {"fewer angles and a negative element", byEdges(20, {3, -6, 9}, {45}),
+         20,
+         {3, 6, 0},
+         {45, 60, 90, 90}},
+        {"fewer angles and a negative element",
+         byEdges(20, {3, -6, 9}, {45}),
          {L"less number of angles (1) than heights (3) provided, filling up with 90 deg.",
           L"Height element 1 is -6.00, heights < 0 not supported! Using 0."},
-         20, {3, 0, 9}, {45, 90, 90, 90}},
+         20,
+         {3, 0, 9},
+         {45, 90, 90, 90}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,8 +227,9 @@ TEST_F(EnvelopeTest, ArraySlicesRunOverAllFacesHolesIncluded) {
     // An outer face, its hole and a further face: the hole's four corners consume entries 4-7.
     gCalls.clear();
     {
-        auto shape = lotShape(lotMesh({rectangle(0, 0, 10, 10), reversedRectangle(2, 2, 4, 4), rectangle(20, 0, 30, 10)},
-                                      {0, 1, roofstest::SEP}));
+        auto shape =
+            lotShape(lotMesh({rectangle(0, 0, 10, 10), reversedRectangle(2, 2, 4, 4), rectangle(20, 0, 30, 10)},
+                             {0, 1, roofstest::SEP}));
         FakeOperationContext context(*shape);
         Doubles values;
         for (int i = 0; i < 12; ++i)
@@ -349,7 +361,13 @@ TEST_F(EnvelopeTest, VolumesMatchTheirClosedForms) {
          {45, 90, 90, 90},
          cap,
          w * d * cap - w * (cap - h0) * (cap - h0) / 2},
-        {"steep edges never leave the vertical below their base", {rectangle(0, 0, 10, 6)}, {}, {9, 9, 9, 9}, {30, 30, 30, 30}, 8, 60.0 * 8},
+        {"steep edges never leave the vertical below their base",
+         {rectangle(0, 0, 10, 6)},
+         {},
+         {9, 9, 9, 9},
+         {30, 30, 30, 30},
+         8,
+         60.0 * 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,7 +376,8 @@ TEST_F(EnvelopeTest, VolumesMatchTheirClosedForms) {
         auto shape = lotShape(std::move(mesh));
         FakeOperationContext context(*shape);
         core::ops::envelopeByEdges(context, NORMAL, c.maxHeight, c.heights, c.angles);
-        EXPECT_TRUE(context.errors.empty()) << (context.errors.empty() ? "" : std::string(context.errors[0].begin(), context.errors[0].end()));
+        EXPECT_TRUE(context.errors.empty())
+            << (context.errors.empty() ? "" : std::string(context.errors[0].begin(), context.errors[0].end()));
         ASSERT_EQ(shape->geometry->getName(), "ZoningVolume");
         EXPECT_EQ(shape->geometry->getMesh(0).name, "parcel");
         const roofstest::SolidCheck solid = roofstest::checkSolid(gnrtest::weldShapeSurface(*shape));

@@ -236,13 +236,18 @@ TEST(Extrude, Failures) {
     Shape s = shapeOf(squareSource(false));
     const Geometry* before = s.geometry.get();
     std::wstring error;
-    EXPECT_FALSE(core::ops::extrude(s, std::numeric_limits<double>::quiet_NaN(), Matrixf::identity(), &error, core::ops::ExtrusionMode::WORLD_Y));
+    EXPECT_FALSE(core::ops::extrude(s, std::numeric_limits<double>::quiet_NaN(), Matrixf::identity(), &error,
+                                    core::ops::ExtrusionMode::WORLD_Y));
     EXPECT_EQ(error, L"Extrude failed (distance is not a finite number).");
-    EXPECT_FALSE(core::ops::extrude(s, std::numeric_limits<double>::infinity(), Matrixf::identity(), &error, core::ops::ExtrusionMode::FACE_NORMAL));
-    EXPECT_THROW(core::ops::extrude(s, 1.0, Matrixf::identity(), &error, static_cast<core::ops::ExtrusionMode>(6)), std::invalid_argument);
-    EXPECT_THROW(core::ops::extrude(s, 1.0, Matrixf::identity(), &error, static_cast<core::ops::ExtrusionMode>(-1)), std::invalid_argument);
+    EXPECT_FALSE(core::ops::extrude(s, std::numeric_limits<double>::infinity(), Matrixf::identity(), &error,
+                                    core::ops::ExtrusionMode::FACE_NORMAL));
+    EXPECT_THROW(core::ops::extrude(s, 1.0, Matrixf::identity(), &error, static_cast<core::ops::ExtrusionMode>(6)),
+                 std::invalid_argument);
+    EXPECT_THROW(core::ops::extrude(s, 1.0, Matrixf::identity(), &error, static_cast<core::ops::ExtrusionMode>(-1)),
+                 std::invalid_argument);
     // A singular world frame throws and leaves the shape as it was.
-    EXPECT_THROW(core::ops::extrude(s, 1.0, Matrixf{}, &error, core::ops::ExtrusionMode::WORLD_Y), Matrixf::SingularMatrixException);
+    EXPECT_THROW(core::ops::extrude(s, 1.0, Matrixf{}, &error, core::ops::ExtrusionMode::WORLD_Y),
+                 Matrixf::SingularMatrixException);
     EXPECT_EQ(s.geometry.get(), before);
     EXPECT_EQ(s.scopeRotation, (Vector3f{0, 0, 0}));
 
@@ -252,9 +257,11 @@ TEST(Extrude, Failures) {
                                                      std::vector<Mesh::Polygon>{Mesh::Polygon(0, 1, Vector3f{0, 1, 0})},
                                                      std::vector<Mesh::Polygon>{}, util::Material()))));
     error.clear();
-    EXPECT_FALSE(core::ops::extrude(edgesOnly, 1.0, Matrixf::identity(), &error, core::ops::ExtrusionMode::FACE_NORMAL));
+    EXPECT_FALSE(
+        core::ops::extrude(edgesOnly, 1.0, Matrixf::identity(), &error, core::ops::ExtrusionMode::FACE_NORMAL));
     EXPECT_EQ(error, L"Extrude failed (no faces).");
-    EXPECT_FALSE(core::ops::extrude(edgesOnly, 1.0, Matrixf::identity(), nullptr, core::ops::ExtrusionMode::FACE_NORMAL));
+    EXPECT_FALSE(
+        core::ops::extrude(edgesOnly, 1.0, Matrixf::identity(), nullptr, core::ops::ExtrusionMode::FACE_NORMAL));
 }
 
 TEST(Extrude, FacelessMeshesAreDropped) {
@@ -374,7 +381,8 @@ TEST(Extrude, EveryModeGivesClosedSolidsMatchingCgal) {
                 SCOPED_TRACE(source.name + " mode " + std::to_string(mode) + " d " + std::to_string(d));
                 Shape s = shapeOf(source);
                 const Matrixf before = meshToObject(s);
-                ASSERT_TRUE(core::ops::extrude(s, d, Matrixf::identity(), nullptr, static_cast<core::ops::ExtrusionMode>(mode)));
+                ASSERT_TRUE(core::ops::extrude(s, d, Matrixf::identity(), nullptr,
+                                               static_cast<core::ops::ExtrusionMode>(mode)));
                 ASSERT_EQ(s.geometry->getMeshCount(), 1u);
                 const Mesh& m = s.geometry->getMesh(0);
                 EXPECT_TRUE(m.isClosedSurface());

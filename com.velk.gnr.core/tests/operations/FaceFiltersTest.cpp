@@ -1,5 +1,5 @@
-#include "operations/OperationSupport.h"
 #include "operations/component/FaceFilters.h"
+#include "operations/OperationSupport.h"
 
 #include "gnrtest/FakeOperationContext.h"
 #include "gnrtest/TestMeshes.h"
@@ -52,9 +52,9 @@ TEST(FaceQueryTest, AreasOfTheBoxAndOfAHoledFace) {
     EXPECT_FALSE(ops::hasSelectedComponent(context, 14));
 
     Shape holed;
-    install(holed, meshOf({{0, 0, 0}, {5, 0, 0}, {5, 2, 0}, {0, 2, 0}, {1, 0.5f, 0}, {1, 1.5f, 0}, {3, 1.5f, 0},
-                           {3, 0.5f, 0}},
-                          {{0, 1, 2, 3}, {4, 5, 6, 7}}, {0, 1, util::HOLE_GROUP_END}));
+    install(holed,
+            meshOf({{0, 0, 0}, {5, 0, 0}, {5, 2, 0}, {0, 2, 0}, {1, 0.5f, 0}, {1, 1.5f, 0}, {3, 1.5f, 0}, {3, 0.5f, 0}},
+                   {{0, 1, 2, 3}, {4, 5, 6, 7}}, {0, 1, util::HOLE_GROUP_END}));
     gnrtest::FakeOperationContext holedContext(holed);
     EXPECT_NEAR(ops::getSelectedArea(holedContext, 1), 8.0, 1e-6);
     EXPECT_DOUBLE_EQ(ops::getSelectedArea(holedContext, 2), 0.0);

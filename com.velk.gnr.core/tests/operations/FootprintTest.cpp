@@ -40,8 +40,8 @@ Rings box() {
 }
 
 struct Outline {
-    std::size_t outer = 0; // outer faces
-    std::size_t holes = 0; // hole faces
+    std::size_t outer = 0;   // outer faces
+    std::size_t holes = 0;   // hole faces
     std::size_t corners = 0; // corners of the first outer face
     double area = 0;
 };

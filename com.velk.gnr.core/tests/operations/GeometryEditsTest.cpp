@@ -86,17 +86,22 @@ TEST(ShapeGeometryQueries, Angles) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const Shape s = shapeWith(faceFacing(r.normal));
-        EXPECT_NEAR(core::ops::getGeometryAngle(s, core::ops::GeometryAngle::MAX_SLOPE, Matrixf::identity()), r.slope, 1e-4);
-        EXPECT_NEAR(core::ops::getGeometryAngle(s, core::ops::GeometryAngle::ZENITH, Matrixf::identity()), 90.0 - r.slope, 1e-4);
-        EXPECT_NEAR(core::ops::getGeometryAngle(s, core::ops::GeometryAngle::AZIMUTH, Matrixf::identity()), r.azimuth, 1e-3);
+        EXPECT_NEAR(core::ops::getGeometryAngle(s, core::ops::GeometryAngle::MAX_SLOPE, Matrixf::identity()), r.slope,
+                    1e-4);
+        EXPECT_NEAR(core::ops::getGeometryAngle(s, core::ops::GeometryAngle::ZENITH, Matrixf::identity()),
+                    90.0 - r.slope, 1e-4);
+        EXPECT_NEAR(core::ops::getGeometryAngle(s, core::ops::GeometryAngle::AZIMUTH, Matrixf::identity()), r.azimuth,
+                    1e-3);
         EXPECT_EQ(core::ops::getGeometryAngle(s, static_cast<core::ops::GeometryAngle>(3), Matrixf::identity()), -1.0);
         EXPECT_EQ(core::ops::getGeometryAngle(s, static_cast<core::ops::GeometryAngle>(-1), Matrixf::identity()), -1.0);
     }
     // A flat face has no slope to speak of; without any slope at all the direction stays zero,
     // whose angle to north is 60 degrees.
     const Shape flatFace = shapeWith(faceFacing({0, 1, 0}));
-    EXPECT_NEAR(core::ops::getGeometryAngle(flatFace, core::ops::GeometryAngle::MAX_SLOPE, Matrixf::identity()), 0.0, 1e-6);
-    EXPECT_NEAR(core::ops::getGeometryAngle(flatFace, core::ops::GeometryAngle::ZENITH, Matrixf::identity()), 90.0, 1e-6);
+    EXPECT_NEAR(core::ops::getGeometryAngle(flatFace, core::ops::GeometryAngle::MAX_SLOPE, Matrixf::identity()), 0.0,
+                1e-6);
+    EXPECT_NEAR(core::ops::getGeometryAngle(flatFace, core::ops::GeometryAngle::ZENITH, Matrixf::identity()), 90.0,
+                1e-6);
     Shape empty;
     empty.setGeometry(GeometryPtr(new Geometry("empty", std::make_unique<Mesh>("m"))));
     EXPECT_EQ(core::ops::getGeometryAngle(empty, core::ops::GeometryAngle::MAX_SLOPE, Matrixf::identity()), 0.0);

@@ -1,8 +1,8 @@
 // The geometry clean-up, reduction, rectification, hole and normal entries against the fake
 // context: what they change, what they keep, and that shared geometry is copied first.
 
-#include "operations/extrude/ExtrudeOperations.h"
 #include "operations/geometry/GeometryOperations.h"
+#include "operations/extrude/ExtrudeOperations.h"
 #include "operations/scope/ScopeOperations.h"
 
 #include "gnrtest/FakeOperationContext.h"
@@ -122,8 +122,8 @@ TEST(GeometryOperations, CleanupGeometryTolerances) {
         double tolerance;
         std::size_t vertices;
     };
-    for (const Weld c : {Weld{0.0005f, 0.0, 4}, Weld{0.0005f, -3.0, 4}, Weld{0.0005f, std::nan(""), 4},
-                         Weld{0.002f, 0.0, 8}}) {
+    for (const Weld c :
+         {Weld{0.0005f, 0.0, 4}, Weld{0.0005f, -3.0, 4}, Weld{0.0005f, std::nan(""), 4}, Weld{0.002f, 0.0, 8}}) {
         SCOPED_TRACE(c.tolerance);
         const float x = 1.0f + c.gap;
         std::vector<Vector3f> v{{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {x, 0, 0}, {x, 0, 1}, {2, 0, 1}, {2, 0, 0}};
@@ -248,11 +248,10 @@ TEST(GeometryOperations, ResetGeometryAfterExtrudeAndTranslate) {
     core::ops::resetGeometry(s, initial);
     EXPECT_EQ(s.geometry.get(), initial.geometry.get());
     EXPECT_TRUE(s.trimPlanes.empty());
-    for (const auto& [a, b] : {std::pair{&s.scopeSize, &initial.scopeSize},
-                               std::pair{&s.scopeTranslation, &initial.scopeTranslation},
-                               std::pair{&s.scopeRotation, &initial.scopeRotation},
-                               std::pair{&s.pivotPosition, &initial.pivotPosition},
-                               std::pair{&s.pivotRotation, &initial.pivotRotation}}) {
+    for (const auto& [a, b] :
+         {std::pair{&s.scopeSize, &initial.scopeSize}, std::pair{&s.scopeTranslation, &initial.scopeTranslation},
+          std::pair{&s.scopeRotation, &initial.scopeRotation}, std::pair{&s.pivotPosition, &initial.pivotPosition},
+          std::pair{&s.pivotRotation, &initial.pivotRotation}}) {
         EXPECT_EQ(a->x, b->x);
         EXPECT_EQ(a->y, b->y);
         EXPECT_EQ(a->z, b->z);

@@ -98,10 +98,15 @@ TEST(InnerRect, LargestAxisParallelRectangleOfEachCase) {
         // 2 / (cos 30 + sin 30); the convex search lands within 2 % of it.
         {"quad turned 30 degrees in its plane", [] { return lotMesh({rotatedSquare(30)}); }, 4 / 1.8660254, 0.05},
         {"L: the larger part wins",
-         [] { return gnrtest::meshOf({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3, 4, 5}}); },
+         [] {
+             return gnrtest::meshOf({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}},
+                                    {{0, 1, 2, 3, 4, 5}});
+         },
          2},
         {"a hole is avoided",
-         [] { return lotMesh({rectangle(0, 0, 4, 4), reversedRectangle(1, 1, 3, 3)}, {0, 1, SEP}); },
+         [] {
+             return lotMesh({rectangle(0, 0, 4, 4), reversedRectangle(1, 1, 3, 3)}, {0, 1, SEP});
+         },
          4},
     };
     for (const Case& c : cases) {
@@ -161,7 +166,7 @@ TEST(InnerRectangle, ScopeOnASlopedRoofFaceIsAxisParallelInPlanAndOnTheFace) {
     EXPECT_TRUE(context.warnings.empty());
     ASSERT_EQ(corners.size(), 4u);
     for (const Vector3f& p : corners) {
-        EXPECT_NEAR(p.y, y(p.z), 1e-4f); // on the slope
+        EXPECT_NEAR(p.y, y(p.z), 1e-4f);                                          // on the slope
         EXPECT_TRUE(std::fabs(p.x) < 1e-3f || std::fabs(p.x - 6) < 1e-3f) << p.x; // plan rectangle
         EXPECT_TRUE(std::fabs(p.z) < 1e-3f || std::fabs(p.z - 4) < 1e-3f) << p.z;
     }

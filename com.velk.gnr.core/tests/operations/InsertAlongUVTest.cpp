@@ -62,7 +62,8 @@ Shape shapeWith(std::unique_ptr<Mesh> mesh) {
 
 // The unit cube moved and stretched along y: its bounding box is [0, 1] x [y0, y0 + h] x [0, 1].
 GeometryPtr cubeAsset(float y0, float h) {
-    const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1}};
+    const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1},
+                                     {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1}};
     std::vector<Vector3f> moved;
     for (const Vector3f& p : v)
         moved.push_back(Vector3f{p.x, y0 + p.y * h, p.z});
@@ -109,7 +110,10 @@ TEST(InsertAlongUVTest, MessagesKeepTheOriginalGeometry) {
     const std::vector<Case> cases = {
         {"uv set -1", one([](Mesh&) {}), -1.0, {L"insertAlongUV operation: Illegal uvset -1!" + keep}},
         {"uv set 10", one([](Mesh&) {}), 9.5, {L"insertAlongUV operation: Illegal uvset 10!" + keep}},
-        {"uv set NaN", one([](Mesh&) {}), std::nan(""), {L"insertAlongUV operation: Illegal uvset -2147483648!" + keep}},
+        {"uv set NaN",
+         one([](Mesh&) {}),
+         std::nan(""),
+         {L"insertAlongUV operation: Illegal uvset -2147483648!" + keep}},
         {"a mesh without the set",
          [] {
              std::vector<std::unique_ptr<Mesh>> list;
@@ -120,13 +124,31 @@ TEST(InsertAlongUVTest, MessagesKeepTheOriginalGeometry) {
          },
          0.0,
          {L"insertAlongUV operation: Mesh 1 has no texture coordinates on uv set 0!" + keep}},
-        {"edges", one([](Mesh& m) { m.edges.emplace_back(0, 1, Vector3f{0, 1, 0}); }), 0.0,
+        {"edges",
+         one([](Mesh& m) {
+             m.edges.emplace_back(0, 1, Vector3f{0, 1, 0});
+         }),
+         0.0,
          {L"insertAlongUV operation: Not supported on edges." + keep}},
-        {"points", one([](Mesh& m) { m.points.emplace_back(0, Vector3f{0, 1, 0}); }), 0.0,
+        {"points",
+         one([](Mesh& m) {
+             m.points.emplace_back(0, Vector3f{0, 1, 0});
+         }),
+         0.0,
          {L"insertAlongUV operation: Not supported on vertices." + keep}},
-        {"one u value", one([](Mesh& m) { for (Vector2f& uv : m.uvSets[0]) uv.x = 0.5f; }), 0.0,
+        {"one u value",
+         one([](Mesh& m) {
+             for (Vector2f& uv : m.uvSets[0])
+                 uv.x = 0.5f;
+         }),
+         0.0,
          {L"insertAlongUV operation: No u coordinates found!" + keep}},
-        {"one v value", one([](Mesh& m) { for (Vector2f& uv : m.uvSets[0]) uv.y = 0.5f; }), 0.0,
+        {"one v value",
+         one([](Mesh& m) {
+             for (Vector2f& uv : m.uvSets[0])
+                 uv.y = 0.5f;
+         }),
+         0.0,
          {L"insertAlongUV operation: No v coordinates found!" + keep}},
         {"empty result",
          one([](Mesh& m) {

@@ -138,14 +138,14 @@ TEST(Offset, FailuresWarnAndKeepTheShape) {
     const std::vector<Case> cases = {
         {"a point cloud",
          [] {
-             return std::make_unique<Mesh>("p", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}},
-                                           std::vector<Mesh::Polygon>{},
-                                           std::vector<Mesh::Polygon>{Mesh::Polygon(0u, Vector3f{0, 1, 0}),
-                                                                      Mesh::Polygon(1u, Vector3f{0, 1, 0})},
-                                           util::Material());
+             return std::make_unique<Mesh>(
+                 "p", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}}, std::vector<Mesh::Polygon>{},
+                 std::vector<Mesh::Polygon>{Mesh::Polygon(0u, Vector3f{0, 1, 0}), Mesh::Polygon(1u, Vector3f{0, 1, 0})},
+                 util::Material());
          },
          {L"offset operation failed (no faces found).", FAILED}},
-        {"an empty mesh", [] { return std::make_unique<Mesh>("e"); },
+        {"an empty mesh",
+         [] { return std::make_unique<Mesh>("e"); },
          {L"offsetPolygons failed (empty geometry).", FAILED}},
         {"a two-corner face and a self-crossing quad",
          [] {

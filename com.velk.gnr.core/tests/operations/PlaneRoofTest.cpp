@@ -20,6 +20,7 @@
 namespace {
 
 using core::Shape;
+using core::ops::PlaneRoofType;
 using gnrtest::FakeOperationContext;
 using roofstest::checkSolid;
 using roofstest::fromSecondCorner;
@@ -32,7 +33,6 @@ using roofstest::SEP;
 using roofstest::worldCorners;
 using util::Mesh;
 using util::Vector3f;
-using core::ops::PlaneRoofType;
 
 const double TAN30 = std::tan(30 * 0.017453292519943295);
 
@@ -193,8 +193,8 @@ TEST(PlaneRoof, GableIndices) {
 // skeleton gable.
 TEST(PlaneRoof, IndexCheckHandsOverToTheSkeletonGable) {
     std::vector<std::unique_ptr<Shape>> shapes;
-    shapes.push_back(lotShape(gnrtest::meshOf({{0, 0, 0}, {0, 0, 6}, {3, 0, 6}, {3, 0, 3}, {10, 0, 3}, {10, 0, 0}},
-                                              {{0, 1, 2, 3, 4, 5}})));
+    shapes.push_back(lotShape(
+        gnrtest::meshOf({{0, 0, 0}, {0, 0, 6}, {3, 0, 6}, {3, 0, 3}, {10, 0, 3}, {10, 0, 0}}, {{0, 1, 2, 3, 4, 5}})));
     shapes.push_back(lotShape(lotMesh({rectangle(0, 0, 10, 6), rectangle(20, 0, 30, 6)})));
     shapes.push_back(lotShape(lotMesh({rectangle(0, 0, 10, 6), reversedRectangle(4, 2, 6, 4)}, {0, 1, SEP})));
     for (std::size_t i = 0; i < shapes.size(); ++i) {

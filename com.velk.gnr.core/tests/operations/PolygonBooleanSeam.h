@@ -6,4 +6,4 @@ namespace polygonseam {
 void failNextBooleans(int count);
 // The same after `successes` booleans that run normally.
 void failBooleansAfter(int successes, int count);
-}
+} // namespace polygonseam

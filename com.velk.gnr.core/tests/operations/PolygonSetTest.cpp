@@ -38,7 +38,9 @@ bool testseams::polygonBooleanFails() {
     return true;
 }
 
-void polygonseam::failNextBooleans(int count) { failNextPolygonBooleans(count); }
+void polygonseam::failNextBooleans(int count) {
+    failNextPolygonBooleans(count);
+}
 
 void polygonseam::failBooleansAfter(int successes, int count) {
     pendingSuccesses = successes;

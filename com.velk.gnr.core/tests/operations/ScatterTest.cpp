@@ -323,11 +323,17 @@ TEST(Scatter, SurfaceErrorsAndZeroArea) {
         std::vector<std::wstring> errors;
     };
     std::vector<Case> cases;
-    cases.push_back({"edges only uniform", std::make_unique<Mesh>("e"), true,
+    cases.push_back({"edges only uniform",
+                     std::make_unique<Mesh>("e"),
+                     true,
                      {L"distributeOnSurfaceUniform() : no triangulated geometry!", L"scatter failed"}});
-    cases.push_back({"edges only normal", std::make_unique<Mesh>("e"), false,
+    cases.push_back({"edges only normal",
+                     std::make_unique<Mesh>("e"),
+                     false,
                      {L"distributeOnSurfaceNormal() : no triangulated geometry!", L"scatter failed"}});
-    cases.push_back({"tiny", lotMesh({rectangle(0, 0, 1e-5f, 1e-5f)}), true,
+    cases.push_back({"tiny",
+                     lotMesh({rectangle(0, 0, 1e-5f, 1e-5f)}),
+                     true,
                      {L"distributeOnSurfaceUniform() : triangulated geometry has zero area!", L"scatter failed"}});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,7 +364,8 @@ TEST(Scatter, OpenOrEmptyVolumesFallBackToTheSurface) {
     const std::wstring notClosed = L"Geometry is not closed, can not distribute in volume.";
     const std::wstring uniformFallback = L"Uniform distribution in volume failed, defaulting to surface.";
     const std::wstring normalFallback = L"Normal distribution in volume failed, defaulting to surface.";
-    const std::wstring tries = L"distributeInVolumeNormal() : did not find point inside volume - check mean and stddev.";
+    const std::wstring tries =
+        L"distributeInVolumeNormal() : did not find point inside volume - check mean and stddev.";
 
     auto openBox = [] {
         auto faces = prismFaces(rectangle(0, 0, 2, 2), 0, 2);
@@ -374,7 +381,8 @@ TEST(Scatter, OpenOrEmptyVolumesFallBackToTheSurface) {
     };
     // Both sides of one quad: closed, but enclosing nothing.
     auto twoSided = [] {
-        auto faces = std::vector<std::vector<Vector3f>>{rectangle(0, 0, 2, 2), roofstest::reversedRectangle(0, 0, 2, 2)};
+        auto faces =
+            std::vector<std::vector<Vector3f>>{rectangle(0, 0, 2, 2), roofstest::reversedRectangle(0, 0, 2, 2)};
         return weldedMesh(faces);
     };
     struct Case {

@@ -114,27 +114,29 @@ std::vector<Edit> allEdits(const Matrixf& w) {
     std::vector<Edit> edits;
     const Matrixf wInverse = Matrixf::invertOrThrow(w);
     for (int selector = 0; selector <= 10; ++selector) {
-        edits.push_back({"alignScopeToAxes " + std::to_string(selector),
-                         [=](Shape& s) { core::ops::alignScopeToAxes(s, static_cast<core::ops::AxesSelector>(selector), w); },
-                         [=](const Shape& s) {
-                             EXPECT_EQ(s.scopeRotation, (Vector3f{0, 0, 0}));
-                             EXPECT_EQ(s.scopeTranslation, (Vector3f{0, 0, 0}));
-                             if (selector == 6 || selector == 10)
-                                 return;
-                             const int axis = selector <= 2 ? selector : selector <= 5 ? selector - 3 : selector - 7;
-                             Vector3f expected;
-                             (axis == 0 ? expected.x : axis == 1 ? expected.y : expected.z) = 1;
-                             const bool world = selector <= 2 || selector >= 7;
-                             // In world orientation for the world selectors, else in object axes.
-                             expectNear(world ? scopeAxis(s, axis) : scopeAxis(s, axis),
-                                        world ? turn(wInverse, expected) : expected, 1e-5f, "selected axis");
-                         }});
+        edits.push_back(
+            {"alignScopeToAxes " + std::to_string(selector),
+             [=](Shape& s) { core::ops::alignScopeToAxes(s, static_cast<core::ops::AxesSelector>(selector), w); },
+             [=](const Shape& s) {
+                 EXPECT_EQ(s.scopeRotation, (Vector3f{0, 0, 0}));
+                 EXPECT_EQ(s.scopeTranslation, (Vector3f{0, 0, 0}));
+                 if (selector == 6 || selector == 10)
+                     return;
+                 const int axis = selector <= 2 ? selector : selector <= 5 ? selector - 3 : selector - 7;
+                 Vector3f expected;
+                 (axis == 0 ? expected.x : axis == 1 ? expected.y : expected.z) = 1;
+                 const bool world = selector <= 2 || selector >= 7;
+                 // In world orientation for the world selectors, else in object axes.
+                 expectNear(world ? scopeAxis(s, axis) : scopeAxis(s, axis),
+                            world ? turn(wInverse, expected) : expected, 1e-5f, "selected axis");
+             }});
     }
     edits.push_back({"alignScopeToWorldAxes", [=](Shape& s) { core::ops::alignScopeToWorldAxes(s, w); }, {}});
     for (int axes = 0; axes <= 5; ++axes)
-        edits.push_back({"alignScopeToGeometryBBox " + std::to_string(axes),
-                         [=](Shape& s) { core::ops::alignScopeToGeometryBBox(s, static_cast<core::ops::BBoxAxes>(axes)); },
-                         {}});
+        edits.push_back(
+            {"alignScopeToGeometryBBox " + std::to_string(axes),
+             [=](Shape& s) { core::ops::alignScopeToGeometryBBox(s, static_cast<core::ops::BBoxAxes>(axes)); },
+             {}});
     for (const Vector3f& r : {Vector3f{0, 90, 0}, Vector3f{30, -45, 12}, Vector3f{0, 0, 180}})
         edits.push_back({"rotateScope", [=](Shape& s) { core::ops::rotateScope(s, r.x, r.y, r.z); }, {}});
     for (int flags = 1; flags < 8; ++flags)

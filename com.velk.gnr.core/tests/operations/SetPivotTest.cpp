@@ -26,10 +26,9 @@ using util::Vector3f;
 // An asymmetric solid (a mirror or a swapped axis moves its vertices), not filling its box.
 GeometryPtr wedge() {
     const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 0, 3}, {0.5f, 0.25f, 0.2f}};
-    std::vector<Mesh::Polygon> faces{Mesh::Polygon(std::vector<std::uint32_t>{0, 2, 1}),
-                                     Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 3}),
-                                     Mesh::Polygon(std::vector<std::uint32_t>{0, 3, 2}),
-                                     Mesh::Polygon(std::vector<std::uint32_t>{1, 2, 4, 3})};
+    std::vector<Mesh::Polygon> faces{
+        Mesh::Polygon(std::vector<std::uint32_t>{0, 2, 1}), Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 3}),
+        Mesh::Polygon(std::vector<std::uint32_t>{0, 3, 2}), Mesh::Polygon(std::vector<std::uint32_t>{1, 2, 4, 3})};
     auto mesh = std::make_unique<Mesh>("wedge", v, faces);
     util::mesh::updateFaceNormals(*mesh);
     return GeometryPtr(new Geometry("wedge", std::move(mesh)));
@@ -197,8 +196,8 @@ TEST(ShapePivotTest, CornersWrapIntoZeroToSeven) {
 
 TEST(ShapePivotTest, FlatGeometryZeroesItsSizeFirst) {
     const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
-    auto mesh = std::make_unique<Mesh>("flat", v, std::vector<Mesh::Polygon>{
-                                                      Mesh::Polygon(std::vector<std::uint32_t>{0, 3, 2, 1})});
+    auto mesh = std::make_unique<Mesh>(
+        "flat", v, std::vector<Mesh::Polygon>{Mesh::Polygon(std::vector<std::uint32_t>{0, 3, 2, 1})});
     Shape s;
     s.setGeometry(GeometryPtr(new Geometry("flat", std::move(mesh))));
     s.scopeSize = Vector3f{2, 3, 4};

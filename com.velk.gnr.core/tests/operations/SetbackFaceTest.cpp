@@ -40,7 +40,9 @@ struct FaceCase {
     }
 };
 
-double areaOf(const std::unique_ptr<util::Mesh>& mesh) { return mesh ? mesh->getArea() : 0.0; }
+double areaOf(const std::unique_ptr<util::Mesh>& mesh) {
+    return mesh ? mesh->getArea() : 0.0;
+}
 
 // The box of the mesh's vertices in x and y: min x, min y, max x, max y.
 std::array<float, 4> boxOf(const util::Mesh& mesh) {

@@ -1,8 +1,8 @@
 // Which edges the setback selectors pick: scope, object, world and street frames, edge indices,
 // texture space, exclusive selection and the filling of short gaps.
 
-#include "operations/component/StreetSelectors.h"
 #include "operations/setback/SetbackSelectors.h"
+#include "operations/component/StreetSelectors.h"
 
 #include "gnrtest/FakeOperationContext.h"
 
@@ -27,7 +27,9 @@ using util::Vector3f;
 namespace ops = core::ops;
 using Edges = std::vector<std::uint32_t>;
 
-consteval std::int32_t sel(std::string_view name) { return srb::sel::value("Setback", name); }
+consteval std::int32_t sel(std::string_view name) {
+    return srb::sel::value("Setback", name);
+}
 
 std::unique_ptr<Mesh> faceOf(const std::vector<Vector3f>& points) {
     std::vector<std::uint32_t> ring;
@@ -39,9 +41,13 @@ std::unique_ptr<Mesh> faceOf(const std::vector<Vector3f>& points) {
 }
 
 // The square in the scope's x-z plane, normal +y: edges face +z, +x, -z, -x.
-std::unique_ptr<Mesh> xzSquare() { return faceOf({{0, 0, 0}, {10, 0, 0}, {10, 0, -10}, {0, 0, -10}}); }
+std::unique_ptr<Mesh> xzSquare() {
+    return faceOf({{0, 0, 0}, {10, 0, 0}, {10, 0, -10}, {0, 0, -10}});
+}
 // The face in the x-y plane, normal +z: edges face -y, +x, +y, -x.
-std::unique_ptr<Mesh> xyFace() { return faceOf({{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {0, 5, 0}}); }
+std::unique_ptr<Mesh> xyFace() {
+    return faceOf({{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {0, 5, 0}});
+}
 
 struct SetbackSelectorsTest : ::testing::Test {
     Shape shape;
@@ -90,7 +96,7 @@ TEST_F(SetbackSelectorsTest, ScopeFrameSelectors) {
 TEST_F(SetbackSelectorsTest, EdgeIndices) {
     const auto mesh = xzSquare();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::pair<double, Edges> rows[] = {{2.5, {2}}, {3.5, {0}}, {-1, {3}}, {5, {1}}, {-4, {0}},
+    const std::pair<double, Edges> rows[] = {{2.5, {2}}, {3.5, {0}}, {-1, {3}},   {5, {1}},    {-4, {0}},
                                              {-5, {}},   {nan, {}},  {1e300, {}}, {-1e300, {}}};
     for (const auto& [index, expected] : rows)
         EXPECT_EQ(pick(*mesh, sel("idx"), index), expected) << index;

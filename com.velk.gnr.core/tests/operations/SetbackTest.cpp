@@ -32,7 +32,9 @@ thread_local bool failFaces = false;
 
 } // namespace
 
-bool testseams::setbackFaceFails() { return failFaces; }
+bool testseams::setbackFaceFails() {
+    return failFaces;
+}
 
 namespace {
 
@@ -41,7 +43,9 @@ using util::Mesh;
 using util::Vector3f;
 namespace ops = core::ops;
 
-consteval std::int32_t sel(std::string_view name) { return srb::sel::value("Setback", name); }
+consteval std::int32_t sel(std::string_view name) {
+    return srb::sel::value("Setback", name);
+}
 
 using setbacktest::appendLot;
 using setbacktest::lotMesh;
@@ -248,8 +252,8 @@ TEST_F(SetbackTest, ArraysLongerOrShorterThanTheEdgesWarn) {
     addChild(sel("all"), 1);
     const auto three = GC::makeArray<double>(std::vector<double>{1, 1, 1}, 1);
     ops::setback(context, *three, node);
-    EXPECT_EQ(context.warnings, std::vector<std::wstring>{
-                                    L"Provided array size smaller than face edge count, using default value (0)."});
+    EXPECT_EQ(context.warnings,
+              std::vector<std::wstring>{L"Provided array size smaller than face edge count, using default value (0)."});
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].seq, 1);
     EXPECT_NEAR(seen[0].area, 10.0 + 6.0 + 10.0 - 2.0, 1e-2);

@@ -50,10 +50,14 @@ inline std::unique_ptr<util::Mesh> flatFace(const Loop& outer, const std::vector
     return mesh;
 }
 
-inline Loop rectangle(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+inline Loop rectangle(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
 
 // An L: the 10 x 6 rectangle less its upper right 6 x 3.
-inline Loop lShape() { return {{0, 0}, {10, 0}, {10, 3}, {4, 3}, {4, 6}, {0, 6}}; }
+inline Loop lShape() {
+    return {{0, 0}, {10, 0}, {10, 3}, {4, 3}, {4, 6}, {0, 6}};
+}
 
 inline double perimeter(const Loop& loop) {
     double sum = 0.0;
@@ -117,8 +121,8 @@ inline double segmentDistanceSquared(const util::Vector3f& p, const std::array<d
 
 // An axis-parallel lot face in the x-z plane (normal +y) from (x0, z0) to (x1, z1); in scope
 // coordinates its edge 0 runs along +x at z1 (the front), then right, back, left.
-inline void appendLot(std::vector<util::Vector3f>& v, std::vector<util::Mesh::Polygon>& faces, float x0, float z0, float x1, float z1,
-               bool hole = false) {
+inline void appendLot(std::vector<util::Vector3f>& v, std::vector<util::Mesh::Polygon>& faces, float x0, float z0,
+                      float x1, float z1, bool hole = false) {
     const auto b = static_cast<std::uint32_t>(v.size());
     v.insert(v.end(), {{x0, 0, z1}, {x1, 0, z1}, {x1, 0, z0}, {x0, 0, z0}});
     std::vector<std::uint32_t> ring{b, b + 1, b + 2, b + 3};
@@ -127,7 +131,8 @@ inline void appendLot(std::vector<util::Vector3f>& v, std::vector<util::Mesh::Po
     faces.emplace_back(ring);
 }
 
-inline std::unique_ptr<util::Mesh> lotMesh(const std::vector<std::array<float, 4>>& lots, const std::vector<std::array<float, 4>>& holes = {}) {
+inline std::unique_ptr<util::Mesh> lotMesh(const std::vector<std::array<float, 4>>& lots,
+                                           const std::vector<std::array<float, 4>>& holes = {}) {
     std::vector<util::Vector3f> v;
     std::vector<util::Mesh::Polygon> faces;
     for (const auto& l : lots)

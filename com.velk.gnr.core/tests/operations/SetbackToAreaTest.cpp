@@ -26,7 +26,9 @@ using namespace familytest;
 namespace ops = core::ops;
 namespace rules = core::ops::setbackrules;
 
-consteval std::int32_t sel(std::string_view name) { return srb::sel::value("Setback", name); }
+consteval std::int32_t sel(std::string_view name) {
+    return srb::sel::value("Setback", name);
+}
 
 // One record of a flat face with the given edges in one group, its bands built at extra 0.
 struct Record {
@@ -36,7 +38,8 @@ struct Record {
 
     Record(const setbacktest::Loop& loop, const std::vector<std::uint32_t>& edges, const SetbackParameters& p)
         : mesh(setbacktest::flatFace(loop)) {
-        records.push_back(std::make_unique<SetbackFace>(*mesh, util::Mesh::HoleMap(mesh->holes), 0, 0, 1, triangulator));
+        records.push_back(
+            std::make_unique<SetbackFace>(*mesh, util::Mesh::HoleMap(mesh->holes), 0, 0, 1, triangulator));
         records[0]->selectorEdges(0) = edges;
         records[0]->resetDistances(p, 0.0);
         records[0]->buildBands(false);
@@ -115,7 +118,8 @@ TEST_F(SetbackToAreaTest, ChildrenOfTheSearchedDistanceTileTheLot) {
     EXPECT_NEAR(rest.area(), 24.0, 0.01);
     const double x = 4.0 - std::sqrt(7.0);
     // Within the final bracket along the whole boundary, and float rounding.
-    EXPECT_LT(setbacktest::differenceArea(rest.region, rect(x, x, 10 - x, 6 - x)), 32 * rules::AREA_SEARCH_WIDTH + 1e-3);
+    EXPECT_LT(setbacktest::differenceArea(rest.region, rect(x, x, 10 - x, 6 - x)),
+              32 * rules::AREA_SEARCH_WIDTH + 1e-3);
     EXPECT_LT(setbacktest::overlapArea(bands.region, rest.region), 1e-6);
     cgaltest::ExactPolygonSet both(bands.region);
     both.join(rest.region);

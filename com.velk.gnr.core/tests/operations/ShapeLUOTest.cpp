@@ -20,14 +20,18 @@ thread_local bool failLUOFaces = false;
 
 } // namespace
 
-bool testseams::shapeLUOFaceFails() { return failLUOFaces; }
+bool testseams::shapeLUOFaceFails() {
+    return failLUOFaces;
+}
 
 namespace {
 
 using namespace familytest;
 namespace ops = core::ops;
 
-consteval std::int32_t luo(std::string_view name) { return srb::sel::value("ShapeLUO", name); }
+consteval std::int32_t luo(std::string_view name) {
+    return srb::sel::value("ShapeLUO", name);
+}
 
 struct ShapeLUOTest : FamilyFixture {
     // The shape and remainder children must tile the lot without overlap.

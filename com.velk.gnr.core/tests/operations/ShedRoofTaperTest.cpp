@@ -97,7 +97,8 @@ TEST(Taper, FirstFaceOnlyAndNoFaces) {
     EXPECT_EQ(shape->geometry->getMesh(0).faces.size(), 5u);
     EXPECT_NEAR(shape->scopeSize.x, 1, 1e-5);
 
-    auto empty = lotShape(std::make_unique<Mesh>("points", std::vector<Vector3f>{{0, 0, 0}}, std::vector<Mesh::Polygon>{}));
+    auto empty =
+        lotShape(std::make_unique<Mesh>("points", std::vector<Vector3f>{{0, 0, 0}}, std::vector<Mesh::Polygon>{}));
     const util::Geometry* before = empty->geometry.get();
     FakeOperationContext emptyContext(*empty);
     core::ops::taper(emptyContext, 1);
@@ -180,10 +181,10 @@ TEST(ShedRoof, RefusedArguments) {
         std::optional<double> height;
         const wchar_t* warning;
     };
-    for (const Case& c : {Case{90, 0, std::nullopt, L"Failed (angle too small)."},
-                          Case{90, 90, std::nullopt, L"Failed (angle too large)."},
-                          Case{95, 30, std::nullopt, L"Failed (angle too large)."},
-                          Case{90, 45, 0.0, L"Failed (height too small)."}}) {
+    for (const Case& c :
+         {Case{90, 0, std::nullopt, L"Failed (angle too small)."},
+          Case{90, 90, std::nullopt, L"Failed (angle too large)."},
+          Case{95, 30, std::nullopt, L"Failed (angle too large)."}, Case{90, 45, 0.0, L"Failed (height too small)."}}) {
         SCOPED_TRACE(c.near);
         auto shape = lotShape(lotMesh({rectangle(0, 0, 10, 6)}));
         const util::Geometry* before = shape->geometry.get();
@@ -198,13 +199,14 @@ TEST(ShedRoof, RefusedArguments) {
         FakeOperationContext context(*shape);
         core::ops::roofShed(context, V::of("byAngle"), angle, 0);
         EXPECT_EQ(context.warnings, (std::vector<std::wstring>{angle == 0 ? L"Failed (angle too small)."
-                                                                           : L"Failed (angle too large)."}));
+                                                                          : L"Failed (angle too large)."}));
     }
     auto shape = lotShape(lotMesh({rectangle(0, 0, 10, 6)}));
     FakeOperationContext context(*shape);
     core::ops::roofRidge(context, V::of("byAngle"), 90);
     EXPECT_EQ(context.warnings, (std::vector<std::wstring>{L"Failed (angle too large)."}));
-    auto empty = lotShape(std::make_unique<Mesh>("points", std::vector<Vector3f>{{0, 0, 0}}, std::vector<Mesh::Polygon>{}));
+    auto empty =
+        lotShape(std::make_unique<Mesh>("points", std::vector<Vector3f>{{0, 0, 0}}, std::vector<Mesh::Polygon>{}));
     FakeOperationContext emptyContext(*empty);
     core::ops::roofRidge(emptyContext, V::of("byAngle"), 30);
     EXPECT_EQ(emptyContext.warnings, (std::vector<std::wstring>{L"Failed (no faces)."}));

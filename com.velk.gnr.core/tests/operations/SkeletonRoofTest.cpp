@@ -1,14 +1,14 @@
 // The skeleton roof worker against the fake context: closed forms measured apart from the mesh
 // library, the argument checks, the face order of the result and the hole table.
 
+#include "operations/roof/SkeletonRoof.h"
 #include "operations/MeshHoleRepair.h"
 #include "operations/roof/RoofOperations.h"
-#include "operations/roof/SkeletonRoof.h"
 
+#include "RoofTestSupport.h"
 #include "cgaltest/SurfaceOracles.h"
 #include "gnrtest/FakeOperationContext.h"
 #include "gnrtest/SolidMeasures.h"
-#include "RoofTestSupport.h"
 #include "shape/Shape.h"
 
 #include "util/Geometry.h"
@@ -22,8 +22,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,7 +61,8 @@ TEST(SkeletonRoof, ClosedFormSolidsOnARectangle) {
         int verticalWalls;
     };
     const double a = 10, b = 4;
-    for (const Case& c : {Case{"hip", 0, TAN45 * b * b * (3 * a - b) / 12, 0}, Case{"gable", 2, TAN45 * a * b * b / 4, 2}}) {
+    for (const Case& c :
+         {Case{"hip", 0, TAN45 * b * b * (3 * a - b) / 12, 0}, Case{"gable", 2, TAN45 * a * b * b / 4, 2}}) {
         SCOPED_TRACE(c.name);
         auto shape = lotShape(lotMesh({rectangle(0, 0, 10, 4)}));
         FakeOperationContext context(*shape);
@@ -113,7 +114,8 @@ TEST(SkeletonRoof, RefusedArgumentsKeepTheShape) {
         EXPECT_EQ(shape->geometry.get(), before);
     }
     // Vertices without faces.
-    auto mesh = std::make_unique<Mesh>("points", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}}, std::vector<Mesh::Polygon>{});
+    auto mesh =
+        std::make_unique<Mesh>("points", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}}, std::vector<Mesh::Polygon>{});
     auto shape = lotShape(std::move(mesh));
     FakeOperationContext context(*shape);
     EXPECT_FALSE(core::ops::buildSkeletonRoof(context, 0, 30, false, 0, 0));
@@ -328,8 +330,8 @@ TEST(SkeletonRoof, HoleTableFollowsTheBottomCleanUp) {
 
 // Where no input face goes, the class path keeps the input table as it was.
 TEST(SkeletonRoof, HoleTableUnchangedWhenNoBottomFaceGoes) {
-    auto shape = lotShape(lotMesh({rectangle(0, 0, 10, 10), reversedRectangle(4, 4, 6, 6), rectangle(20, 0, 30, 4)},
-                                  {0, 1, SEP}));
+    auto shape = lotShape(
+        lotMesh({rectangle(0, 0, 10, 10), reversedRectangle(4, 4, 6, 6), rectangle(20, 0, 30, 4)}, {0, 1, SEP}));
     FakeOperationContext context(*shape);
     ASSERT_TRUE(core::ops::buildSkeletonRoof(context, 0, 45, false, 0, 0));
     const Mesh& mesh = shape->geometry->getMesh(0);
@@ -364,9 +366,9 @@ TEST(SkeletonRoof, EntriesNameTheBuiltinWhenTheWorkerFails) {
     FakeOperationContext context(*shape);
     core::ops::roofHip(context, V::of("byHeight"), 0, 0, false);
     core::ops::roofGable(context, V::of("byAngle"), 95, 0, 0, true);
-    EXPECT_EQ(context.warnings, (std::vector<std::wstring>{L"Roof2 failed (height 0.000000 to small).", L"roofHip failed.",
-                                                          L"Roof2 failed (angle 95.000000 to large).",
-                                                          L"roofGable failed."}));
+    EXPECT_EQ(context.warnings,
+              (std::vector<std::wstring>{L"Roof2 failed (height 0.000000 to small).", L"roofHip failed.",
+                                         L"Roof2 failed (angle 95.000000 to large).", L"roofGable failed."}));
     core::ops::roofGable(context, V::of("byHeight"), 1, 0, 0, false);
     EXPECT_EQ(context.warnings.size(), 4u);
     EXPECT_NEAR(shape->scopeSize.y, 1, 1e-4);

@@ -160,9 +160,10 @@ TEST_F(PerimeterTest, OffsetsThatDoNotShift) {
         Scale scale;
     };
     const double inf = std::numeric_limits<double>::infinity();
-    for (const Case& c : {Case{0.0005, Scale::of("ABS")}, Case{39.9995, Scale::of("ABS")}, Case{-40.0, Scale::of("ABS")},
-                          Case{1.0, Scale::of("REL")}, Case{80.0, Scale::of("FLT")}, Case{inf, Scale::of("ABS")},
-                          Case{std::nan(""), Scale::of("ABS")}, Case{1e300, Scale::of("REL")}}) {
+    for (const Case& c :
+         {Case{0.0005, Scale::of("ABS")}, Case{39.9995, Scale::of("ABS")}, Case{-40.0, Scale::of("ABS")},
+          Case{1.0, Scale::of("REL")}, Case{80.0, Scale::of("FLT")}, Case{inf, Scale::of("ABS")},
+          Case{std::nan(""), Scale::of("ABS")}, Case{1e300, Scale::of("REL")}}) {
         SCOPED_TRACE(c.offset);
         seen.clear();
         run(repeated(10, 2), c.offset, c.scale);
@@ -316,7 +317,8 @@ TEST_F(PerimeterTest, StartEdgesWrapIntoTheFace) {
         const auto& a = p[c.edge];
         const auto& q = p[(c.edge + 1) % p.size()];
         for (const util::Vector3f& v : b[0]->vertices)
-            EXPECT_LT(setbacktest::segmentDistanceSquared(v, a, q), 1.0 / std::pow(std::sin(0.5), 2)) << v.x << "," << v.y;
+            EXPECT_LT(setbacktest::segmentDistanceSquared(v, a, q), 1.0 / std::pow(std::sin(0.5), 2))
+                << v.x << "," << v.y;
         EXPECT_GT(b[0]->area(), first * 0.5);
     }
 }
@@ -336,9 +338,8 @@ TEST_F(PerimeterTest, APerimeterOfLengthZeroShiftsNothing) {
 // A depth expression giving NaN sets nothing back (and keeps the order of the depths defined).
 TEST_F(PerimeterTest, ANotANumberDepthSetsNothingBack) {
     square();
-    context.opSeqs.push_back([](gnrtest::FakeOperationContext& c) {
-        return c.topShape()->splitIndex == 1 ? std::nan("") : 2.0;
-    });
+    context.opSeqs.push_back(
+        [](gnrtest::FakeOperationContext& c) { return c.topShape()->splitIndex == 1 ? std::nan("") : 2.0; });
     run(group(GC::ABS, 0, false, {group(GC::RATIO, 1, true, {leaf(10, 0, 4)})}));
     const auto b = bands();
     ASSERT_EQ(b.size(), 3u);

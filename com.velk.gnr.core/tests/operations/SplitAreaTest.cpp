@@ -201,8 +201,8 @@ TEST(SplitAreaConversionTest, DirectionCheckAndProjectedAxis) {
 TEST(SplitAreaConversionTest, NonPlanarAndEmptyGeometry) {
     Shape shape;
     // Two faces at right angles.
-    shape.setGeometry(geometryOf({meshOf({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {1, 1, 0}, {1, 1, 1}},
-                                         {{0, 3, 2, 1}, {1, 2, 5, 4}})}));
+    shape.setGeometry(geometryOf(
+        {meshOf({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {1, 1, 0}, {1, 1, 1}}, {{0, 3, 2, 1}, {1, 2, 5, 4}})}));
     shape.fitScopeToGeometry();
     OwnedList records;
     util::Vector2<double> direction;

@@ -72,7 +72,13 @@ Mesh meshOf(const std::vector<Vector3f>& v, const std::vector<List>& faces) {
 // The box [o, o + s] with outward faces over shared vertices.
 Mesh box(const Vector3f& s, const Vector3f& o = {0, 0, 0}) {
     const float x0 = o.x, y0 = o.y, z0 = o.z, x1 = o.x + s.x, y1 = o.y + s.y, z1 = o.z + s.z;
-    return meshOf({{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1},
+    return meshOf({{x0, y0, z0},
+                   {x1, y0, z0},
+                   {x1, y1, z0},
+                   {x0, y1, z0},
+                   {x0, y0, z1},
+                   {x1, y0, z1},
+                   {x1, y1, z1},
                    {x0, y1, z1}},
                   {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {5, 1, 2, 6}, {0, 4, 7, 3}});
 }
@@ -174,8 +180,8 @@ struct Recorder {
     Recorder() {
         context.opSeqs.push_back([this](Context& c) {
             const Shape& s = *c.topShape();
-            Child child{s.scopeSize, s.scopeTranslation, s.geometry.get(), objectBox(s), objectVolume(s),
-                        s.splitIndex, s.splitTotal, s.random.seed, c.floatOf(s, L"w", 1.0)};
+            Child child{s.scopeSize,  s.scopeTranslation, s.geometry.get(), objectBox(s),           objectVolume(s),
+                        s.splitIndex, s.splitTotal,       s.random.seed,    c.floatOf(s, L"w", 1.0)};
             children.push_back(child);
             return 0.0;
         });
@@ -206,37 +212,128 @@ TEST(SplitXYZTest, SlicesOfTheBox) {
         std::vector<double> leaves;
         bool sharesGeometry; // the prism shortcut
         std::vector<Expected> children;
-        double volume;       // summed over the children
-        float lastEnd;       // where the last child's geometry ends along x (object coordinates)
+        double volume; // summed over the children
+        float lastEnd; // where the last child's geometry ends along x (object coordinates)
     };
     const Vector3f S{10, 3, 10};
     const std::vector<Case> cases = {
-        {"box: prism shortcut", {box(S)}, S, true, {2, 3, 5}, true,
-         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {5, 3, 10}}}, 300, 10},
-        {"box with UVs, adjust: cut", {withUVs(box(S))}, S, true, {2, 3, 5}, false,
-         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {5, 3, 10}}}, 300, 10},
-        {"box with UVs, noAdjust: cut", {withUVs(box(S))}, S, false, {2, 3, 5}, false,
-         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {5, 3, 10}}}, 300, 10},
-        {"wedge, adjust: scopes fit the pieces", {wedge()}, S, true, {2, 3, 5}, false,
-         {{0, {2, 3, 10}}, {2, {3, 2.4f, 10}}, {5, {5, 1.5f, 10}}}, 150, 10},
-        {"wedge, noAdjust: scopes keep the slices", {wedge()}, S, false, {2, 3, 5}, false,
-         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {5, 3, 10}}}, 150, 10},
-        {"leaves short by 0.01: the rest is dropped", {withUVs(box(S))}, S, true, {2, 3, 4.99}, false,
-         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {4.99f, 3, 10}}}, 299.7, 9.99f},
-        {"leaves short by 0.0005: the last takes the rest", {withUVs(box(S))}, S, true, {2, 3, 4.9995}, false,
-         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {5, 3, 10}}}, 300, 10},
-        {"same without adjust", {withUVs(box(S))}, S, false, {2, 3, 4.9995}, false,
-         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {5, 3, 10}}}, 300, 10},
-        {"prism, leaves short by 0.0005: sizes are the leaves", {box(S)}, S, true, {2, 3, 4.9995}, true,
-         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {4.9995f, 3, 10}}}, 299.985, 9.9995f},
-        {"flat facade: no depth on the shortcut", {facade()}, {10, 3, 0.5f}, true, {2, 3, 5}, true,
-         {{0, {2, 3, 0}}, {2, {3, 3, 0}}, {5, {5, 3, 0}}}, 0, 10},
-        {"negative size: towards it, cut", {box(S)}, {-10, 3, 10}, true, {2, 3, 5}, false,
-         {{-0.0f, {-2, 3, 10}}, {-2, {-3, 3, 10}}, {-5, {-5, 3, 10}}}, 300, -10},
-        {"negative size without adjust", {box(S)}, {-10, 3, 10}, false, {2, 3, 5}, false,
-         {{-0.0f, {-2, 3, 10}}, {-2, {-3, 3, 10}}, {-5, {-5, 3, 10}}}, 300, -10},
-        {"a slice missing the geometry: no child, no gap", {box({2, 3, 10}), box({5, 3, 10}, {5, 0, 0})}, S, true,
-         {2, 3, 5}, false, {{0, {2, 3, 10}}, {5, {5, 3, 10}}}, 210, 10},
+        {"box: prism shortcut",
+         {box(S)},
+         S,
+         true,
+         {2, 3, 5},
+         true,
+         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {5, 3, 10}}},
+         300,
+         10},
+        {"box with UVs, adjust: cut",
+         {withUVs(box(S))},
+         S,
+         true,
+         {2, 3, 5},
+         false,
+         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {5, 3, 10}}},
+         300,
+         10},
+        {"box with UVs, noAdjust: cut",
+         {withUVs(box(S))},
+         S,
+         false,
+         {2, 3, 5},
+         false,
+         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {5, 3, 10}}},
+         300,
+         10},
+        {"wedge, adjust: scopes fit the pieces",
+         {wedge()},
+         S,
+         true,
+         {2, 3, 5},
+         false,
+         {{0, {2, 3, 10}}, {2, {3, 2.4f, 10}}, {5, {5, 1.5f, 10}}},
+         150,
+         10},
+        {"wedge, noAdjust: scopes keep the slices",
+         {wedge()},
+         S,
+         false,
+         {2, 3, 5},
+         false,
+         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {5, 3, 10}}},
+         150,
+         10},
+        {"leaves short by 0.01: the rest is dropped",
+         {withUVs(box(S))},
+         S,
+         true,
+         {2, 3, 4.99},
+         false,
+         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {4.99f, 3, 10}}},
+         299.7,
+         9.99f},
+        {"leaves short by 0.0005: the last takes the rest",
+         {withUVs(box(S))},
+         S,
+         true,
+         {2, 3, 4.9995},
+         false,
+         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {5, 3, 10}}},
+         300,
+         10},
+        {"same without adjust",
+         {withUVs(box(S))},
+         S,
+         false,
+         {2, 3, 4.9995},
+         false,
+         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {5, 3, 10}}},
+         300,
+         10},
+        {"prism, leaves short by 0.0005: sizes are the leaves",
+         {box(S)},
+         S,
+         true,
+         {2, 3, 4.9995},
+         true,
+         {{0, {2, 3, 10}}, {2, {3, 3, 10}}, {5, {4.9995f, 3, 10}}},
+         299.985,
+         9.9995f},
+        {"flat facade: no depth on the shortcut",
+         {facade()},
+         {10, 3, 0.5f},
+         true,
+         {2, 3, 5},
+         true,
+         {{0, {2, 3, 0}}, {2, {3, 3, 0}}, {5, {5, 3, 0}}},
+         0,
+         10},
+        {"negative size: towards it, cut",
+         {box(S)},
+         {-10, 3, 10},
+         true,
+         {2, 3, 5},
+         false,
+         {{-0.0f, {-2, 3, 10}}, {-2, {-3, 3, 10}}, {-5, {-5, 3, 10}}},
+         300,
+         -10},
+        {"negative size without adjust",
+         {box(S)},
+         {-10, 3, 10},
+         false,
+         {2, 3, 5},
+         false,
+         {{-0.0f, {-2, 3, 10}}, {-2, {-3, 3, 10}}, {-5, {-5, 3, 10}}},
+         300,
+         -10},
+        {"a slice missing the geometry: no child, no gap",
+         {box({2, 3, 10}), box({5, 3, 10}, {5, 0, 0})},
+         S,
+         true,
+         {2, 3, 5},
+         false,
+         {{0, {2, 3, 10}}, {5, {5, 3, 10}}},
+         210,
+         10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,7 +412,8 @@ TEST(SplitXYZTest, ATooSmallLeafIsReportedAndSkipped) {
     r.place(geometryOf({box({10, 3, 10})}), {10, 3, 10});
     const NodePtr tree = parts({2, 0.0005, 3, 4.9995});
     core::ops::splitXYZ(r.context, 0, true, *tree);
-    EXPECT_EQ(r.context.warnings, (std::vector<std::wstring>{L"SplitXYZ: leaf 1 has size 0.000500, too small, ignored"}));
+    EXPECT_EQ(r.context.warnings,
+              (std::vector<std::wstring>{L"SplitXYZ: leaf 1 has size 0.000500, too small, ignored"}));
     ASSERT_EQ(r.children.size(), 3u);
     EXPECT_EQ(r.children[1].translation.x, 2.0f); // where the kept slice before it ended
     EXPECT_EQ(r.children[2].translation.x, 5.0f);
@@ -331,12 +429,16 @@ TEST(SplitXYZTest, GeometriesThatCannotBeSplit) {
         std::vector<std::wstring> warnings;
     };
     const std::vector<Case> cases = {
-        {"line", GeometryPtr(new Geometry("line", std::make_unique<Mesh>("l", v, std::vector<Mesh::Polygon>{Mesh::Polygon(0, 1, {0, 0, 1})},
-                                                                    std::vector<Mesh::Polygon>{}, util::Material()))),
+        {"line",
+         GeometryPtr(new Geometry(
+             "line", std::make_unique<Mesh>("l", v, std::vector<Mesh::Polygon>{Mesh::Polygon(0, 1, {0, 0, 1})},
+                                            std::vector<Mesh::Polygon>{}, util::Material()))),
          {L"split operation on edges not supported yet, aborting execution of operation."}},
-        {"points", GeometryPtr(new Geometry("points", std::make_unique<Mesh>("p", v, std::vector<Mesh::Polygon>{},
-                                                                       std::vector<Mesh::Polygon>{Mesh::Polygon(0, {0, 1, 0})},
-                                                                       util::Material()))),
+        {"points",
+         GeometryPtr(
+             new Geometry("points", std::make_unique<Mesh>("p", v, std::vector<Mesh::Polygon>{},
+                                                           std::vector<Mesh::Polygon>{Mesh::Polygon(0, {0, 1, 0})},
+                                                           util::Material()))),
          {L"split operation on vertices not supported yet, aborting execution of operation."}},
         {"empty mesh", GeometryPtr(new Geometry("empty", std::make_unique<Mesh>("e"))), {}},
         {"no mesh", GeometryPtr(new Geometry("none", std::vector<std::unique_ptr<Mesh>>{})), {}},
@@ -390,8 +492,7 @@ TEST(SplitXYZTest, TheWidthLimitIsCheckedBeforeTheLeavesAreBuilt) {
         const wchar_t* warning;
     };
     const std::vector<Case> cases = {
-        {"100001 parts",
-         [] { return parts(std::vector<double>(100001, 1e-4)); }, 10.0001,
+        {"100001 parts", [] { return parts(std::vector<double>(100001, 1e-4)); }, 10.0001,
          L"Split results in more shapes (100001) than maximum derivation width (100000), aborting operation!"},
         {"a billion repetitions",
          [] { return group(GC::ABS, 0, false, {group(GC::RATIO, 1, true, {part(GC::ABS, 1e-6)})}); }, 1000,

@@ -37,7 +37,9 @@ Shape lot(const std::vector<Vector3f>& points) {
 }
 
 // The square lot: edge 0 faces +x, 1 faces +z, 2 faces -x, 3 faces -z.
-Shape square() { return lot({{0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0}}); }
+Shape square() {
+    return lot({{0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0}});
+}
 
 InitialShapeSelectors classify(const Shape& shape, std::set<std::uint32_t> streets) {
     return InitialShapeSelectors(shape, [&streets](std::uint32_t k) { return streets.count(k) ? 7.5 : 0.0; });

@@ -29,15 +29,15 @@ std::shared_ptr<util::TrimPlane> planeY(float at, bool limited = false) {
 // One quad at z = 0 over [0, 1]^2 facing +z.
 GeometryPtr flatQuad() {
     const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    auto mesh = std::make_unique<Mesh>("quad", v, std::vector<Mesh::Polygon>{
-                                                      Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2, 3})});
+    auto mesh = std::make_unique<Mesh>(
+        "quad", v, std::vector<Mesh::Polygon>{Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2, 3})});
     util::mesh::updateFaceNormals(*mesh);
     return GeometryPtr(new Geometry("quad", std::move(mesh)));
 }
 
 // A closed solid with planar faces, asymmetric in x: a unit cube whose top rises to 1.5 at x = 1.
 GeometryPtr slantedBlock() {
-    const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+    const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0},    {1, 1, 0},    {0, 1, 0},
                                   {0, 0, 1}, {1, 0, 1.5f}, {1, 1, 1.5f}, {0, 1, 1}};
     const std::vector<std::vector<std::uint32_t>> quads{{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
                                                         {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};

@@ -55,8 +55,8 @@ inline double objectArea(const core::Shape& s) {
 
 // A bounded plane through four corners; its normal follows their winding, its flags are set
 // as given.
-inline std::shared_ptr<util::TrimPlane> trimPlane(const std::vector<Vector3f>& corners, bool limited,
-                                                  bool horizontal, bool vertical) {
+inline std::shared_ptr<util::TrimPlane> trimPlane(const std::vector<Vector3f>& corners, bool limited, bool horizontal,
+                                                  bool vertical) {
     auto t = std::make_shared<util::TrimPlane>("trim", corners[0], corners[1], corners,
                                                Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2, 3}));
     t->isLimited = limited;

@@ -44,7 +44,13 @@ Mesh meshOf(const std::vector<Vector3f>& v, const std::vector<List>& faces) {
 
 // The box [0, s] with outward faces over shared vertices.
 Mesh box(const Vector3f& s) {
-    return meshOf({{0, 0, 0}, {s.x, 0, 0}, {s.x, s.y, 0}, {0, s.y, 0}, {0, 0, s.z}, {s.x, 0, s.z}, {s.x, s.y, s.z},
+    return meshOf({{0, 0, 0},
+                   {s.x, 0, 0},
+                   {s.x, s.y, 0},
+                   {0, s.y, 0},
+                   {0, 0, s.z},
+                   {s.x, 0, s.z},
+                   {s.x, s.y, s.z},
                    {0, s.y, s.z}},
                   {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {5, 1, 2, 6}, {0, 4, 7, 3}});
 }
@@ -88,7 +94,9 @@ Vector3f scopePosition(const Shape& s, std::size_t f, std::size_t k) {
     return p;
 }
 
-double comp(const Vector3f& v, int a) { return a == 0 ? v.x : (a == 1 ? v.y : v.z); }
+double comp(const Vector3f& v, int a) {
+    return a == 0 ? v.x : (a == 1 ? v.y : v.z);
+}
 
 // --- projections ---
 
@@ -359,9 +367,14 @@ TEST(NormalizeUV, EveryModeAndType) {
         Vector2f far; // corner 2 after the edit (u 2 ... 6, v 1 ... 3 before)
     };
     const Case cases[] = {
-        {Mode::of("u"), ALL, {1, 3}},          {Mode::of("v"), ALL, {6, 1}},  {Mode::of("uv"), ALL, {1, 1}},
-        {Mode::of("uvUniform"), ALL, {1, 0.5f}}, {Mode::of("u"), EACH, {1, 3}}, {Mode::of("uv"), EACH, {1, 1}},
-        {Mode::of("uvUniform"), EACH, {1, 0.5f}}, {Mode::of("v"), EACH, {6, 1}},
+        {Mode::of("u"), ALL, {1, 3}},
+        {Mode::of("v"), ALL, {6, 1}},
+        {Mode::of("uv"), ALL, {1, 1}},
+        {Mode::of("uvUniform"), ALL, {1, 0.5f}},
+        {Mode::of("u"), EACH, {1, 3}},
+        {Mode::of("uv"), EACH, {1, 1}},
+        {Mode::of("uvUniform"), EACH, {1, 0.5f}},
+        {Mode::of("v"), EACH, {6, 1}},
     };
     for (const Case& k : cases) {
         Shape s = shapeOf({facade(10, 1)});

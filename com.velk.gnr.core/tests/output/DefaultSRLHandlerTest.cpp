@@ -1,7 +1,7 @@
+#include "output/DefaultSRLHandler.h"
 #include "gnr/SimpleOutputCallbacks.h"
 #include "gnrtest/NullCallbacks.h"
 #include "gnrx/StatusException.h"
-#include "output/DefaultSRLHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,6 @@ public:
         lines.emplace_back(text);
         return writeStatus;
     }
-
 };
 
 } // namespace
@@ -81,7 +80,8 @@ TEST(DefaultSRLHandler, FailedOpens) {
         FAIL() << "no exception";
     } catch (const gnrx::StatusException& e) {
         EXPECT_EQ(e.getStatus(), gnr::STATUS_FILE_ALREADY_EXISTS);
-        EXPECT_EQ(std::string(e.what()), "File already exists. Failed to open a generate error log file/block at gen.log");
+        EXPECT_EQ(std::string(e.what()),
+                  "File already exists. Failed to open a generate error log file/block at gen.log");
     }
     // An open that reports nothing counts as failed.
     owner.reportOpenStatus = false;
@@ -134,8 +134,8 @@ TEST(DefaultSRLHandler, TextToBytes) {
         {L"\x7F\n\x80", 0, "\x7F\r\n\xC2\x80"},
         {L"", 1, ""},
         {nullptr, 0, ""},
-        {L"\xD800x", 0, "\xEF\xBF\xBDx"},          // a lone surrogate in the code page form
-        {L"\xD800x", 1, "x"},                      // dropped in UTF-8
+        {L"\xD800x", 0, "\xEF\xBF\xBDx"}, // a lone surrogate in the code page form
+        {L"\xD800x", 1, "x"},             // dropped in UTF-8
         {L"\U0001F600", 2, std::string("\x3D\xD8\x00\xDE", 4)},
         {L"\r\n", 2, std::string("\r\0\r\0\n\0", 6)},
         {L"abc", 3, ""},
@@ -143,8 +143,7 @@ TEST(DefaultSRLHandler, TextToBytes) {
         {nullptr, 1, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(core::DefaultSRLHandler::toNarrowLines(c.text, c.encoding), c.bytes)
-            << "encoding " << c.encoding;
+        EXPECT_EQ(core::DefaultSRLHandler::toNarrowLines(c.text, c.encoding), c.bytes) << "encoding " << c.encoding;
 }
 
 // The pieces a file write hands on join to the whole text's bytes, also for texts longer than

@@ -15,8 +15,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -121,24 +121,22 @@ TEST(FileOutputCallbacks, EmptyBaseTakesTheNameAsPath) {
 
 TEST(FileOutputCallbacks, OpenModeIfNotExistingKeepsAnExistingFile) {
     gnrtest::TempDir dir;
-    {
-        std::ofstream(dir / "kept.txt") << "old";
-    }
+    { std::ofstream(dir / "kept.txt") << "old"; }
     auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
     gnr::Status status = gnr::STATUS_OK;
-    EXPECT_EQ(openBlock(*out, L"kept.txt", &status, SimpleOutputCallbacks::SE_UTF8,
-                        SimpleOutputCallbacks::IF_NOT_EXISTING),
-              0u);
+    EXPECT_EQ(
+        openBlock(*out, L"kept.txt", &status, SimpleOutputCallbacks::SE_UTF8, SimpleOutputCallbacks::IF_NOT_EXISTING),
+        0u);
     EXPECT_EQ(status, gnr::STATUS_FILE_ALREADY_EXISTS);
     EXPECT_EQ(readFile(dir / "kept.txt"), "old");
 
     // Exclusive creation: of two opens of a new name, only the first succeeds.
-    const auto first = openBlock(*out, L"new.txt", &status, SimpleOutputCallbacks::SE_UTF8,
-                                 SimpleOutputCallbacks::IF_NOT_EXISTING);
+    const auto first =
+        openBlock(*out, L"new.txt", &status, SimpleOutputCallbacks::SE_UTF8, SimpleOutputCallbacks::IF_NOT_EXISTING);
     EXPECT_EQ(status, gnr::STATUS_OK);
-    EXPECT_EQ(openBlock(*out, L"new.txt", &status, SimpleOutputCallbacks::SE_UTF8,
-                        SimpleOutputCallbacks::IF_NOT_EXISTING),
-              0u);
+    EXPECT_EQ(
+        openBlock(*out, L"new.txt", &status, SimpleOutputCallbacks::SE_UTF8, SimpleOutputCallbacks::IF_NOT_EXISTING),
+        0u);
     EXPECT_EQ(status, gnr::STATUS_FILE_ALREADY_EXISTS);
     EXPECT_EQ(out->close(first), gnr::STATUS_OK);
 
@@ -161,14 +159,22 @@ TEST(FileOutputCallbacks, RepeatedNamesGetTheNextFreeSuffix) {
         const wchar_t* written;
     };
     const std::vector<Case> cases = {
-        {L"-1_model", "-1_model", L"-1_model"},      {L"-1_model", "-1_model_1", L"-1_model_1"},
-        {L"-1_model", "-1_model_2", L"-1_model_2"},  {L"a/b.obj", "a/b.obj", L"a/b.obj"},
-        {L"a\\b.obj", "a/b_1.obj", L"a/b_1.obj"},    {L"a/./b.obj", "a/b_2.obj", L"a/./b_2.obj"},
-        {L"x_1", "x_1", L"x_1"},                     {L"x", "x", L"x"},
-        {L"x", "x_2", L"x_2"},                       {L"x_2", "x_2_1", L"x_2_1"},
-        {L".log", ".log", L".log"},                  {L".log", ".log_1", L".log_1"},
-        {L"v.1/name", "v.1/name", L"v.1/name"},      {L"v.1/name", "v.1/name_1", L"v.1/name_1"},
-        {L"t.tar.gz", "t.tar.gz", L"t.tar.gz"},      {L"t.tar.gz", "t.tar_1.gz", L"t.tar_1.gz"},
+        {L"-1_model", "-1_model", L"-1_model"},
+        {L"-1_model", "-1_model_1", L"-1_model_1"},
+        {L"-1_model", "-1_model_2", L"-1_model_2"},
+        {L"a/b.obj", "a/b.obj", L"a/b.obj"},
+        {L"a\\b.obj", "a/b_1.obj", L"a/b_1.obj"},
+        {L"a/./b.obj", "a/b_2.obj", L"a/./b_2.obj"},
+        {L"x_1", "x_1", L"x_1"},
+        {L"x", "x", L"x"},
+        {L"x", "x_2", L"x_2"},
+        {L"x_2", "x_2_1", L"x_2_1"},
+        {L".log", ".log", L".log"},
+        {L".log", ".log_1", L".log_1"},
+        {L"v.1/name", "v.1/name", L"v.1/name"},
+        {L"v.1/name", "v.1/name_1", L"v.1/name_1"},
+        {L"t.tar.gz", "t.tar.gz", L"t.tar.gz"},
+        {L"t.tar.gz", "t.tar_1.gz", L"t.tar_1.gz"},
         {L"c\\d.png", "c/d.png", L"c\\d.png"},
     };
     gnrtest::TempDir dir;
@@ -254,9 +260,7 @@ TEST(FileOutputCallbacks, RepeatsAcrossModesAndObjects) {
 
     // A failed open leaves its name free for the next.
     auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
-    {
-        std::ofstream(dir / "plainfile") << "x";
-    }
+    { std::ofstream(dir / "plainfile") << "x"; }
     gnrtest::ScopedLogRecorder log;
     EXPECT_EQ(writeBlock(*out, L"plainfile/x", L"i", SimpleOutputCallbacks::ALWAYS), gnr::STATUS_COULD_NOT_OPEN_FILE);
     fs::remove(dir / "plainfile");
@@ -271,9 +275,14 @@ TEST(FileOutputCallbacks, SuffixGoesBeforeTheExtensionOfTheLastComponent) {
         const wchar_t* suffixed;
     };
     const std::vector<Case> cases = {
-        {L"-1_model", 1, L"-1_model_1"}, {L"base_0.obj", 2, L"base_0_2.obj"}, {L"a.b/c", 1, L"a.b/c_1"},
-        {L"a.b/c.d", 3, L"a.b/c_3.d"},   {L".log", 1, L".log_1"},             {L"d/.log", 1, L"d/.log_1"},
-        {L"x.", 1, L"x_1."},             {L"", 1, L"_1"},
+        {L"-1_model", 1, L"-1_model_1"},
+        {L"base_0.obj", 2, L"base_0_2.obj"},
+        {L"a.b/c", 1, L"a.b/c_1"},
+        {L"a.b/c.d", 3, L"a.b/c_3.d"},
+        {L".log", 1, L".log_1"},
+        {L"d/.log", 1, L"d/.log_1"},
+        {L"x.", 1, L"x_1."},
+        {L"", 1, L"_1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(core::suffixedBlockName(c.name, c.number), c.suffixed) << c.name;
@@ -327,24 +336,24 @@ TEST(FileOutputCallbacks, LongTextGivesTheBytesOfTheNarrowingOnOneThread) {
     ASSERT_NE(sized, nullptr);
     int n = 0;
     for (const bool withLength : {false, true})
-    for (const auto encoding : {SimpleOutputCallbacks::SE_UTF8, SimpleOutputCallbacks::SE_NATIVE})
-        for (const std::wstring* text : {&ascii, &wide}) {
-            const std::wstring name = L"long" + std::to_wstring(n++) + L".txt";
-            gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
-            const auto handle = openBlock(*out, name.c_str(), &status, encoding);
-            ASSERT_EQ(status, gnr::STATUS_OK);
-            if (withLength) {
-                EXPECT_EQ(sized->writeText(handle, text->c_str(), text->size()), gnr::STATUS_OK);
-                EXPECT_EQ(sized->writeText(handle, L"tail\n", 5), gnr::STATUS_OK);
-            } else {
-                EXPECT_EQ(out->write(handle, text->c_str()), gnr::STATUS_OK);
-                EXPECT_EQ(out->write(handle, L"tail\n"), gnr::STATUS_OK);
+        for (const auto encoding : {SimpleOutputCallbacks::SE_UTF8, SimpleOutputCallbacks::SE_NATIVE})
+            for (const std::wstring* text : {&ascii, &wide}) {
+                const std::wstring name = L"long" + std::to_wstring(n++) + L".txt";
+                gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+                const auto handle = openBlock(*out, name.c_str(), &status, encoding);
+                ASSERT_EQ(status, gnr::STATUS_OK);
+                if (withLength) {
+                    EXPECT_EQ(sized->writeText(handle, text->c_str(), text->size()), gnr::STATUS_OK);
+                    EXPECT_EQ(sized->writeText(handle, L"tail\n", 5), gnr::STATUS_OK);
+                } else {
+                    EXPECT_EQ(out->write(handle, text->c_str()), gnr::STATUS_OK);
+                    EXPECT_EQ(out->write(handle, L"tail\n"), gnr::STATUS_OK);
+                }
+                EXPECT_EQ(out->close(handle), gnr::STATUS_OK);
+                const std::string expected = core::DefaultSRLHandler::toNarrowLines(text->c_str(), encoding) +
+                                             core::DefaultSRLHandler::toNarrowLines(L"tail\n", encoding);
+                EXPECT_TRUE(readFile(dir / name) == expected) << "case " << n - 1;
             }
-            EXPECT_EQ(out->close(handle), gnr::STATUS_OK);
-            const std::string expected = core::DefaultSRLHandler::toNarrowLines(text->c_str(), encoding) +
-                                         core::DefaultSRLHandler::toNarrowLines(L"tail\n", encoding);
-            EXPECT_TRUE(readFile(dir / name) == expected) << "case " << n - 1;
-        }
 }
 
 // A long text whose writes fail (a device that is always full) fails at that write, with or
@@ -383,8 +392,18 @@ TEST(FileOutputCallbacks, AsciiTextGivesTheBytesOfTheWideWrite) {
     parts[(std::size_t(1) << 18) - 1] = '\n';
     parts[std::size_t(2) << 18] = '\n';
     const std::vector<std::string> texts = {
-        "", "x", "\n", "\n\n\n", "a\nb", "a\r\nb\n", "0123456789abcde\n", "0123456789abcdef\n",
-        "\n0123456789abcdef0123456789abcdef\n", std::string(31, 'z') + "\n" + std::string(17, '\n'), pieces, parts,
+        "",
+        "x",
+        "\n",
+        "\n\n\n",
+        "a\nb",
+        "a\r\nb\n",
+        "0123456789abcde\n",
+        "0123456789abcdef\n",
+        "\n0123456789abcdef0123456789abcdef\n",
+        std::string(31, 'z') + "\n" + std::string(17, '\n'),
+        pieces,
+        parts,
     };
     gnrtest::TempDir dir;
     auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
@@ -443,8 +462,8 @@ TEST(FileOutputCallbacks, AsciiTextFailingToBeWrittenFailsAsTheWideWrite) {
             gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
             const auto handle = openBlock(*out, L"full", &status, SimpleOutputCallbacks::SE_NATIVE);
             ASSERT_EQ(status, gnr::STATUS_OK);
-            results[asBytes ? 0 : 1][0] = asBytes ? sized->writeAsciiText(handle, text.data(), text.size())
-                                                  : out->write(handle, wide.c_str());
+            results[asBytes ? 0 : 1][0] =
+                asBytes ? sized->writeAsciiText(handle, text.data(), text.size()) : out->write(handle, wide.c_str());
             results[asBytes ? 0 : 1][1] = out->close(handle);
         }
         EXPECT_EQ(results[0][0], results[1][0]) << text.size();
@@ -513,9 +532,7 @@ TEST(FileOutputCallbacks, UnknownAndClosedHandles) {
 
 TEST(FileOutputCallbacks, NullNameAndUnusableFolders) {
     gnrtest::TempDir dir;
-    {
-        std::ofstream(dir / "plainfile") << "x";
-    }
+    { std::ofstream(dir / "plainfile") << "x"; }
     auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
     gnrtest::ScopedLogRecorder log;
     gnr::Status status = gnr::STATUS_OK;
@@ -527,8 +544,8 @@ TEST(FileOutputCallbacks, NullNameAndUnusableFolders) {
     status = gnr::STATUS_OK;
     EXPECT_EQ(openBlock(*out, L"plainfile/sub/x.txt", &status), 0u);
     EXPECT_EQ(status, gnr::STATUS_COULD_NOT_OPEN_FILE);
-    EXPECT_TRUE(hasLineStartingWith(log, L"Could not open file '" + (dir / "plainfile/sub/x.txt").wstring() +
-                                             L"', error = "));
+    EXPECT_TRUE(
+        hasLineStartingWith(log, L"Could not open file '" + (dir / "plainfile/sub/x.txt").wstring() + L"', error = "));
 }
 
 TEST(FileOutputCallbacks, NamesStayInsideTheBaseDirectory) {
@@ -541,8 +558,8 @@ TEST(FileOutputCallbacks, NamesStayInsideTheBaseDirectory) {
         bool refused;
     };
     const std::vector<Case> cases = {
-        {L"../escaped.txt", true},      {L"a/../../escaped.txt", true}, {L"..\\escaped.txt", true},
-        {L"a/./../inside1.txt", false}, {L"./inside2.txt", false},      {L"/abs/inside3.txt", false},
+        {L"../escaped.txt", true},         {L"a/../../escaped.txt", true}, {L"..\\escaped.txt", true},
+        {L"a/./../inside1.txt", false},    {L"./inside2.txt", false},      {L"/abs/inside3.txt", false},
         {L"a/b/../../inside4.txt", false},
     };
     for (const auto& c : cases) {
@@ -553,8 +570,8 @@ TEST(FileOutputCallbacks, NamesStayInsideTheBaseDirectory) {
             EXPECT_EQ(handle, 0u) << c.name;
             EXPECT_EQ(status, gnr::STATUS_COULD_NOT_OPEN_FILE) << c.name;
             EXPECT_TRUE(hasLineStartingWith(log, std::wstring(L"Refusing to open '") + c.name +
-                                                     L"': the name leaves the base directory '" +
-                                                     base.wstring() + L"'"))
+                                                     L"': the name leaves the base directory '" + base.wstring() +
+                                                     L"'"))
                 << c.name;
         } else {
             EXPECT_EQ(status, gnr::STATUS_OK) << c.name;
@@ -573,8 +590,8 @@ TEST(FileOutputCallbacks, PathJoining) {
         const wchar_t* path;
     };
     const std::vector<Case> cases = {
-        {L"", L"a/b", L"a/b"},       {L"out", L"a", L"out/a"},   {L"out/", L"a", L"out/a"},
-        {L"out", L"/a", L"out/a"},   {L"out\\", L"a", L"out\\a"}, {L"c:", L"a", L"c:a"},
+        {L"", L"a/b", L"a/b"},     {L"out", L"a", L"out/a"},    {L"out/", L"a", L"out/a"},
+        {L"out", L"/a", L"out/a"}, {L"out\\", L"a", L"out\\a"}, {L"c:", L"a", L"c:a"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(core::joinBlockPath(c.base, c.name), c.path) << c.base << " + " << c.name;

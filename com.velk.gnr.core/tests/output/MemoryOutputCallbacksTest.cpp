@@ -26,8 +26,8 @@ MemoryOutputPtr makeMemoryOutput(SimpleOutputCallbacks::StringEncoding encoding 
 std::uint64_t openBlock(gnr::MemoryOutputCallbacks& out, const wchar_t* name,
                         SimpleOutputCallbacks::StringEncoding encoding = SimpleOutputCallbacks::SE_UTF8) {
     gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
-    const auto handle = out.open(L"test.Encoder", gnr::CT_TEXTURE, name, encoding, SimpleOutputCallbacks::ALWAYS,
-                                 &status);
+    const auto handle =
+        out.open(L"test.Encoder", gnr::CT_TEXTURE, name, encoding, SimpleOutputCallbacks::ALWAYS, &status);
     EXPECT_EQ(status, gnr::STATUS_OK);
     return handle;
 }
@@ -155,8 +155,8 @@ TEST(MemoryOutputCallbacks, UnknownHandlesAndNullArguments) {
         EXPECT_EQ(out->close(handle), gnr::STATUS_COULD_NOT_CLOSE_FILE);
     }
     gnr::Status status = gnr::STATUS_OK;
-    EXPECT_EQ(out->open(nullptr, gnr::CT_UNDEFINED, L"n", SimpleOutputCallbacks::SE_UTF8,
-                        SimpleOutputCallbacks::ALWAYS, &status),
+    EXPECT_EQ(out->open(nullptr, gnr::CT_UNDEFINED, L"n", SimpleOutputCallbacks::SE_UTF8, SimpleOutputCallbacks::ALWAYS,
+                        &status),
               0u);
     EXPECT_EQ(status, gnr::STATUS_COULD_NOT_OPEN_FILE);
     status = gnr::STATUS_OK;

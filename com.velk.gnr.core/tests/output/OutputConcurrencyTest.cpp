@@ -19,8 +19,7 @@ constexpr int kThreads = 16;
 constexpr int kRounds = 20;
 
 // Each thread opens, writes and closes blocks of its own on the shared callbacks.
-template <typename Callbacks>
-void runWriters(Callbacks& out, std::atomic<int>& failures) {
+template <typename Callbacks> void runWriters(Callbacks& out, std::atomic<int>& failures) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&out, &failures, t] {
@@ -30,8 +29,7 @@ void runWriters(Callbacks& out, std::atomic<int>& failures) {
                 const auto handle = out.open(L"test.Encoder", gnr::CT_STRING, name.c_str(),
                                              SimpleOutputCallbacks::SE_UTF8, SimpleOutputCallbacks::ALWAYS, &status);
                 if (status != gnr::STATUS_OK || out.write(handle, name.c_str()) != gnr::STATUS_OK ||
-                    out.srlReportBool(t, round, L"k", true) != gnr::STATUS_OK ||
-                    out.close(handle) != gnr::STATUS_OK)
+                    out.srlReportBool(t, round, L"k", true) != gnr::STATUS_OK || out.close(handle) != gnr::STATUS_OK)
                     ++failures;
             }
         });
@@ -55,8 +53,8 @@ size_t countReportLines(const std::string& report) {
 
 TEST(OutputCallbacksConcurrency, FileBlocksOfSixteenThreads) {
     gnrtest::TempDir dir;
-    outputtest::FileOutputPtr out(gnr::FileOutputCallbacks::create(dir.path().wstring().c_str(),
-                                                                    SimpleOutputCallbacks::SE_UTF8));
+    outputtest::FileOutputPtr out(
+        gnr::FileOutputCallbacks::create(dir.path().wstring().c_str(), SimpleOutputCallbacks::SE_UTF8));
     ASSERT_EQ(out->openSRLReport(L"SRLReport.txt"), gnr::STATUS_OK);
     std::atomic<int> failures = 0;
     runWriters(*out, failures);
@@ -74,8 +72,8 @@ TEST(OutputCallbacksConcurrency, FileBlocksOfSixteenThreads) {
 // Sixteen threads opening one name: every block gets a file of its own.
 TEST(OutputCallbacksConcurrency, OneNameFromSixteenThreads) {
     gnrtest::TempDir dir;
-    outputtest::FileOutputPtr out(gnr::FileOutputCallbacks::create(dir.path().wstring().c_str(),
-                                                                    SimpleOutputCallbacks::SE_UTF8));
+    outputtest::FileOutputPtr out(
+        gnr::FileOutputCallbacks::create(dir.path().wstring().c_str(), SimpleOutputCallbacks::SE_UTF8));
     std::atomic<int> failures = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {

@@ -78,8 +78,7 @@ std::unique_ptr<Output> makeOutput(bool file, SimpleOutputCallbacks::StringEncod
     return std::make_unique<MemoryOutput>(encoding, log);
 }
 
-template <typename Char>
-struct CommaPoint : std::numpunct<Char> {
+template <typename Char> struct CommaPoint : std::numpunct<Char> {
     Char do_decimal_point() const override { return Char(','); }
 };
 
@@ -220,9 +219,8 @@ TEST_P(ReportLines, LinesForBlocksNotOpenAreDropped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, ReportLines,
-                         testing::Combine(testing::Bool(),
-                                          testing::Values(SimpleOutputCallbacks::SE_UTF8,
-                                                          SimpleOutputCallbacks::SE_UTF16)),
+                         testing::Combine(testing::Bool(), testing::Values(SimpleOutputCallbacks::SE_UTF8,
+                                                                           SimpleOutputCallbacks::SE_UTF16)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) ? "File" : "Memory") +
                                     (std::get<1>(info.param) == SimpleOutputCallbacks::SE_UTF8 ? "UTF8" : "UTF16");

@@ -59,10 +59,12 @@ protected:
 
     // A 10 x 10 quad with the rule file; `attributes` overrides rule attributes and settings (none
     // when null).
-    Owned<const gnr::InitialShape> quad(const wchar_t* startRule, std::int32_t seed, const gnr::AttributeMap* attributes) {
+    Owned<const gnr::InitialShape> quad(const wchar_t* startRule, std::int32_t seed,
+                                        const gnr::AttributeMap* attributes) {
         if (attributes == nullptr) {
             if (!mNoAttributes)
-                mNoAttributes.reset(Owned<gnr::AttributeMapBuilder>(gnr::AttributeMapBuilder::create())->createAttributeMap());
+                mNoAttributes.reset(
+                    Owned<gnr::AttributeMapBuilder>(gnr::AttributeMapBuilder::create())->createAttributeMap());
             attributes = mNoAttributes.get();
         }
         static const double VERTICES[] = {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10};
@@ -100,9 +102,8 @@ protected:
                              std::int32_t workers, const std::vector<Owned<const gnr::AttributeMap>>& options) {
         fs::create_directories(folder);
         gnr::Status status = gnr::STATUS_OK;
-        Owned<gnr::FileOutputCallbacks> output(
-            gnr::FileOutputCallbacks::create(folder.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr,
-                                             &status));
+        Owned<gnr::FileOutputCallbacks> output(gnr::FileOutputCallbacks::create(
+            folder.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status));
         EXPECT_NE(output, nullptr) << status;
         Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
         builder->setInt(L"numberWorkerThreads", workers);
@@ -201,10 +202,11 @@ TEST_F(GenerateLifecycle, PrintsReportsAndOneFailingShapeGiveTheSameFilesForEver
                             "  2     0 'Default$flat' true [evalBool]\r\n"
                             "  2     0 'Default$divisor' 1  [evalFloat]\r\n");
     // The failing shape's rule error and its derivation failure.
-    EXPECT_EQ(reference[2], "SRLError      1     3    5 0x      1c [Method: 'Default$Part'] sqrt(): parameter 1 is NaN, "
-                            "aborting operation.\r\n"
-                            "SRLError      1     3   27 0xffffffff Generation failed: 'NaN check!'. Adding shape to "
-                            "leaves. Error code: -1.\r\n");
+    EXPECT_EQ(reference[2],
+              "SRLError      1     3    5 0x      1c [Method: 'Default$Part'] sqrt(): parameter 1 is NaN, "
+              "aborting operation.\r\n"
+              "SRLError      1     3   27 0xffffffff Generation failed: 'NaN check!'. Adding shape to "
+              "leaves. Error code: -1.\r\n");
 }
 
 TEST_F(GenerateLifecycle, UnknownStartRuleIsDroppedOrReportedByTheErrorHandling) {
@@ -293,8 +295,8 @@ TEST_F(GenerateLifecycle, ManyShapesConcurrencyGiveTheSameOutputInShapeOrderForE
         attributes.emplace_back(builder->createAttributeMapAndReset());
         if (i % 31 == 30)
             ruleFileURI = L"file:" + (mDir / "rules" / "missing.srb").wstring();
-        owned.push_back(quad(i % 29 == 28 ? L"Default$NoSuchRule" : L"Default$Many", static_cast<std::int32_t>(i * 7919),
-                             attributes.back().get()));
+        owned.push_back(quad(i % 29 == 28 ? L"Default$NoSuchRule" : L"Default$Many",
+                             static_cast<std::int32_t>(i * 7919), attributes.back().get()));
         ruleFileURI = present;
         shapes.push_back(i == 100 ? nullptr : owned.back().get());
     }
@@ -311,8 +313,8 @@ TEST_F(GenerateLifecycle, ManyShapesConcurrencyGiveTheSameOutputInShapeOrderForE
         Owned<gnr::AttributeMapBuilder> generateOptions(gnr::AttributeMapBuilder::create());
         generateOptions->setInt(L"numberWorkerThreads", workers);
         const Owned<const gnr::AttributeMap> generateMap(generateOptions->createAttributeMap());
-        EXPECT_EQ(gnr::generate(shapes.data(), shapes.size(), nullptr, ENCODERS, 4, optionPointers.data(),
-                                output.get(), nullptr, nullptr, generateMap.get()),
+        EXPECT_EQ(gnr::generate(shapes.data(), shapes.size(), nullptr, ENCODERS, 4, optionPointers.data(), output.get(),
+                                nullptr, nullptr, generateMap.get()),
                   gnr::STATUS_NOT_ALL_IS_GENERATED);
         const std::string blocks = blocksOf(*output);
         if (reference.empty())

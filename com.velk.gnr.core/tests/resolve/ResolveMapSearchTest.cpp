@@ -315,10 +315,12 @@ TEST(ResolveMapSearch, RegexCheckRefusesWhatBoostMishandles) {
         {L".*roof.*", ".*\\x{72}\\x{6F}\\x{6F}\\x{66}.*"},
         {L"(a+)|[^/]a*?", "(?:\\x{61}+)|[^\\x{2F}]\\x{61}*?"},
         {L"(?:a|b){2,}c{1,1000}d{3}e??", "(?:\\x{61}|\\x{62}){2,}\\x{63}{1,1000}\\x{64}{3}\\x{65}??"},
-        {L"^\\d\\D\\w\\W\\s\\S\\bx\\B$", "^[0-9][\\x{0}-\\x{2F}\\x{3A}-\\x{10FFFF}][0-9A-Z_a-z][\\x{0}-\\x{2F}\\x{3A}-\\x{40}"
-                                         "\\x{5B}-\\x{5E}\\x{60}\\x{7B}-\\x{10FFFF}][\\x{9}-\\x{D} ][\\x{0}-\\x{8}\\x{E}-"
-                                         "\\x{1F}\\x{21}-\\x{10FFFF}]\\b\\x{78}\\B$"},
-        {L"\\t\\n\\r\\f\\a\\e\\x41\\.\\#\\ \\]", "\\x{9}\\x{A}\\x{D}\\x{C}\\x{7}\\x{1B}\\x{41}\\x{2E}\\x{23}\\x{20}\\x{5D}"},
+        {L"^\\d\\D\\w\\W\\s\\S\\bx\\B$",
+         "^[0-9][\\x{0}-\\x{2F}\\x{3A}-\\x{10FFFF}][0-9A-Z_a-z][\\x{0}-\\x{2F}\\x{3A}-\\x{40}"
+         "\\x{5B}-\\x{5E}\\x{60}\\x{7B}-\\x{10FFFF}][\\x{9}-\\x{D} ][\\x{0}-\\x{8}\\x{E}-"
+         "\\x{1F}\\x{21}-\\x{10FFFF}]\\b\\x{78}\\B$"},
+        {L"\\t\\n\\r\\f\\a\\e\\x41\\.\\#\\ \\]",
+         "\\x{9}\\x{A}\\x{D}\\x{C}\\x{7}\\x{1B}\\x{41}\\x{2E}\\x{23}\\x{20}\\x{5D}"},
         {L"[]a-z\\]\\-[:blank:]\\d-]", "[\\x{5D}\\x{61}-\\x{7A}\\x{5D}\\x{2D}\\x{9}\\x{B} 0-9\\x{2D}]"},
         {L"\u00E9+\u4E2D#'!:|", "\\x{E9}+\\x{4E2D}\\x{23}\\x{27}\\x{21}\\x{3A}|"},
         {std::wstring(16, L'(') + L"a" + std::wstring(16, L')'), ""},
@@ -338,9 +340,10 @@ TEST(ResolveMapSearch, RegexCheckRefusesWhatBoostMishandles) {
 // POSIX classes over every character of the first planes included.
 TEST(ResolveMapSearch, LinearMatcherMeansWhatBoostRegexMeans) {
     const std::vector<std::wstring> classes = {
-        L"\\d", L"\\D", L"\\w", L"\\W", L"\\s", L"\\S", L".", L"[^a]", L"[\\dz-]x?", L"[^\\W]",
-        L"[[:alnum:]]", L"[[:alpha:]]", L"[[:blank:]]", L"[[:cntrl:]]", L"[[:digit:]]", L"[[:graph:]]", L"[[:lower:]]",
-        L"[[:print:]]", L"[[:punct:]]", L"[[:space:]]", L"[[:upper:]]", L"[[:xdigit:]]", L"[[:word:]]", L"[^[:alpha:]]",
+        L"\\d",         L"\\D",         L"\\w",         L"\\W",          L"\\s",         L"\\S",
+        L".",           L"[^a]",        L"[\\dz-]x?",   L"[^\\W]",       L"[[:alnum:]]", L"[[:alpha:]]",
+        L"[[:blank:]]", L"[[:cntrl:]]", L"[[:digit:]]", L"[[:graph:]]",  L"[[:lower:]]", L"[[:print:]]",
+        L"[[:punct:]]", L"[[:space:]]", L"[[:upper:]]", L"[[:xdigit:]]", L"[[:word:]]",  L"[^[:alpha:]]",
     };
     for (const std::wstring& pattern : classes) {
         const resolve::TermRegex regex = resolve::compileTermRegex(pattern);
@@ -354,13 +357,41 @@ TEST(ResolveMapSearch, LinearMatcherMeansWhatBoostRegexMeans) {
         }
     }
     const std::vector<std::wstring> patterns = {
-        L".*roof.*", L"a|ab", L"(a|ab)(c|bcd)(d*)", L"(?:x|y)+?z{2,3}", L"\\bab\\b.*", L"a\\Bb", L"^a.*b$",
-        L"(assets/[^/]+)|([^/]a\\.png)|(a\\.png)", L"\u00E9[\u00E0-\u00FF]+", L"(a*)*b", L"[]\\]-]+", L"a{0}b",
+        L".*roof.*",
+        L"a|ab",
+        L"(a|ab)(c|bcd)(d*)",
+        L"(?:x|y)+?z{2,3}",
+        L"\\bab\\b.*",
+        L"a\\Bb",
+        L"^a.*b$",
+        L"(assets/[^/]+)|([^/]a\\.png)|(a\\.png)",
+        L"\u00E9[\u00E0-\u00FF]+",
+        L"(a*)*b",
+        L"[]\\]-]+",
+        L"a{0}b",
     };
     const std::vector<std::wstring> keys = {
-        L"", L"a", L"ab", L"abcd", L"abcdd", L"xyzz", L"xxyzzz", L"ab cd", L"ab_c", L"a b", L"/City/roof.jpg",
-        L"assets/x.png", L"xa.png", L"a.png", L"\u00E9\u00E8\u00FF", L"\u00E9\u0100", std::wstring(40, L'a'), L"]-]",
-        L"b", L"a\tb", std::wstring(L"a\0b", 3),
+        L"",
+        L"a",
+        L"ab",
+        L"abcd",
+        L"abcdd",
+        L"xyzz",
+        L"xxyzzz",
+        L"ab cd",
+        L"ab_c",
+        L"a b",
+        L"/City/roof.jpg",
+        L"assets/x.png",
+        L"xa.png",
+        L"a.png",
+        L"\u00E9\u00E8\u00FF",
+        L"\u00E9\u0100",
+        std::wstring(40, L'a'),
+        L"]-]",
+        L"b",
+        L"a\tb",
+        std::wstring(L"a\0b", 3),
     };
     for (const std::wstring& pattern : patterns) {
         const resolve::TermRegex regex = resolve::compileTermRegex(pattern);
@@ -409,7 +440,8 @@ TEST(ResolveMapSearch, RefusedPatternsAndUnmatchableKeysFailTheSearch) {
     const MapGuard lineBreak(makeMap(keys({L"a\rb"})));
     const MapGuard surrogate(makeMap(keys({std::wstring(L"c") + wchar_t(0xD800)})));
     EXPECT_EQ(resolvetest::ext(lineBreak.get()).searchKey(L"", L"Path=$a.b"), L"a\rb;");
-    for (const auto& [map, query] : {std::pair{lineBreak.get(), L"Path=$^a.b"}, std::pair{surrogate.get(), L"Path=$c."}}) {
+    for (const auto& [map, query] :
+         {std::pair{lineBreak.get(), L"Path=$^a.b"}, std::pair{surrogate.get(), L"Path=$c."}}) {
         exttest::RecordingHandler log;
         gnr::Status status = gnr::STATUS_OK;
         std::size_t size = 0;

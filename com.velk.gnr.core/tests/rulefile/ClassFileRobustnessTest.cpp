@@ -83,11 +83,14 @@ TEST(ClassFileRobustness, BadIndexesFailWhenReadOrWhenTextIsAskedFor) {
         {"Fieldref naming an empty slot", [](ClassFileWriter& w) { w.refAt(9, w.classRef("a/B"), 3); }},
         {"this class naming itself as a NameAndType",
          [](ClassFileWriter& w) { w.setThisClass(w.nameAndTypeAt(w.nextIndex(), w.nextIndex())); }},
-        {"ConstantValue outside", [](ClassFileWriter& w) { w.addField(0, w.utf8("f"), w.utf8("I"), {w.constantValue(500)}); }},
+        {"ConstantValue outside",
+         [](ClassFileWriter& w) { w.addField(0, w.utf8("f"), w.utf8("I"), {w.constantValue(500)}); }},
         {"SourceFile at the empty slot", [](ClassFileWriter& w) { w.addAttribute(w.sourceFile(3)); }},
         {"SourceFile at slot 0", [](ClassFileWriter& w) { w.addAttribute(w.sourceFile(0)); }},
         {"InnerClasses outside",
-         [](ClassFileWriter& w) { w.addAttribute(w.innerClasses({{400, 0, 0, 0}})); }},
+         [](ClassFileWriter& w) {
+             w.addAttribute(w.innerClasses({{400, 0, 0, 0}}));
+         }},
         {"local variable name outside",
          [](ClassFileWriter& w) {
              w.addMethod(0, w.utf8("m"), w.utf8("()V"),
@@ -99,9 +102,13 @@ TEST(ClassFileRobustness, BadIndexesFailWhenReadOrWhenTextIsAskedFor) {
                          {w.code(1, 1, {0x1A, 0xB1}, {}, {w.localVariableTable({{0, 2, w.utf8("x"), 2, 0}})})});
          }},
         {"ldc at the empty slot",
-         [](ClassFileWriter& w) { w.addMethod(0, w.utf8("m"), w.utf8("()V"), {w.code(1, 1, {0x12, 0x03})}); }},
+         [](ClassFileWriter& w) {
+             w.addMethod(0, w.utf8("m"), w.utf8("()V"), {w.code(1, 1, {0x12, 0x03})});
+         }},
         {"annotation type at slot 0",
-         [](ClassFileWriter& w) { w.addAttribute(w.annotations(true, {AnnotationSpec{0, {}}})); }},
+         [](ClassFileWriter& w) {
+             w.addAttribute(w.annotations(true, {AnnotationSpec{0, {}}}));
+         }},
         {"element name outside",
          [](ClassFileWriter& w) {
              w.addAttribute(w.annotations(true, {AnnotationSpec{w.utf8("LA;"), {{700, ElementValueSpec::bare('X')}}}}));
@@ -109,15 +116,20 @@ TEST(ClassFileRobustness, BadIndexesFailWhenReadOrWhenTextIsAskedFor) {
         {"element enum at the empty slot",
          [](ClassFileWriter& w) {
              w.addAttribute(w.annotations(
-                 false, {AnnotationSpec{w.utf8("LA;"), {{w.utf8("v"), ElementValueSpec::enumConstant(w.utf8("LE;"), 3)}}}}));
+                 false,
+                 {AnnotationSpec{w.utf8("LA;"), {{w.utf8("v"), ElementValueSpec::enumConstant(w.utf8("LE;"), 3)}}}}));
          }},
         {"nested element value naming itself",
          [](ClassFileWriter& w) {
              w.addAttribute(w.annotations(
-                 true, {AnnotationSpec{w.utf8("LA;"),
-                                       {{w.utf8("v"), ElementValueSpec::array({ElementValueSpec::constant('s', 0xFFFF)})}}}}));
+                 true, {AnnotationSpec{
+                           w.utf8("LA;"),
+                           {{w.utf8("v"), ElementValueSpec::array({ElementValueSpec::constant('s', 0xFFFF)})}}}}));
          }},
-        {"attribute name naming a Class", [](ClassFileWriter& w) { w.addAttribute({w.classRef("Code"), {}, {}}); }},
+        {"attribute name naming a Class",
+         [](ClassFileWriter& w) {
+             w.addAttribute({w.classRef("Code"), {}, {}});
+         }},
         {"field descriptor outside", [](ClassFileWriter& w) { w.addField(0, w.utf8("f"), 1000); }},
         {"interface naming itself", [](ClassFileWriter& w) { w.addInterface(w.nextIndex()); }},
     };
@@ -138,8 +150,9 @@ TEST(ClassFileRobustness, OverwrittenFieldsNeverCrash) {
     SampleIndexes ix{};
     const std::string bytes = makeSampleClass(false, &ix).str();
     const std::uint16_t count = static_cast<std::uint16_t>(ix.lastDouble + 1);
-    const std::vector<std::uint16_t> values = {0, 1, 3, static_cast<std::uint16_t>(ix.middleDouble + 1), count,
-                                               static_cast<std::uint16_t>(count - 1), 0x7FFF, 0xFFFF};
+    const std::vector<std::uint16_t> values = {
+        0,      1,     3, static_cast<std::uint16_t>(ix.middleDouble + 1), count, static_cast<std::uint16_t>(count - 1),
+        0x7FFF, 0xFFFF};
     int failures = 0;
     testing::internal::CaptureStderr();
     for (std::size_t at = 0; at + 1 < bytes.size(); ++at) {

@@ -15,13 +15,11 @@
 namespace srb::test {
 namespace {
 
-template <typename T>
-const T* nth(const std::vector<std::unique_ptr<Attribute>>& attributes, std::size_t i) {
+template <typename T> const T* nth(const std::vector<std::unique_ptr<Attribute>>& attributes, std::size_t i) {
     return i < attributes.size() ? dynamic_cast<const T*>(attributes[i].get()) : nullptr;
 }
 
-template <typename T>
-const T* entryAs(const ClassInfo& info, int index) {
+template <typename T> const T* entryAs(const ClassInfo& info, int index) {
     return dynamic_cast<const T*>(info.constantPool->find(index));
 }
 
@@ -60,7 +58,8 @@ TEST(ClassFileRoundTrip, ReadsBackWhatTheWriterWrote) {
     EXPECT_EQ(entryAs<CPEDouble>(info, ix.lastDouble)->value, -0.5);
     ASSERT_NE(entryAs<CPEUnicode>(info, ix.unicode), nullptr);
     EXPECT_EQ(entryAs<CPEUnicode>(info, ix.unicode)->bytes, (std::vector<std::uint8_t>{'A', 0xFF, 'b'}));
-    EXPECT_EQ(entryAs<CPEUnicode>(info, ix.unicode)->getText(), "A\xFF" "b");
+    EXPECT_EQ(entryAs<CPEUnicode>(info, ix.unicode)->getText(), "A\xFF"
+                                                                "b");
     ASSERT_NE(entryAs<CPEString>(info, ix.string), nullptr);
     EXPECT_EQ(pool.find(ix.string)->getText(), "hello");
     ASSERT_NE(entryAs<CPEFieldRef>(info, ix.fieldRef), nullptr);
@@ -121,9 +120,8 @@ TEST(ClassFileRoundTrip, ReadsBackWhatTheWriterWrote) {
     const StackMapEntry& frame = *code->stackMap->entries.at(0);
     EXPECT_EQ(frame.offset, 18);
     ASSERT_EQ(frame.locals.size(), 4u);
-    EXPECT_EQ(frame.locals[0]->toBytes(),
-              (std::vector<std::uint8_t>{7, static_cast<std::uint8_t>(ix.thisClass >> 8),
-                                         static_cast<std::uint8_t>(ix.thisClass)}));
+    EXPECT_EQ(frame.locals[0]->toBytes(), (std::vector<std::uint8_t>{7, static_cast<std::uint8_t>(ix.thisClass >> 8),
+                                                                     static_cast<std::uint8_t>(ix.thisClass)}));
     EXPECT_NE(dynamic_cast<const StackMapEntry::TyInteger*>(frame.locals[1].get()), nullptr);
     EXPECT_TRUE(frame.stack.empty());
     const auto* note = nth<AttributeUnknown>(code->attributes, 4);
@@ -197,12 +195,13 @@ TEST(ClassFileRoundTrip, TextFormsOfTheSample) {
     EXPECT_EQ(dumpText(*pool.find(ix.longInteger)), "{tag=Long; value=1234567890123}");
     EXPECT_EQ(dumpText(*pool.find(ix.floating)), "{tag=Float; value=1.5}");
     EXPECT_EQ(pool.find(ix.middleDouble)->getDescription(), "Double 2.25");
-    EXPECT_EQ(dumpText(*pool.find(ix.unicode)), "A\xFF" "b[Unicode]");
+    EXPECT_EQ(dumpText(*pool.find(ix.unicode)), "A\xFF"
+                                                "b[Unicode]");
     EXPECT_EQ(pool.find(ix.string)->getDescription(), "\"hello\"");
-    EXPECT_EQ(dumpText(*pool.find(ix.thisClass)),
-              "{tag=Class; name_index=" +
-                  std::to_string(static_cast<const CPEClass*>(pool.find(ix.thisClass))->name_index) +
-                  " [com/velk/test/Sample]}");
+    EXPECT_EQ(
+        dumpText(*pool.find(ix.thisClass)),
+        "{tag=Class; name_index=" + std::to_string(static_cast<const CPEClass*>(pool.find(ix.thisClass))->name_index) +
+            " [com/velk/test/Sample]}");
     EXPECT_EQ(pool.find(ix.thisClass)->getDescription(), "Class com.velk.test.Sample");
     EXPECT_EQ(pool.find(ix.methodRef)->getDescription(), "Method java.lang.Object()");
     EXPECT_EQ(pool.find(ix.nameAndType)->getDescription(), "double ratio");
@@ -210,11 +209,12 @@ TEST(ClassFileRoundTrip, TextFormsOfTheSample) {
 
     const MethodInfo& run = *info->methods[1];
     const AttributeCode& code = *run.findCode();
-    EXPECT_EQ(dumpText(*code.localVariableTable->entries[1]),
-              "            start_pc=0;\n            length=20;\n            name_index=" +
-                  std::to_string(code.localVariableTable->entries[1]->name_index) + " [number];\n" +
-                  "            descriptor_index=" + std::to_string(code.localVariableTable->entries[1]->descriptor_index) +
-                  " [I];\n            index=1;\n");
+    EXPECT_EQ(
+        dumpText(*code.localVariableTable->entries[1]),
+        "            start_pc=0;\n            length=20;\n            name_index=" +
+            std::to_string(code.localVariableTable->entries[1]->name_index) + " [number];\n" +
+            "            descriptor_index=" + std::to_string(code.localVariableTable->entries[1]->descriptor_index) +
+            " [I];\n            index=1;\n");
 
     const std::string fieldRef = std::to_string(ix.fieldRef);
     const std::string longRef = std::to_string(ix.longInteger);
@@ -224,13 +224,19 @@ TEST(ClassFileRoundTrip, TextFormsOfTheSample) {
     EXPECT_EQ(listing.str(), "\n      0 iload_1  <Local int number>"
                              "\n      1 istore_3  <Local int copy>"
                              "\n      2 iinc 3 1"
-                             "\n      5 getstatic #" + fieldRef + " <>"
-                             "\n      8 pop "
-                             "\n      9 ldc2_w #" + longRef + " <Long 1234567890123>"
-                             "\n     12 pop2 "
-                             "\n     13 invokeinterface (args 1) #" + imRef + " <>"
-                             "\n     18 iload_3  <Local int copy>"
-                             "\n     19 ireturn ");
+                             "\n      5 getstatic #" +
+                                 fieldRef +
+                                 " <>"
+                                 "\n      8 pop "
+                                 "\n      9 ldc2_w #" +
+                                 longRef +
+                                 " <Long 1234567890123>"
+                                 "\n     12 pop2 "
+                                 "\n     13 invokeinterface (args 1) #" +
+                                 imRef +
+                                 " <>"
+                                 "\n     18 iload_3  <Local int copy>"
+                                 "\n     19 ireturn ");
 
     const auto* custom = dynamic_cast<const AttributeUnknown*>(info->attributes[4].get());
     EXPECT_EQ(dumpText(*custom), "\n0A B0 FF ");
@@ -257,8 +263,7 @@ TEST(ClassFileRoundTrip, TextFormsOfTheSample) {
     EXPECT_NE(annotationText.find("name=RuntimeVisibleAnnotations; attribute_length=0; num_annotations=1; "
                                   "annotations={\n          [0]={\ntype_index="),
               std::string::npos);
-    EXPECT_NE(annotationText.find(" [0]={name=b; tag='B' [-42]}; [1]={name=c; tag='C' [-42]};"),
-              std::string::npos);
+    EXPECT_NE(annotationText.find(" [0]={name=b; tag='B' [-42]}; [1]={name=c; tag='C' [-42]};"), std::string::npos);
     EXPECT_NE(annotationText.find("[9]={name=en; tag='e' [Lcom/velk/test/Color; RED]};"), std::string::npos);
     EXPECT_NE(annotationText.find("[11]={name=arr; tag='['; num_values=2; values= [0]={tag='I' [-42]}; [1]={tag='I' "
                                   "[-42]};};"),
@@ -266,7 +271,8 @@ TEST(ClassFileRoundTrip, TextFormsOfTheSample) {
     EXPECT_NE(annotationText.find("tag='@' [type_index="), std::string::npos);
     EXPECT_TRUE(annotationText.ends_with("};\n      }\n    }"));
     using AttributeList = std::vector<std::unique_ptr<Attribute>>;
-    for (const AttributeList* list : std::initializer_list<const AttributeList*>{&info->attributes, &run.attributes, &info->fields[0]->attributes})
+    for (const AttributeList* list :
+         std::initializer_list<const AttributeList*>{&info->attributes, &run.attributes, &info->fields[0]->attributes})
         for (const auto& attribute : *list)
             dumpText(*attribute);
 
@@ -331,18 +337,30 @@ TEST(InstructionTable, OperandFormsFollowTheOpcodes) {
         int slot;
     };
     const Case cases[] = {
-        {0, OperandForm::None, 0},           {16, OperandForm::Byte, 0},
-        {17, OperandForm::Short, 0},         {18, OperandForm::PoolU1, 0},
-        {19, OperandForm::PoolU2, 0},        {21, OperandForm::Local, 0},
-        {26, OperandForm::ImplicitLocal, 0}, {45, OperandForm::ImplicitLocal, 3},
-        {63, OperandForm::ImplicitLocal, 0}, {78, OperandForm::ImplicitLocal, 3},
-        {132, OperandForm::Iinc, 0},         {153, OperandForm::Branch2, 0},
-        {169, OperandForm::Local, 0},        {170, OperandForm::TableSwitch, 0},
-        {171, OperandForm::LookupSwitch, 0}, {185, OperandForm::InvokeInterface, 0},
-        {186, OperandForm::None, 0},         {188, OperandForm::NewArray, 0},
-        {189, OperandForm::PoolU2, 0},       {196, OperandForm::Wide, 0},
-        {197, OperandForm::MultiANewArray, 0}, {199, OperandForm::Branch2, 0},
-        {201, OperandForm::Branch4, 0},      {254, OperandForm::None, 0},
+        {0, OperandForm::None, 0},
+        {16, OperandForm::Byte, 0},
+        {17, OperandForm::Short, 0},
+        {18, OperandForm::PoolU1, 0},
+        {19, OperandForm::PoolU2, 0},
+        {21, OperandForm::Local, 0},
+        {26, OperandForm::ImplicitLocal, 0},
+        {45, OperandForm::ImplicitLocal, 3},
+        {63, OperandForm::ImplicitLocal, 0},
+        {78, OperandForm::ImplicitLocal, 3},
+        {132, OperandForm::Iinc, 0},
+        {153, OperandForm::Branch2, 0},
+        {169, OperandForm::Local, 0},
+        {170, OperandForm::TableSwitch, 0},
+        {171, OperandForm::LookupSwitch, 0},
+        {185, OperandForm::InvokeInterface, 0},
+        {186, OperandForm::None, 0},
+        {188, OperandForm::NewArray, 0},
+        {189, OperandForm::PoolU2, 0},
+        {196, OperandForm::Wide, 0},
+        {197, OperandForm::MultiANewArray, 0},
+        {199, OperandForm::Branch2, 0},
+        {201, OperandForm::Branch4, 0},
+        {254, OperandForm::None, 0},
     };
     const auto& table = instructionTable();
     for (const Case& c : cases) {

@@ -11,16 +11,26 @@ gnrtest::Bytes sampleRunCode(const SampleIndexes& ix) {
     auto hi = [](std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); };
     auto lo = [](std::uint16_t v) { return static_cast<std::uint8_t>(v); };
     return {
-        0x1B,                                                // 0 iload_1
-        0x3E,                                                // 1 istore_3
-        0x84, 0x03, 0x01,                                    // 2 iinc 3 1
-        0xB2, hi(ix.fieldRef), lo(ix.fieldRef),              // 5 getstatic
-        0x57,                                                // 8 pop
-        0x14, hi(ix.longInteger), lo(ix.longInteger),        // 9 ldc2_w
-        0x58,                                                // 12 pop2
-        0xB9, hi(ix.interfaceMethodRef), lo(ix.interfaceMethodRef), 0x01, 0x00, // 13 invokeinterface
-        0x1D,                                                // 18 iload_3
-        0xAC,                                                // 19 ireturn
+        0x1B, // 0 iload_1
+        0x3E, // 1 istore_3
+        0x84,
+        0x03,
+        0x01, // 2 iinc 3 1
+        0xB2,
+        hi(ix.fieldRef),
+        lo(ix.fieldRef), // 5 getstatic
+        0x57,            // 8 pop
+        0x14,
+        hi(ix.longInteger),
+        lo(ix.longInteger), // 9 ldc2_w
+        0x58,               // 12 pop2
+        0xB9,
+        hi(ix.interfaceMethodRef),
+        lo(ix.interfaceMethodRef),
+        0x01,
+        0x00, // 13 invokeinterface
+        0x1D, // 18 iload_3
+        0xAC, // 19 ireturn
     };
 }
 
@@ -62,7 +72,8 @@ ClassFileWriter makeSampleClass(bool wellFormed, SampleIndexes* indexesOut) {
 
     // Annotations with every element-value tag, nested twice.
     const std::uint16_t valueName = w.utf8("value");
-    AnnotationSpec innermost{w.utf8("Lcom/velk/test/Inner;"), {{valueName, ElementValueSpec::constant('I', ix.integer)}}};
+    AnnotationSpec innermost{w.utf8("Lcom/velk/test/Inner;"),
+                             {{valueName, ElementValueSpec::constant('I', ix.integer)}}};
     AnnotationSpec middle{w.utf8("Lcom/velk/test/Middle;"),
                           {{valueName, ElementValueSpec::nested(innermost)},
                            {w.utf8("list"), ElementValueSpec::array({ElementValueSpec::nested(innermost),

@@ -1,5 +1,5 @@
-#include "rulefile/SRLEnums.h"
 #include "rulefile/Selector.h"
+#include "rulefile/SRLEnums.h"
 
 #include <gtest/gtest.h>
 

@@ -19,8 +19,7 @@ inline std::unique_ptr<ClassInfo> readClass(const gnrtest::ClassFileWriter& writ
     return readClass(writer.str());
 }
 
-template <typename T>
-std::string dumpText(const T& item) {
+template <typename T> std::string dumpText(const T& item) {
     std::ostringstream out;
     item.dump(out);
     return out.str();
@@ -44,8 +43,7 @@ inline std::string maskPointers(const std::string& text) {
 }
 
 // A minimal class around a pool built by `fillPool`; this class and super class are 0.
-template <typename Fill>
-gnrtest::ClassFileWriter classWithPool(Fill fillPool) {
+template <typename Fill> gnrtest::ClassFileWriter classWithPool(Fill fillPool) {
     gnrtest::ClassFileWriter writer;
     fillPool(writer);
     return writer;

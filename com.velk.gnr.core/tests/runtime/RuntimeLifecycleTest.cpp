@@ -316,8 +316,8 @@ TEST_F(RuntimeLifecycle, TheBuiltinFactoriesDescribeThemselvesAndPickTheirURIs) 
         documents.push_back(gnrx::GNRUtils::objectToXML(info));
         info->destroy();
     }
-    for (const wchar_t* id : {L"com.velk.gnr.core.RawTextureDecoder", L"com.velk.gnr.core.TextDecoder",
-                              L"com.velk.gnr.core.CSVDecoder"}) {
+    for (const wchar_t* id :
+         {L"com.velk.gnr.core.RawTextureDecoder", L"com.velk.gnr.core.TextDecoder", L"com.velk.gnr.core.CSVDecoder"}) {
         const gnr::DecoderInfo* info = gnr::createDecoderInfo(id);
         ASSERT_NE(info, nullptr);
         documents.push_back(gnrx::GNRUtils::objectToXML(info));

@@ -39,12 +39,12 @@ TEST(AttributeStoreLookupTest, NamesAndTheirAlternatives) {
         std::optional<double> expected;
     };
     const std::vector<Case> cases{
-        {L"style$height", V1_2, 5.0},        // its own value: no alternative is tried
-        {L"other$width", V1_2, 2.0},         // the style prefix dropped
-        {L"a$b.c", V1_1, 3.0},               // then, before 1.2, the import prefix dropped
-        {L"a$b.c", V1_2, std::nullopt},      // not from 1.2 on
-        {L"b.c", V1_1, std::nullopt},        // no "$": the first alternative ends the search
-        {L"height$", V1_1, std::nullopt},    // a "$" that ends the name offers no alternative
+        {L"style$height", V1_2, 5.0},     // its own value: no alternative is tried
+        {L"other$width", V1_2, 2.0},      // the style prefix dropped
+        {L"a$b.c", V1_1, 3.0},            // then, before 1.2, the import prefix dropped
+        {L"a$b.c", V1_2, std::nullopt},   // not from 1.2 on
+        {L"b.c", V1_1, std::nullopt},     // no "$": the first alternative ends the search
+        {L"height$", V1_1, std::nullopt}, // a "$" that ends the name offers no alternative
         {L"missing", V1_1, std::nullopt},
     };
     for (const Case& c : cases)

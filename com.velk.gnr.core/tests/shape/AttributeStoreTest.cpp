@@ -1,7 +1,7 @@
 #include "shapeattributes/AttributeStore.h"
+#include "shapeattributes/MapAttributeStore.h"
 #include "values/GCArray.h"
 #include "values/OperandStack.h"
-#include "shapeattributes/MapAttributeStore.h"
 
 #include <gtest/gtest.h>
 

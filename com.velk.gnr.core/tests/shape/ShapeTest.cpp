@@ -1,7 +1,7 @@
 #include "util/tests/mesh/MeshTestSupport.h"
 
-#include "shape/Shape.h"
 #include "shape/DefaultGeometry.h"
+#include "shape/Shape.h"
 
 #include "util/Geometry.h"
 

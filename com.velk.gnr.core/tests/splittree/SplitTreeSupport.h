@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shape/SplitNode.h"
 #include "builtins/SplitNodeBuiltins.h"
 #include "gnrtest/FakeOperationContext.h"
 #include "shape/Shape.h"
+#include "shape/SplitNode.h"
 
 #include <memory>
 #include <vector>

@@ -66,19 +66,19 @@ const srb::MethodInfo& method(const srb::ClassInfo& info, const std::string& nam
 
 TEST(SrbasmAnnotations, FileAndMethodAnnotationsReadBack) {
     auto info = read(fixture("every_kind")->build());
-    EXPECT_EQ(readAnnotations(*info, info->attributes),
-              (std::vector<ReadAnnotation>{
-                  {"@_VERSION", {"s srlc=1.19", "s srl=2019.0"}},
-                  {"_$IMPORTS",
-                   {"s fullPrefix=imp", "s path=/proj/rules/imp.srl", "s fullPrefix=a.b", "s path=/other/rules/ab.srl"}},
-                  {"@Hint", {"s k=x", "b =1", "f =2.5"}},
-              }));
-    EXPECT_EQ(readAnnotations(*info, method(*info, "Style$label").attributes),
-              (std::vector<ReadAnnotation>{
-                  {"_$ATTR", {}},
-                  {"$Order", {"f =1"}},
-                  {"$Group", {"s =G", "s =H", "f =2"}},
-              }));
+    EXPECT_EQ(
+        readAnnotations(*info, info->attributes),
+        (std::vector<ReadAnnotation>{
+            {"@_VERSION", {"s srlc=1.19", "s srl=2019.0"}},
+            {"_$IMPORTS",
+             {"s fullPrefix=imp", "s path=/proj/rules/imp.srl", "s fullPrefix=a.b", "s path=/other/rules/ab.srl"}},
+            {"@Hint", {"s k=x", "b =1", "f =2.5"}},
+        }));
+    EXPECT_EQ(readAnnotations(*info, method(*info, "Style$label").attributes), (std::vector<ReadAnnotation>{
+                                                                                   {"_$ATTR", {}},
+                                                                                   {"$Order", {"f =1"}},
+                                                                                   {"$Group", {"s =G", "s =H", "f =2"}},
+                                                                               }));
     EXPECT_EQ(readAnnotations(*info, method(*info, "Style$on").attributes),
               (std::vector<ReadAnnotation>{{"_$ATTR", {}}, {"@Range", {"f min=0"}}}));
     EXPECT_EQ(readAnnotations(*info, method(*info, "Style$imp$Roof").attributes),
@@ -91,8 +91,7 @@ TEST(SrbasmAnnotations, FileAndMethodAnnotationsReadBack) {
 TEST(SrbasmAnnotations, WorkedExampleAttributeCarriesRangeAndOrder) {
     auto info = read(workedExample()->build());
     EXPECT_EQ(readAnnotations(*info, method(*info, "Default$height").attributes),
-              (std::vector<ReadAnnotation>{
-                  {"_$ATTR", {}}, {"@Range", {"f min=0", "f max=20"}}, {"$Order", {"f =1"}}}));
+              (std::vector<ReadAnnotation>{{"_$ATTR", {}}, {"@Range", {"f min=0", "f max=20"}}, {"$Order", {"f =1"}}}));
     EXPECT_EQ(readAnnotations(*info, method(*info, "Default$Lot").attributes),
               (std::vector<ReadAnnotation>{{"_$RULE", {}}, {"$StartRule", {}}}));
 }

@@ -45,9 +45,8 @@ const std::vector<Case>& cases() {
          {"method Default$T()V", "at offset 0", "empty operand stack"}},
         {"wrong selector type for a built-in",
          [] {
-             return oneRule([](Code& c) {
-                 c.selector("SplitAxis", "x").splitRoot().builtin("comp", "(CompSelector,SN)V");
-             });
+             return oneRule(
+                 [](Code& c) { c.selector("SplitAxis", "x").splitRoot().builtin("comp", "(CompSelector,SN)V"); });
          },
          {"method Default$T()V", "at offset 7", "expected CompSelector, found SplitAxis"}},
         {"float arithmetic on ints",
@@ -201,10 +200,14 @@ const std::vector<Case>& cases() {
         {"class name ending in String",
          [] { return std::make_unique<RuleFile>("rules/MyString"); },
          {"class name rules/MyString ends in String"}},
-        {"class name ending in FloatArray", [] { return std::make_unique<RuleFile>("x/FloatArray"); },
+        {"class name ending in FloatArray",
+         [] { return std::make_unique<RuleFile>("x/FloatArray"); },
          {"ends in FloatArray"}},
-        {"class name ending in BoolArray", [] { return std::make_unique<RuleFile>("BoolArray"); }, {"ends in BoolArray"}},
-        {"class name ending in StringArray", [] { return std::make_unique<RuleFile>("a/StringArray"); },
+        {"class name ending in BoolArray",
+         [] { return std::make_unique<RuleFile>("BoolArray"); },
+         {"ends in BoolArray"}},
+        {"class name ending in StringArray",
+         [] { return std::make_unique<RuleFile>("a/StringArray"); },
          {"ends in String"}},
         {"class name of a built-ins class",
          [] { return std::make_unique<RuleFile>("com/velk/rules/Builtins"); },

@@ -10,7 +10,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes codeOfT(RuleFile& file) { return codeOf(*read(file.build()), "Default$T"); }
+Bytes codeOfT(RuleFile& file) {
+    return codeOf(*read(file.build()), "Default$T");
+}
 
 Bytes filler(Code& c, int pairs) {
     // dconst_0, pop2: two bytes each.
@@ -31,10 +33,14 @@ TEST(SrbasmEncoding, PushIntUsesAFormThatMeansTheValueEverywhere) {
         bool pooled;  // ldc of an Integer entry
     };
     const std::vector<Case> cases = {
-        {-1, {0x02}, false},          {5, {0x08}, false},
-        {6, {0x10, 0x06}, false},     {127, {0x10, 0x7F}, false},
-        {128, {0x11, 0x00, 0x80}, false}, {200, {0x11, 0x00, 0xC8}, false},
-        {32767, {0x11, 0x7F, 0xFF}, false}, {40000, {0x12}, true},
+        {-1, {0x02}, false},
+        {5, {0x08}, false},
+        {6, {0x10, 0x06}, false},
+        {127, {0x10, 0x7F}, false},
+        {128, {0x11, 0x00, 0x80}, false},
+        {200, {0x11, 0x00, 0xC8}, false},
+        {32767, {0x11, 0x7F, 0xFF}, false},
+        {40000, {0x12}, true},
         {-5, {0x12}, true},
     };
     for (const Case& c : cases) {
@@ -138,7 +144,6 @@ TEST(SrbasmEncoding, FarForwardJumpsAreWidened) {
     EXPECT_EQ(Bytes(code.begin(), code.begin() + 4), (Bytes{0x04, 0x99, 0x00, 0x08}));
     EXPECT_EQ(code[4], 0xC8);
     EXPECT_EQ(s4(code, 5), 9 + 40000 - 4);
-
 }
 
 TEST(SrbasmEncoding, ForwardJumpAtTheSignedLimitStaysShort) {
@@ -210,8 +215,7 @@ TEST(SrbasmEncoding, FloatsAndLocalsUseTheirOwnInstructions) {
     c.load(a).dup().add().store(b).load(b).pop().pushBool(true).store(flag).load(a).ret();
     auto info = read(file->build());
     // Slots: a 0-1, s 2, b 3-4, c 5. dload_0 dup2 dadd dstore_3 dload_3 pop2 iconst_1 istore 5 dload_0 dreturn
-    EXPECT_EQ(codeOf(*info, "Default$f"),
-              (Bytes{0x26, 0x5C, 0x63, 0x4A, 0x29, 0x58, 0x04, 0x36, 0x05, 0x26, 0xAF}));
+    EXPECT_EQ(codeOf(*info, "Default$f"), (Bytes{0x26, 0x5C, 0x63, 0x4A, 0x29, 0x58, 0x04, 0x36, 0x05, 0x26, 0xAF}));
     EXPECT_EQ(b.slot(), 3);
     EXPECT_EQ(flag.slot(), 5);
 }

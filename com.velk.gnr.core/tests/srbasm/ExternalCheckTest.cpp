@@ -35,8 +35,8 @@ Outcome run(const gnrtest::TempDir& dir, const std::string& command) {
 std::string write(const gnrtest::TempDir& dir, const std::string& name, RuleFile& file) {
     const std::string path = (dir / (name + ".class")).string();
     const std::vector<std::uint8_t> bytes = file.build();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -71,7 +71,8 @@ TEST_F(SrbasmExternalCheck, EveryFixtureIsAcceptedByJavapAndTheVerifier) {
     EXPECT_EQ(verified.status, 0) << verified.output;
     EXPECT_EQ(verified.output.find("FAIL"), std::string::npos) << verified.output;
     std::size_t ok = 0;
-    for (std::size_t at = verified.output.find("OK "); at != std::string::npos; at = verified.output.find("OK ", at + 1))
+    for (std::size_t at = verified.output.find("OK "); at != std::string::npos;
+         at = verified.output.find("OK ", at + 1))
         ++ok;
     EXPECT_EQ(ok, fixtures().size()) << verified.output;
 }

@@ -91,9 +91,13 @@ std::unique_ptr<RuleFile> everyKind() {
         c.pushInt(2).newVector(VT::IntVec, 1).pop().pop();
         c.ret();
     }
-    start.code().pushFloat(1).pushString(u"n").pushBool(false).call(rule).successor(rule, [](Code& c) {
-        c.pushFloat(1).pushNull().pushBool(true);
-    }).ret();
+    start.code()
+        .pushFloat(1)
+        .pushString(u"n")
+        .pushBool(false)
+        .call(rule)
+        .successor(rule, [](Code& c) { c.pushFloat(1).pushNull().pushBool(true); })
+        .ret();
     return file;
 }
 
@@ -103,13 +107,15 @@ const std::vector<Fixture>& fixtures() {
     static const std::vector<Fixture> all = {
         {"worked_example", workedExample},
         {"every_kind", everyKind},
-        {"int_constants", [] {
+        {"int_constants",
+         [] {
              return oneRule([](Code& c) {
                  for (std::int32_t v : {-1, 5, 6, 127, 128, 200, 32767, 40000, -5})
                      c.pushInt(v).pop();
              });
          }},
-        {"far_jumps", [] {
+        {"far_jumps",
+         [] {
              return oneRule([](Code& c) {
                  Label back = c.label(), far = c.label(), end = c.label();
                  c.bind(back);
@@ -123,7 +129,8 @@ const std::vector<Fixture>& fixtures() {
                  c.bind(end);
              });
          }},
-        {"switches_and_near_branches", [] {
+        {"switches_and_near_branches",
+         [] {
              return oneRule([](Code& c) {
                  Label a = c.label(), b = c.label(), d = c.label(), again = c.label();
                  c.pushInt(1).tableSwitch(0, {a, b}, d);
@@ -133,13 +140,15 @@ const std::vector<Fixture>& fixtures() {
                  c.pushBool(false).jumpIf(again);
              });
          }},
-        {"no_version", [] {
+        {"no_version",
+         [] {
              auto file = std::make_unique<RuleFile>();
              file->versions(std::nullopt, std::nullopt);
              file->rule("A").code().ret();
              return file;
          }},
-        {"hand_written_init", [] {
+        {"hand_written_init",
+         [] {
              auto file = std::make_unique<RuleFile>();
              auto& a = file->attr("a", {VT::Float});
              a.code().pushFloat(2).ret();

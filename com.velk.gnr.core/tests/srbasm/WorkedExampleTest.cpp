@@ -1,8 +1,8 @@
 #include "SrbasmFixtures.h"
 
 #include "rulefile/Annotation.h"
-#include "rulefile/BuiltinSignatureIndex.h"
 #include "rulefile/Attribute.h"
+#include "rulefile/BuiltinSignatureIndex.h"
 #include "rulefile/ConstantPool.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,8 @@ int entryIndex(const srb::ClassInfo& info, const std::string& name, const std::s
     return -1;
 }
 
-std::vector<std::string> annotationNames(const srb::ClassInfo& info, const std::vector<std::unique_ptr<srb::Attribute>>& attributes) {
+std::vector<std::string> annotationNames(const srb::ClassInfo& info,
+                                         const std::vector<std::unique_ptr<srb::Attribute>>& attributes) {
     std::vector<std::string> names;
     for (const auto& attribute : attributes) {
         const auto* annotations = dynamic_cast<const srb::AttributeRuntimeVisibleAnnotations*>(attribute.get());
@@ -114,8 +115,8 @@ TEST(SrbasmWorkedExample, PoolAndCodeAgreeWithThePinnedListing) {
         EXPECT_NE(dynamic_cast<const srb::CPEFieldRef*>(info->constantPool->find(index)), nullptr) << index;
     for (int index : {8, 12, 16, 19, 22, 25, 28, 31, 38, 42, 47, 51, 61, 71, 75, 79, 86, 90})
         EXPECT_NE(dynamic_cast<const srb::CPEMethodRef*>(info->constantPool->find(index)), nullptr) << index;
-    for (const Method* m : {file->find("Default$Lot", "()V"), file->find("Default$Roof", "()V"),
-                            file->find("Default$_$r_Lot$1", "()V")})
+    for (const Method* m :
+         {file->find("Default$Lot", "()V"), file->find("Default$Roof", "()V"), file->find("Default$_$r_Lot$1", "()V")})
         EXPECT_EQ(file->entryIndex(*m), m->name() == "Default$Lot" ? 19 : m->name() == "Default$Roof" ? 28 : 25);
 
     // The built-ins link to these ids.
@@ -136,18 +137,26 @@ TEST(SrbasmWorkedExample, PoolAndCodeAgreeWithThePinnedListing) {
     const std::vector<Body> bodies = {
         {"_$init",
          {0x12, 32, 0xB8, 0, 38, 0x0E, 0x97, 0x9A, 0, 11, 0x12, 32, 0xB8, 0, 12, 0xB8, 0, 42, 0xB1},
-         4, 0, {}},
+         4,
+         0,
+         {}},
         {"Default$height", {0x14, 0, 43, 0xAF}, 2, 0, {}},
         {"Default$count",
-         {0x0E, 0x49, 0x28, 0x26, 0x98, 0x9C, 0, 17, 0x28, 0xB8, 0, 47, 0x58, 0x28, 0x0F, 0x63, 0x49,
-          0xC8, 0xFF, 0xFF, 0xFF, 0xF1, 0x28, 0xAF},
-         4, 4, {"n D 0", "i D 2"}},
+         {0x0E, 0x49, 0x28, 0x26, 0x98, 0x9C, 0,    17,   0x28, 0xB8, 0,    47,
+          0x58, 0x28, 0x0F, 0x63, 0x49, 0xC8, 0xFF, 0xFF, 0xFF, 0xF1, 0x28, 0xAF},
+         4,
+         4,
+         {"n D 0", "i D 2"}},
         {"Default$Lot",
-         {0x14, 0, 43, 0xB8, 0, 51, 0xB2, 0, 57, 0x03, 0xB8, 0, 61,                   // 0..12
-          0x59, 0xB2, 0, 67, 0x0E, 0x04, 0x03, 0xB8, 0, 71, 0x59, 0x11, 0, 22, 0xB8, 0, 75, 0xB8, 0, 79, // 13..32
-          0x59, 0xB2, 0, 82, 0x0E, 0x04, 0x03, 0xB8, 0, 71, 0x59, 0x11, 0, 25, 0xB8, 0, 75, 0xB8, 0, 79, // 33..52
-          0xB8, 0, 86, 0xB1},
-         8, 0, {}},
+         {0x14, 0,    43, 0xB8, 0,    51,   0xB2, 0,    57, 0x03, 0xB8, 0,    61, // 0..12
+          0x59, 0xB2, 0,  67,   0x0E, 0x04, 0x03, 0xB8, 0,  71,   0x59, 0x11, 0,
+          22,   0xB8, 0,  75,   0xB8, 0,    79, // 13..32
+          0x59, 0xB2, 0,  82,   0x0E, 0x04, 0x03, 0xB8, 0,  71,   0x59, 0x11, 0,
+          25,   0xB8, 0,  75,   0xB8, 0,    79, // 33..52
+          0xB8, 0,    86, 0xB1},
+         8,
+         0,
+         {}},
         {"Default$_$r_Lot$0", {0x11, 0, 28, 0x05, 0xB8, 0, 90, 0xB1}, 2, 0, {}},
         {"Default$_$r_Lot$1", {0x11, 0, 31, 0x05, 0xB8, 0, 90, 0xB1}, 2, 0, {}},
         {"Default$Roof", {0xB1}, 0, 0, {}},
@@ -165,8 +174,8 @@ TEST(SrbasmWorkedExample, PoolAndCodeAgreeWithThePinnedListing) {
         EXPECT_EQ(code.max_locals, b.maxLocals);
         std::vector<std::string> locals;
         for (const auto& local : code.localVariableTable->entries)
-            locals.push_back(poolText(*info, local->name_index) + " " + poolText(*info, local->descriptor_index) +
-                             " " + std::to_string(local->index));
+            locals.push_back(poolText(*info, local->name_index) + " " + poolText(*info, local->descriptor_index) + " " +
+                             std::to_string(local->index));
         EXPECT_EQ(locals, b.locals);
     }
 }
@@ -227,7 +236,8 @@ TEST(SrbasmWorkedExample, ReadsBackThroughTheRuleFileReader) {
 TEST(SrbasmWorkedExample, VersionAnnotationCarriesCompilerAndLanguageVersion) {
     auto info = read(workedExample()->build());
     const auto& annotations = dynamic_cast<const srb::AttributeRuntimeVisibleAnnotations&>(*info->attributes.at(0));
-    const srb::AnnotationInfo& version = *annotations.annotations.at(0)->elementValuePairs.at(0)->values.at(0)->annotation;
+    const srb::AnnotationInfo& version =
+        *annotations.annotations.at(0)->elementValuePairs.at(0)->values.at(0)->annotation;
     ASSERT_EQ(version.elementValuePairs.size(), 6u);
     const char* keys[] = {"name", "types", "names", "bvals", "dvals", "svals"};
     for (std::size_t i = 0; i < 6; ++i)

@@ -63,7 +63,8 @@ std::string decodeFailure(const std::function<void()>& action) {
 }
 
 TEST(Descriptor, MalformedDescriptorsFailWithoutReadingPastTheText) {
-    for (const std::string descriptor : {"Q", "(Q)V", "(D", "D)V", "(D)", "(Lfoo)V", "()Lcom/velk/gc/Comp", "(D)[", ""}) {
+    for (const std::string descriptor :
+         {"Q", "(Q)V", "(D", "D)V", "(D)", "(Lfoo)V", "()Lcom/velk/gc/Comp", "(D)[", ""}) {
         SCOPED_TRACE(descriptor);
         EXPECT_EQ(decodeFailure([&] { srb::decodeMethodTypes(descriptor); }),
                   "SRB error. decodeType() failed, desc was " + descriptor);
@@ -122,7 +123,8 @@ TEST(Descriptor, MalformedDescriptorsStopLoadingWhereDecoded) {
             HandClass file;
             const std::string descriptor = place.write(file, m);
             if (place.fails) {
-                EXPECT_EQ(decodeFailure([&] { file.load(); }), "SRB error. decodeType() failed, desc was " + descriptor);
+                EXPECT_EQ(decodeFailure([&] { file.load(); }),
+                          "SRB error. decodeType() failed, desc was " + descriptor);
             } else {
                 std::shared_ptr<srb::SRB> srb;
                 ASSERT_NO_THROW(srb = file.load());

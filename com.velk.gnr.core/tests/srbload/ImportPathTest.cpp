@@ -48,16 +48,16 @@ TEST(ImportPath, PrefixesAndPaths) {
         std::wstring expected;
     };
     const std::vector<Case> cases = {
-        {&plain, L""},      // no "$"
-        {&lot, L""},        // one "$"
-        {&seq, L""},        // _$r_Lot: the only "$" of the middle part is the prefix's own
-        {&bareFn, L""},     // _$f_ with no further "$"
-        {&roof, L"proj"},   // imp
+        {&plain, L""},       // no "$"
+        {&lot, L""},         // one "$"
+        {&seq, L""},         // _$r_Lot: the only "$" of the middle part is the prefix's own
+        {&bareFn, L""},      // _$f_ with no further "$"
+        {&roof, L"proj"},    // imp
         {&roofSeq, L"proj"}, // _$r_imp$Roof: imp
-        {&fn, L"proj"},     // _$f_imp$g: imp
-        {&ab, L"other"},    // a$b looked up as a.b
-        {&rel, L""},        // no leading "/"
-        {&flat, L""},       // no second "/"
+        {&fn, L"proj"},      // _$f_imp$g: imp
+        {&ab, L"other"},     // a$b looked up as a.b
+        {&rel, L""},         // no leading "/"
+        {&flat, L""},        // no second "/"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method->name());

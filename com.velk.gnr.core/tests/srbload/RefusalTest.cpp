@@ -32,8 +32,10 @@ TEST(Refusal, ErrorsJoinedByLineFeedsInUtf8) {
          {"first", "second"},
          "SRB error. Non-recognized builtin method 'first()V'.\nNon-recognized builtin method 'second()V'."},
         {"non-ASCII text",
-         {"pr\xC3\xBC" "fe\xE2\x82\xAC"},
-         "SRB error. Non-recognized builtin method 'pr\xC3\xBC" "fe\xE2\x82\xAC()V'."},
+         {"pr\xC3\xBC"
+          "fe\xE2\x82\xAC"},
+         "SRB error. Non-recognized builtin method 'pr\xC3\xBC"
+         "fe\xE2\x82\xAC()V'."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

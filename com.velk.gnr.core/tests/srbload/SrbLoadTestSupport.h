@@ -30,7 +30,7 @@ public:
     struct Arg {
         char type; // the character written in "types"
         std::string key;
-        std::string text; // for 's'
+        std::string text;  // for 's'
         double number = 0; // for 'f'
         bool flag = false; // for 'b'
     };

@@ -1,7 +1,7 @@
 // The default shader and the material defaults switch once per process, so these tests run in an
 // executable of their own; each test runs in a fresh process.
-#include "material/MaterialAttributes.h"
 #include "gnrtest/BuiltinShaderSeam.h"
+#include "material/MaterialAttributes.h"
 #include "material/MaterialImpl.h"
 #include "runtime/BuiltinShader.h"
 #include "shape/Shape.h"

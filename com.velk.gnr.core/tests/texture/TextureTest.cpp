@@ -94,9 +94,9 @@ TEST(TextureBuilderTest, FreshBuilderAttributes) {
     EXPECT_EQ(t->getFormat(), Texture::RGBA8);
     EXPECT_TRUE(t->isValid());
     EXPECT_EQ(t->getURI()->getText(), L"memory://1/t.raw");
-    EXPECT_EQ(t->getKeys(), (std::vector<std::wstring>{L"width", L"height", L"bytesPerPixel", L"depth", L"format",
-                                                       L"offset", L"scale", L"noDataValue", L"geoTransform", L"unit",
-                                                       L"projectionRef"}));
+    EXPECT_EQ(t->getKeys(),
+              (std::vector<std::wstring>{L"width", L"height", L"bytesPerPixel", L"depth", L"format", L"offset",
+                                         L"scale", L"noDataValue", L"geoTransform", L"unit", L"projectionRef"}));
     EXPECT_EQ(t->getType(L"scale"), gnr::Attributable::PT_FLOAT_ARRAY);
     EXPECT_EQ(t->getType(L"unit"), gnr::Attributable::PT_STRING);
 }
@@ -113,8 +113,8 @@ TEST(TextureBuilderTest, SettersAndRejections) {
     EXPECT_EQ(first->getFloatArray(L"noDataValue"), std::vector<double>(3, std::numeric_limits<double>::max()));
 
     // The unit stays for the next texture; createTextureAndReset clears it afterwards.
-    const auto second = builder.createTextureAndReset(gnrx::URI::create(L"memory://1/b"), 1, 1, Texture::GREY8,
-                                                      pixels(1));
+    const auto second =
+        builder.createTextureAndReset(gnrx::URI::create(L"memory://1/b"), 1, 1, Texture::GREY8, pixels(1));
     EXPECT_EQ(second->getString(L"unit"), std::wstring(31, L'm'));
     const auto third = builder.createTexture(gnrx::URI::create(L"memory://1/c"), 1, 1, Texture::GREY8, pixels(1));
     EXPECT_EQ(third->getString(L"unit"), L"");
@@ -128,14 +128,10 @@ TEST(TextureBuilderTest, SettersAndRejections) {
     EXPECT_EQ(accented->getString(L"projectionRef"), L"EPSG:4326 \u00b0");
 
     const std::vector<std::function<void()>> rejected = {
-        [&] { builder.setBool(L"width", true); },
-        [&] { builder.setInt(L"width", 1); },
-        [&] { builder.setFloat(L"scale", 1); },
-        [&] { builder.setString(L"format", L"RGB8"); },
-        [&] { builder.setBoolArray(L"x", {}); },
-        [&] { builder.setIntArray(L"x", {}); },
-        [&] { builder.setFloatArray(L"unit", {1}); },
-        [&] { builder.setStringArray(L"x", {}); },
+        [&] { builder.setBool(L"width", true); },     [&] { builder.setInt(L"width", 1); },
+        [&] { builder.setFloat(L"scale", 1); },       [&] { builder.setString(L"format", L"RGB8"); },
+        [&] { builder.setBoolArray(L"x", {}); },      [&] { builder.setIntArray(L"x", {}); },
+        [&] { builder.setFloatArray(L"unit", {1}); }, [&] { builder.setStringArray(L"x", {}); },
         [&] { builder.setBlindData(L"x", nullptr); },
     };
     for (std::size_t i = 0; i < rejected.size(); ++i)
@@ -292,8 +288,8 @@ TEST(TextureImplConcurrency, CachedReadsGiveTheSameReferences) {
             ready.fetch_add(1);
             while (ready.load() < 8) {
             }
-            seen[i] = {&t->getString(L"format"), &t->getString(L"unit"), &t->getString(L"projectionRef"),
-                       &t->getFloatArray(L"scale"),
+            seen[i] = {&t->getString(L"format"),           &t->getString(L"unit"),
+                       &t->getString(L"projectionRef"),    &t->getFloatArray(L"scale"),
                        &t->getFloatArray(L"geoTransform"), t->getBuffer()};
         });
     }

@@ -26,7 +26,8 @@ struct ParseCase {
 TEST(URIParse, TableOfTexts) {
     const std::vector<ParseCase> cases = {
         // Backslashes become slashes; a drive path loses the leading slash in the native path.
-        {L"file:/C:\\data\\city.obj", true, false, L"file:/C:/data/city.obj", L"file", L"", L"C:/data/city.obj", L".obj", L"city"},
+        {L"file:/C:\\data\\city.obj", true, false, L"file:/C:/data/city.obj", L"file", L"", L"C:/data/city.obj",
+         L".obj", L"city"},
         {L"file:/home/u/a.obj", true, false, L"file:/home/u/a.obj", L"file", L"", L"/home/u/a.obj", L".obj", L"a"},
         {L"file:/a/./b/./c.obj", true, false, L"file:/a/b/c.obj", L"file", L"", L"/a/b/c.obj", L".obj", L"c"},
         // "/./" is collapsed in one pass over non-overlapping occurrences.
@@ -47,20 +48,27 @@ TEST(URIParse, TableOfTexts) {
         // A malformed percent sequence is rejected by the parser: the text stays.
         {L"file:/a%zz.obj", false, false, L"file:/a%zz.obj", L"", L"", L"", L"", L""},
         // Composite URIs.
-        {L"rpk:file:/C:/a.rpk!/rules/main.srb", true, true, L"rpk:file:/C:/a.rpk!/rules/main.srb", L"rpk", L"", L"/rules/main.srb", L".srb", L"main"},
-        {L"zip:rpk:file:/a.rpk!/b.zip!/c.obj", true, true, L"zip:rpk:file:/a.rpk!/b.zip!/c.obj", L"zip", L"", L"/c.obj", L".obj", L"c"},
-        {L"zip:file:/a.zip!/models/a%20b.obj", true, true, L"zip:file:/a.zip!/models/a%20b.obj", L"zip", L"", L"/models/a b.obj", L".obj", L"a b"},
+        {L"rpk:file:/C:/a.rpk!/rules/main.srb", true, true, L"rpk:file:/C:/a.rpk!/rules/main.srb", L"rpk", L"",
+         L"/rules/main.srb", L".srb", L"main"},
+        {L"zip:rpk:file:/a.rpk!/b.zip!/c.obj", true, true, L"zip:rpk:file:/a.rpk!/b.zip!/c.obj", L"zip", L"", L"/c.obj",
+         L".obj", L"c"},
+        {L"zip:file:/a.zip!/models/a%20b.obj", true, true, L"zip:file:/a.zip!/models/a%20b.obj", L"zip", L"",
+         L"/models/a b.obj", L".obj", L"a b"},
         // The nested part is invalid: not composite, and the text loses the nested part.
-        {L"rpk:file:rel.rpk!/rules/main.srb", true, false, L"rpk:/rules/main.srb", L"rpk", L"", L"/rules/main.srb", L".srb", L"main"},
+        {L"rpk:file:rel.rpk!/rules/main.srb", true, false, L"rpk:/rules/main.srb", L"rpk", L"", L"/rules/main.srb",
+         L".srb", L"main"},
         // "!" without ":" is parsed whole.
         {L"abc!def", false, false, L"abc!def", L"", L"", L"", L"", L""},
-        {L"file:/C:/x.obj?width=4&height=2#off=8&len=16", true, false, L"file:/C:/x.obj?width=4&height=2#off=8&len=16", L"file", L"", L"C:/x.obj", L".obj", L"x"},
-        {L"unc://server/share/a.obj", true, false, L"unc://server/share/a.obj", L"unc", L"server", L"/share/a.obj", L".obj", L"a"},
+        {L"file:/C:/x.obj?width=4&height=2#off=8&len=16", true, false, L"file:/C:/x.obj?width=4&height=2#off=8&len=16",
+         L"file", L"", L"C:/x.obj", L".obj", L"x"},
+        {L"unc://server/share/a.obj", true, false, L"unc://server/share/a.obj", L"unc", L"server", L"/share/a.obj",
+         L".obj", L"a"},
         {L"memory://1f/400.obj", true, false, L"memory://1f/400.obj", L"memory", L"1f", L"/400.obj", L".obj", L"400"},
         {L"builtin:cube", true, false, L"builtin:cube", L"builtin", L"", L"cube", L"", L"cube"},
         // Decoded parts; the text stays encoded.
         {L"file:/%C3%A4.obj", true, false, L"file:/%C3%A4.obj", L"file", L"", L"/\u00e4.obj", L".obj", L"\u00e4"},
-        {L"file:/C:%5Cmy%20data%5Ca.obj", true, false, L"file:/C:%5Cmy%20data%5Ca.obj", L"file", L"", L"C:\\my data\\a.obj", L".obj", L"a"},
+        {L"file:/C:%5Cmy%20data%5Ca.obj", true, false, L"file:/C:%5Cmy%20data%5Ca.obj", L"file", L"",
+         L"C:\\my data\\a.obj", L".obj", L"a"},
         // Last element rules: a trailing separator gives ".", and "." / ".." have no extension.
         {L"file:/dir/", true, false, L"file:/dir/", L"file", L"", L"/dir/", L"", L"."},
         {L"file:/a/..", true, false, L"file:/a/..", L"file", L"", L"/a/..", L"", L".."},

@@ -426,8 +426,7 @@ TEST(URIUtilsMemory, ParseErrors) {
         // a key anchored below a memory URI
         {URI::create(L"memory://1a/10.usdz/ffffffff.png"),
          "memory URI: path must be the memory block size and an extension", false},
-        {URI::create(L"memory://1a/10.obj/"), "memory URI: path must be the memory block size and an extension",
-         false},
+        {URI::create(L"memory://1a/10.obj/"), "memory URI: path must be the memory block size and an extension", false},
         {URI::create(L"memory://1a/sub%5Cffff.png"), "memory URI: path must be the memory block size and an extension",
          false},
         {URI::create(L"memory://10000000000000000/10"), "stoull argument out of range", true},

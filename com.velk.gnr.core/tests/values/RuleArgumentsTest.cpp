@@ -22,7 +22,7 @@ using srb::RuleArguments;
 struct Entry {
     Entry(std::int32_t tag, double number, std::wstring text = {}) : tag(tag), number(number), text(std::move(text)) {}
     std::int32_t tag;
-    double number; // an integer or a float
+    double number;     // an integer or a float
     std::wstring text; // a reference's string
 };
 
@@ -63,8 +63,8 @@ TEST(RuleArguments, TakenEntriesComeBackInOrderAndLeaveTheRestOfTheStack) {
         {},
         {{F, 1.5}},
         {{I, -7}, {F, -0.0}, {I, 2147483647}, {F, nan}},                // four plain: in place
-        {{F, 1}, {F, 2}, {F, 3}, {F, 4}, {I, 5}},                         // five: a stack of their own
-        {{F, 2.5}, {R, 0, L"s"}},                                         // a reference
+        {{F, 1}, {F, 2}, {F, 3}, {F, 4}, {I, 5}},                       // five: a stack of their own
+        {{F, 2.5}, {R, 0, L"s"}},                                       // a reference
         {{R, 0, L"a"}, {I, -2147483647 - 1}, {R, 0, L"b"}, {F, 1e300}}, // mixed
     };
     const std::vector<Entry> below = {{I, 3}, {F, 0.25}, {R, 0, L"below"}, {I, 9}};

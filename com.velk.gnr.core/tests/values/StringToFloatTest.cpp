@@ -35,16 +35,45 @@ void expectValue(const std::wstring& text, double expected) {
 TEST(StringToFloat, WholeTextsAndTheirLeadingDigits) {
     const std::vector<Case> cases = {
         // the whole text is a number
-        {L"1", 1.0}, {L"2e3", 2000.0}, {L"1e3", 1000.0}, {L"-2.5", -2.5}, {L"+.5", 0.5}, {L"5.", 5.0},
-        {L"1E-2", 0.01}, {L" 7\t", 7.0}, {L" 7 ", 7.0}, {L" 3.5 ", 3.5}, {L"\n\v\f\r3.5 \r\n", 3.5}, {L"INF", INF},
-        {L"-Infinity", -INF}, {L"inf", INF}, {L"0.1", 0.1}, {L"12.5", 12.5},
+        {L"1", 1.0},
+        {L"2e3", 2000.0},
+        {L"1e3", 1000.0},
+        {L"-2.5", -2.5},
+        {L"+.5", 0.5},
+        {L"5.", 5.0},
+        {L"1E-2", 0.01},
+        {L" 7\t", 7.0},
+        {L" 7 ", 7.0},
+        {L" 3.5 ", 3.5},
+        {L"\n\v\f\r3.5 \r\n", 3.5},
+        {L"INF", INF},
+        {L"-Infinity", -INF},
+        {L"inf", INF},
+        {L"0.1", 0.1},
+        {L"12.5", 12.5},
         // an exponent without digits ends the number; the leading digits remain
         {L"1e", 1.0},
         // only the leading spaces and digits
-        {L"12abc", 12.0}, {L"3.5kg", 3.0}, {L"1.5abc", 1.0}, {L"1,5", 1.0}, {L"  42x", 42.0}, {L"7 8", 7.0},
+        {L"12abc", 12.0},
+        {L"3.5kg", 3.0},
+        {L"1.5abc", 1.0},
+        {L"1,5", 1.0},
+        {L"  42x", 42.0},
+        {L"7 8", 7.0},
         // none
-        {L"x", NaN}, {L"-4x", NaN}, {L"-5abc", NaN}, {L"-x", NaN}, {L"", NaN}, {L"   ", NaN}, {L"\t12abc", NaN},
-        {L".", NaN}, {L"e5", NaN}, {L"abc", NaN}, {L"\u00A012", NaN}, {L"\u0663", NaN}, {L"1\u00A0", 1.0},
+        {L"x", NaN},
+        {L"-4x", NaN},
+        {L"-5abc", NaN},
+        {L"-x", NaN},
+        {L"", NaN},
+        {L"   ", NaN},
+        {L"\t12abc", NaN},
+        {L".", NaN},
+        {L"e5", NaN},
+        {L"abc", NaN},
+        {L"\u00A012", NaN},
+        {L"\u0663", NaN},
+        {L"1\u00A0", 1.0},
     };
     for (const Case& c : cases)
         expectValue(c.text, c.value);

@@ -118,7 +118,8 @@ GLRenderer::~GLRenderer() {
     const std::uint64_t queued = getQueueSize();
     if (queued != 0) {
         if (!mAborted.load())
-            std::cerr << "GLRenderer::~GLRenderer" << ": mQueue has size " << getQueueSize()
+            std::cerr << "GLRenderer::~GLRenderer"
+                      << ": mQueue has size " << getQueueSize()
                       << ", going to delete entries - might leak internal resources." << std::endl;
         clearQueue();
     }
@@ -218,8 +219,8 @@ void GLRenderer::relocateGroupEntries(std::uint64_t handle, float dx, float dy, 
 }
 
 void GLRenderer::applyAddEntry(StateTracker& tracker, const RenderOptions& options, RenderHandle& handle,
-                               const std::shared_ptr<GLMesh>& mesh, const util::Material& material,
-                               const float* matrix, int faces) {
+                               const std::shared_ptr<GLMesh>& mesh, const util::Material& material, const float* matrix,
+                               int faces) {
     std::unique_ptr<RenderMaterial> rm = makeRenderMaterial(tracker, options, material);
     const util::BuiltinMaterialKeys& keys = util::BuiltinMaterialKeys::get(material.getOwnValues());
     const std::wstring* name = material.getStrings(keys[util::BuiltinMaterialKeys::NAME]);

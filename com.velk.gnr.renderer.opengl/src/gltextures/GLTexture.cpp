@@ -79,8 +79,8 @@ void GLTexture::upload(StateTracker& tracker, const RenderOptions& options, cons
     gl().BindTexture(GL_TEXTURE_2D, name);
 
     const bool compress = !options.disableTextureCompression && key.compressible != 0;
-    const TextureSize size = targetTextureSize(key.width, key.height, options, key.compressible != 0,
-                                               currentTextureCaps());
+    const TextureSize size =
+        targetTextureSize(key.width, key.height, options, key.compressible != 0, currentTextureCaps());
     const auto w = static_cast<GLsizei>(size.width);
     const auto h = static_cast<GLsizei>(size.height);
     std::unique_ptr<std::uint8_t[]> scaled;

@@ -36,7 +36,8 @@ public:
     // Makes this texture the slot's map in the current program: texture unit `slot`, the slot's
     // coordinate array enabled, its UV-set and sampler uniforms set to the slot, and the texture
     // matrix of the transform (the identity for none) uploaded.
-    void bind(const ShaderLocsShadedMinimal& locs, std::size_t slot, const std::optional<TextureTransform>& transform) const;
+    void bind(const ShaderLocsShadedMinimal& locs, std::size_t slot,
+              const std::optional<TextureTransform>& transform) const;
 
     const TextureKey key;
     GLuint name = 0;

@@ -21,10 +21,9 @@ int compareFloat(float a, float b) {
 }
 
 std::array<float, 19> floatsOf(const RenderMaterial& m) {
-    return {m.ambient[0],  m.ambient[1],   m.ambient[2],  m.diffuse[0],  m.diffuse[1],  m.diffuse[2],
-            m.specular[0], m.specular[1],  m.specular[2], m.emissive[0], m.emissive[1], m.emissive[2],
-            m.bumpValue,   m.opacity,      m.shininess,   m.reflectivity, m.opacityCutoff, m.metallic,
-            m.roughness};
+    return {m.ambient[0],  m.ambient[1],   m.ambient[2],    m.diffuse[0],  m.diffuse[1],  m.diffuse[2], m.specular[0],
+            m.specular[1], m.specular[2],  m.emissive[0],   m.emissive[1], m.emissive[2], m.bumpValue,  m.opacity,
+            m.shininess,   m.reflectivity, m.opacityCutoff, m.metallic,    m.roughness};
 }
 
 GLint location(const ShaderLocsShadedFull* full, GLint ShaderLocsShadedFull::*member) {
@@ -44,8 +43,7 @@ std::uint64_t maximumVertexCapacity(const RenderOptions& options) {
 MaterialGroup::MaterialGroup(std::unique_ptr<RenderMaterial> material) : mMaterial(std::move(material)) {}
 
 std::shared_ptr<GLRenderUnit> MaterialGroup::addEntry(const RenderOptions& options, std::uint64_t handle,
-                                                      const float* transformation,
-                                                      const std::shared_ptr<GLMesh>& mesh,
+                                                      const float* transformation, const std::shared_ptr<GLMesh>& mesh,
                                                       const std::uint32_t* renderBits) {
     for (const std::shared_ptr<GLRenderUnit>& unit : mUnits) {
         if (unit->addEntry(handle, transformation, mesh, renderBits))
@@ -120,8 +118,7 @@ void MaterialGroup::applyMaterial(const FrameState& frame) const {
     gl().Uniform4f(location(full, &ShaderLocsShadedFull::specularMat), m.specular[0], m.specular[1], m.specular[2],
                    m.shininess);
     gl().Uniform1f(location(full, &ShaderLocsShadedFull::reflectivity), m.reflectivity);
-    gl().Uniform3f(location(full, &ShaderLocsShadedFull::backgroundColor), background[0], background[1],
-                   background[2]);
+    gl().Uniform3f(location(full, &ShaderLocsShadedFull::backgroundColor), background[0], background[1], background[2]);
     gl().Uniform1i(location(full, &ShaderLocsShadedFull::shader), m.isPBR);
     gl().Uniform3f(location(full, &ShaderLocsShadedFull::emissiveMat), m.emissive[0], m.emissive[1], m.emissive[2]);
     gl().Uniform1f(location(full, &ShaderLocsShadedFull::metallic), m.metallic);

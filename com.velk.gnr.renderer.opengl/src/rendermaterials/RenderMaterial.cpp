@@ -17,7 +17,8 @@ using Keys = util::BuiltinMaterialKeys;
 
 // n values of the key; those the material lacks are fallback.
 template <std::size_t N>
-std::array<double, N> readFloats(const util::Material& material, std::uint64_t key, const std::array<double, N>& fallback) {
+std::array<double, N> readFloats(const util::Material& material, std::uint64_t key,
+                                 const std::array<double, N>& fallback) {
     std::size_t count = 0;
     const double* values = material.getFloats(key, &count);
     std::array<double, N> r = fallback;
@@ -116,7 +117,7 @@ std::unique_ptr<RenderMaterial> makeRenderMaterial(StateTracker& tracker, const 
     m->opacityMode = static_cast<std::int32_t>(opacityModeOf(material.getStrings(keys[Keys::OPACITY_MAP_MODE])));
     m->isPBR = material.getShader().getName() == L"QuarnelPBRShader" ? 1 : 0;
 
-    for (float (*colour)[3] : {&m->ambient, &m->diffuse, &m->specular, &m->emissive}) {
+    for (float(*colour)[3] : {&m->ambient, &m->diffuse, &m->specular, &m->emissive}) {
         for (float& v : *colour)
             v = quantizeMaterialValue(v);
     }

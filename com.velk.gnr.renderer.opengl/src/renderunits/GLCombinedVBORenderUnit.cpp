@@ -42,8 +42,8 @@ GLuint makeBuffer(GLenum target, std::uint64_t capacity) {
 std::uint64_t indexCapacity(std::uint64_t count, std::uint64_t vertexCapacity, std::uint64_t vertexCount) {
     if (vertexCount == 0)
         return count;
-    const float scaled = std::ceil(static_cast<float>(vertexCapacity) * static_cast<float>(count) /
-                                   static_cast<float>(vertexCount));
+    const float scaled =
+        std::ceil(static_cast<float>(vertexCapacity) * static_cast<float>(count) / static_cast<float>(vertexCount));
     return std::max<std::uint64_t>(count, static_cast<std::uint64_t>(scaled));
 }
 

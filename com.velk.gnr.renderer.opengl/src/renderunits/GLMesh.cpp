@@ -111,8 +111,7 @@ const GLMeshBuffers& GLMesh::upload() {
     if (buffers)
         return *buffers;
     auto made = std::make_unique<GLMeshBuffers>();
-    static const util::TriangleMesh* const empty =
-        new util::TriangleMesh({}, std::nullopt, {}, {}, std::nullopt);
+    static const util::TriangleMesh* const empty = new util::TriangleMesh({}, std::nullopt, {}, {}, std::nullopt);
     const util::TriangleMesh& mesh = data ? *data : *empty;
     made->layout = vertexLayoutOf(mesh);
     const std::vector<std::uint32_t> noLines;
@@ -124,12 +123,11 @@ const GLMeshBuffers& GLMesh::upload() {
     gl().GenBuffers(3, made->names.data());
     try {
         gl().BindBuffer(GL_ARRAY_BUFFER, made->names[0]);
-        gl().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * 4), vertices.data(),
-                        GL_STATIC_DRAW);
+        gl().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * 4), vertices.data(), GL_STATIC_DRAW);
         throwIfOutOfMemory();
         gl().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, made->names[1]);
-        gl().BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * 4),
-                        mesh.indices.data(), GL_STATIC_DRAW);
+        gl().BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * 4), mesh.indices.data(),
+                        GL_STATIC_DRAW);
         throwIfOutOfMemory();
         gl().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, made->names[2]);
         gl().BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(lines.size() * 4), lines.data(),

@@ -61,9 +61,23 @@ GLContext::GLContext(int width, int height) : mImpl(new Impl), mWidth(width), mH
         if (!x.display)
             throw std::runtime_error(std::string("gltest: no X display (DISPLAY=") + (name ? name : "") +
                                      "); run GL tests through their launcher (xvfb-run)");
-        static const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
-                                         GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                                         GLX_DEPTH_SIZE, 24, GLX_DOUBLEBUFFER, True, None};
+        static const int attributes[] = {GLX_X_RENDERABLE,
+                                         True,
+                                         GLX_DRAWABLE_TYPE,
+                                         GLX_WINDOW_BIT,
+                                         GLX_RENDER_TYPE,
+                                         GLX_RGBA_BIT,
+                                         GLX_RED_SIZE,
+                                         8,
+                                         GLX_GREEN_SIZE,
+                                         8,
+                                         GLX_BLUE_SIZE,
+                                         8,
+                                         GLX_DEPTH_SIZE,
+                                         24,
+                                         GLX_DOUBLEBUFFER,
+                                         True,
+                                         None};
         int count = 0;
         x.configs = glXChooseFBConfig(x.display, DefaultScreen(x.display), attributes, &count);
         if (!x.configs || count < 1)

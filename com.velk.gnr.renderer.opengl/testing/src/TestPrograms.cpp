@@ -103,27 +103,29 @@ std::string makeShadedFragment() {
     for (int i = 0; i < 10; ++i)
         s += std::string("    probe += float(") + SLOTS[i].mapUV + ") + texture2D(" + SLOTS[i].sampler + ", uv[" +
              std::to_string(i) + "]).r;\n";
-    s += std::string("    if (probe == ") + NEVER + ") colour = vec4(0.5);\n"
+    s += std::string("    if (probe == ") + NEVER +
+         ") colour = vec4(0.5);\n"
          "    gl_FragColor = colour;\n"
          "}\n";
     return s;
 }
 
 std::string makeLineVertex() {
-    return std::string("#version 120\n"
-                       "attribute vec3 vs_inPosition;\n"
-                       "attribute vec3 vs_inNormal;\n"
-                       "uniform mat4 modelViewMatrix;\n"
-                       "uniform mat4 modelViewProjectionMatrix;\n"
-                       "uniform mat4 normalMatrix;\n"
-                       "uniform float lineWidth;\n"
-                       "uniform vec2 screenSize;\n"
-                       "varying float probe;\n"
-                       "void main() {\n"
-                       "    gl_Position = modelViewProjectionMatrix * vec4(vs_inPosition, 1.0);\n"
-                       "    probe = lineWidth + screenSize.x + screenSize.y + (modelViewMatrix * vec4(vs_inPosition, 1.0)).x\n"
-                       "        + (normalMatrix * vec4(vs_inNormal, 0.0)).x;\n"
-                       "}\n");
+    return std::string(
+        "#version 120\n"
+        "attribute vec3 vs_inPosition;\n"
+        "attribute vec3 vs_inNormal;\n"
+        "uniform mat4 modelViewMatrix;\n"
+        "uniform mat4 modelViewProjectionMatrix;\n"
+        "uniform mat4 normalMatrix;\n"
+        "uniform float lineWidth;\n"
+        "uniform vec2 screenSize;\n"
+        "varying float probe;\n"
+        "void main() {\n"
+        "    gl_Position = modelViewProjectionMatrix * vec4(vs_inPosition, 1.0);\n"
+        "    probe = lineWidth + screenSize.x + screenSize.y + (modelViewMatrix * vec4(vs_inPosition, 1.0)).x\n"
+        "        + (normalMatrix * vec4(vs_inNormal, 0.0)).x;\n"
+        "}\n");
 }
 
 std::string makeLineFragment() {

@@ -40,8 +40,8 @@ GLCallLog& glCallLog() {
 namespace testseams {
 
 void wrapGLCalls(renderer::GLCalls& calls) {
-    using renderer::GLCallId;
     using gltest::original;
+    using renderer::GLCallId;
     original = calls;
     calls.GlewInit = [] {
         gltest::count(GLCallId::GlewInit);

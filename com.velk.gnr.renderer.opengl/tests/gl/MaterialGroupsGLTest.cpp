@@ -48,9 +48,8 @@ protected:
 
     std::shared_ptr<renderer::GLTexture> texture(std::uint8_t value) {
         const double identity[5] = {1, 1, 0, 0, 0};
-        return renderer::getOrCreateTexture(tracker, options,
-                                            gltest::makeTexture(1, 1, 3, std::vector<std::uint8_t>(3, value)), identity,
-                                            true);
+        return renderer::getOrCreateTexture(
+            tracker, options, gltest::makeTexture(1, 1, 3, std::vector<std::uint8_t>(3, value)), identity, true);
     }
 
     RenderOptions options = gltest::defaultRenderOptions();

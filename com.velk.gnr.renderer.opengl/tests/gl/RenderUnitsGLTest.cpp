@@ -32,7 +32,7 @@ std::array<float, 16> translation(float x, float y, float z) {
 
 struct QuadOptions {
     bool lines = true;
-    int uvSet = -1;         // a UV set in this slot
+    int uvSet = -1;           // a UV set in this slot
     std::size_t uvFloats = 8; // floats of that set
 };
 
@@ -93,12 +93,12 @@ TEST_F(RenderUnitsGL, ACombinedUnitKeepsTheFirstMeshsRatioAndMergesConsecutiveMe
     EXPECT_TRUE(unit.addEntry(1, IDENTITY.data(), small(1, 0, 2, 1), &enabled));
     EXPECT_TRUE(unit.addEntry(2, IDENTITY.data(), small(2, 0, 3, 1), &enabled));
     EXPECT_TRUE(unit.addEntry(1, IDENTITY.data(), small(3, 0, 4, 1), &enabled));
-    EXPECT_EQ(unit.contexts().at(1).entries,
-              (std::vector<CombinedEntry>{{0, 8, 0, 12, 0, 16}, {12, 4, 18, 6, 24, 8}}));
+    EXPECT_EQ(unit.contexts().at(1).entries, (std::vector<CombinedEntry>{{0, 8, 0, 12, 0, 16}, {12, 4, 18, 6, 24, 8}}));
     EXPECT_EQ(unit.contexts().at(2).entries, (std::vector<CombinedEntry>{{8, 4, 12, 6, 16, 8}}));
     // Indices are absolute vertex numbers.
     const std::vector<std::uint32_t> t = triangleIndices(unit);
-    EXPECT_EQ(std::vector<std::uint32_t>(t.begin() + 12, t.begin() + 18), (std::vector<std::uint32_t>{8, 9, 10, 10, 9, 11}));
+    EXPECT_EQ(std::vector<std::uint32_t>(t.begin() + 12, t.begin() + 18),
+              (std::vector<std::uint32_t>{8, 9, 10, 10, 9, 11}));
 
     // Refused: full, another stride, a shared mesh.
     EXPECT_FALSE(unit.addEntry(3, IDENTITY.data(), small(0, 0, 1, 1, {.uvSet = 0}), &enabled));
@@ -230,15 +230,21 @@ TEST_F(RenderUnitsGL, DumpOfACombinedUnit) {
                       l = std::to_string(unit.lines().name);
     EXPECT_EQ(out.str(), "combined vbo: handles=2\n"
                          "--- begin vbo\n"
-                         "vbuf " + v + " sz=48(floats) (= 192bytes) st=6 b=48 c=48\n"
-                         "ibuf " + t + " sz=12(= 48bytes) b=12 c=12\n"
-                         "ibuf " + l + " sz=16(= 64bytes) b=16 c=16\n"
-                         "factors: real : 0.5, 1; optimal :0.5, 1\n"
-                         "-- context 4096 (287453957)\n"
-                         "entry v[0 4] t[0 6] l[0 8] \n"
-                         "-- context 8192 (1)\n"
-                         "entry v[4 4] t[6 6] l[8 8] \n"
-                         "--- end vbo\n");
+                         "vbuf " +
+                             v +
+                             " sz=48(floats) (= 192bytes) st=6 b=48 c=48\n"
+                             "ibuf " +
+                             t +
+                             " sz=12(= 48bytes) b=12 c=12\n"
+                             "ibuf " +
+                             l +
+                             " sz=16(= 64bytes) b=16 c=16\n"
+                             "factors: real : 0.5, 1; optimal :0.5, 1\n"
+                             "-- context 4096 (287453957)\n"
+                             "entry v[0 4] t[0 6] l[0 8] \n"
+                             "-- context 8192 (1)\n"
+                             "entry v[4 4] t[6 6] l[8 8] \n"
+                             "--- end vbo\n");
     std::vector<std::int32_t> names;
     unit.getBufferNames(names);
     EXPECT_EQ(names, (std::vector<std::int32_t>{std::stoi(v), std::stoi(l), std::stoi(t)}));
@@ -344,9 +350,9 @@ TEST_F(DrawingGL, AUniqueUnitDrawsEveryPlacementOfItsMesh) {
     glCallLog().reset();
     unit.renderTriangles(*frame, 0);
     EXPECT_EQ(glCallLog().count(GLCallId::DrawElements), 3u);
-    EXPECT_EQ(context->pixel(8, 8), BLUE);   // (-1, -1) to (-0.5, -0.5)
-    EXPECT_EQ(context->pixel(40, 8), BLUE);  // (0, -1)
-    EXPECT_EQ(context->pixel(8, 40), BLUE);  // (-1, 0)
+    EXPECT_EQ(context->pixel(8, 8), BLUE);  // (-1, -1) to (-0.5, -0.5)
+    EXPECT_EQ(context->pixel(40, 8), BLUE); // (0, -1)
+    EXPECT_EQ(context->pixel(8, 40), BLUE); // (-1, 0)
     EXPECT_EQ(context->pixel(40, 40), BLACK);
     EXPECT_EQ(context->pixel(24, 8), BLACK);
     // The matrix uniforms are the frame's again afterwards.

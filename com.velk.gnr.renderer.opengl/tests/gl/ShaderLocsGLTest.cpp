@@ -37,12 +37,14 @@ GLuint positionOnlyProgram() {
 TEST_F(ShaderLocsGL, TheTestProgramsDeclareEveryName) {
     const GLuint shaded = gltest::buildShadedProgram();
     const renderer::ShaderLocsShadedFull full(shaded);
-    for (GLint location : {full.position, full.normal, full.modelViewMatrix, full.modelViewProjectionMatrix,
-                           full.normalMatrix, full.colorOverride, full.opacitySource, full.opacityMapMode,
-                           full.opacityMapCutoff, full.diffuseMat, full.bumpValue, full.bumpRes, full.reflectivity,
-                           full.backgroundColor, full.reflectionMap, full.reflectionMapState, full.viewMatrixInverse,
-                           full.ambientMat, full.specularMat, full.emissiveMat, full.metallic, full.roughness,
-                           full.shader, full.twoSidedLight, full.textured, full.specialAlpha})
+    for (GLint location :
+         {full.position,          full.normal,          full.modelViewMatrix, full.modelViewProjectionMatrix,
+          full.normalMatrix,      full.colorOverride,   full.opacitySource,   full.opacityMapMode,
+          full.opacityMapCutoff,  full.diffuseMat,      full.bumpValue,       full.bumpRes,
+          full.reflectivity,      full.backgroundColor, full.reflectionMap,   full.reflectionMapState,
+          full.viewMatrixInverse, full.ambientMat,      full.specularMat,     full.emissiveMat,
+          full.metallic,          full.roughness,       full.shader,          full.twoSidedLight,
+          full.textured,          full.specialAlpha})
         EXPECT_GE(location, 0);
     for (std::size_t slot = 0; slot < renderer::TEXTURE_SLOT_COUNT; ++slot) {
         SCOPED_TRACE(renderer::TEXTURE_SLOT_NAMES[slot].sampler);

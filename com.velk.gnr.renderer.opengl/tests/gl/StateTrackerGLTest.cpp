@@ -48,8 +48,7 @@ void setHostState() {
     glEnable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     glDepthFunc(GL_GREATER);
-    glBlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_ALPHA, GL_CONSTANT_COLOR,
-                        GL_ONE_MINUS_CONSTANT_ALPHA);
+    glBlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_ALPHA, GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_ALPHA);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glPolygonOffset(1.5f, -3.0f);
     glPixelStorei(GL_PACK_ALIGNMENT, 2);
@@ -141,14 +140,17 @@ TEST_F(StateTrackerGL, TheTrackerSendsOnlyWhatChanged) {
     const Case cases[] = {
         {"nothing changed", nullptr, {}},
         {"the same values written", [](renderer::StateRecord& r) { r.offsetUnits = -3.0f; }, {}},
-        {"offsetUnits only", [](renderer::StateRecord& r) { r.offsetUnits = 4.0f; },
+        {"offsetUnits only",
+         [](renderer::StateRecord& r) { r.offsetUnits = 4.0f; },
          {{GLCallId::PolygonOffset, {1.5, 4.0}}}},
-        {"unpackAlignment only", [](renderer::StateRecord& r) { r.unpackAlignment = 1; },
+        {"unpackAlignment only",
+         [](renderer::StateRecord& r) { r.unpackAlignment = 1; },
          {{GLCallId::PixelStorei, {GL_PACK_ALIGNMENT, 2}}, {GLCallId::PixelStorei, {GL_UNPACK_ALIGNMENT, 1}}}},
-        {"one blend factor", [](renderer::StateRecord& r) { r.dstAlpha = GL_ONE; },
-         {{GLCallId::BlendFuncSeparate,
-           {GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_ALPHA, GL_CONSTANT_COLOR, GL_ONE}}}},
-        {"blend and depth", [](renderer::StateRecord& r) {
+        {"one blend factor",
+         [](renderer::StateRecord& r) { r.dstAlpha = GL_ONE; },
+         {{GLCallId::BlendFuncSeparate, {GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_ALPHA, GL_CONSTANT_COLOR, GL_ONE}}}},
+        {"blend and depth",
+         [](renderer::StateRecord& r) {
              r.blend = false;
              r.depthFunc = GL_ALWAYS;
          },
@@ -176,7 +178,8 @@ TEST_F(StateTrackerGL, ErrorTextListsEveryErrorAfterThePrefix) {
         std::string appended;
     };
     const Case cases[] = {
-        {"two errors", {GL_INVALID_ENUM, GL_INVALID_VALUE, GL_NO_ERROR},
+        {"two errors",
+         {GL_INVALID_ENUM, GL_INVALID_VALUE, GL_NO_ERROR},
          "GL errors on exit: glError: invalid enumerant\nglError: invalid value\n"},
         {"none", {GL_NO_ERROR}, ""},
     };

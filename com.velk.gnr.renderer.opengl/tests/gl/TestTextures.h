@@ -51,9 +51,9 @@ private:
     std::shared_ptr<const BytesBlock> mPixels;
 };
 
-inline std::shared_ptr<const util::Texture> makeTexture(std::uint32_t width, std::uint32_t height,
-                                                        std::int32_t format, std::vector<std::uint8_t> pixels,
-                                                        std::uint8_t tag = 0, bool valid = true) {
+inline std::shared_ptr<const util::Texture> makeTexture(std::uint32_t width, std::uint32_t height, std::int32_t format,
+                                                        std::vector<std::uint8_t> pixels, std::uint8_t tag = 0,
+                                                        bool valid = true) {
     return std::make_shared<TestTexture>(width, height, format, std::move(pixels), tag, valid);
 }
 

@@ -94,7 +94,8 @@ protected:
 TEST_F(TexturesGL, AColourMapIsSampledThroughItsTransform) {
     // Four cells of 4 x 4 texels, bottom row first: (0, 0) red, (1, 0) green, (0, 1) blue, (1, 1)
     // white. Cells wider than a texel: the filter near a cell's centre sees its colour only.
-    const std::uint8_t cells[2][2][4] = {{{255, 0, 0, 255}, {0, 255, 0, 255}}, {{0, 0, 255, 255}, {255, 255, 255, 255}}};
+    const std::uint8_t cells[2][2][4] = {{{255, 0, 0, 255}, {0, 255, 0, 255}},
+                                         {{0, 0, 255, 255}, {255, 255, 255, 255}}};
     std::vector<std::uint8_t> checker;
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x)

@@ -124,8 +124,8 @@ public:
                           float* point, float* corner1, float* corner2, float* corner3) = 0;
     // The nearest hit at t >= 0 of the ray on the model and the hit triangle's unit normal. For a
     // handle with an entry, distance is set to 3.4028235e38 first; normal is written on a hit.
-    virtual bool getDistanceToHandle(std::uint64_t handle, const float* origin, const float* direction,
-                                     float* distance, float* normal) = 0;
+    virtual bool getDistanceToHandle(std::uint64_t handle, const float* origin, const float* direction, float* distance,
+                                     float* normal) = 0;
 
     virtual std::uint64_t getQueueSize() const = 0;
     // Applies every queued command in order (see Picker::processQueue for a failing command).

@@ -9,9 +9,9 @@
 namespace unreal {
 
 struct InstanceTransform {
-  std::array<float, 4> rotation{0, 0, 0, 1}; // quaternion x, y, z, w
-  std::array<float, 3> translation{0, 0, 0};
-  std::array<float, 3> scale{1, 1, 1};
+    std::array<float, 4> rotation{0, 0, 0, 1}; // quaternion x, y, z, w
+    std::array<float, 3> translation{0, 0, 0};
+    std::array<float, 3> scale{1, 1, 1};
 };
 
 // The sign of the determinant times the axis lengths is the scale, the rotation that of the

@@ -27,47 +27,48 @@ inline constexpr std::uint32_t UV_CHANNEL_COUNT = 8;
 
 class MeshToMaterialAdapter {
 public:
-  virtual ~MeshToMaterialAdapter() = default;
-  // The slot of the mesh's faces in the owner.
-  virtual std::uint32_t materialSlot(const MeshPtr& mesh, const MaterialPtr& material, UnrealMesh& owner) = 0;
-  virtual void addUVs(gnrx::MeshBuilder& builder, const MeshPtr& mesh) = 0;
-  virtual void addFaceUVIndices(gnrx::MeshBuilder& builder, std::uint32_t sourceFace, std::uint32_t newFace,
-                                const UVOffsets& uvOffsets, const MeshPtr& mesh) = 0;
-  // After the mesh's faces are in.
-  virtual void advanceUVOffsets(const MeshPtr& mesh, UVOffsets& uvOffsets) = 0;
-  virtual void addFaceColor(FaceColors& faceColors, std::uint32_t newFace) = 0;
+    virtual ~MeshToMaterialAdapter() = default;
+    // The slot of the mesh's faces in the owner.
+    virtual std::uint32_t materialSlot(const MeshPtr& mesh, const MaterialPtr& material, UnrealMesh& owner) = 0;
+    virtual void addUVs(gnrx::MeshBuilder& builder, const MeshPtr& mesh) = 0;
+    virtual void addFaceUVIndices(gnrx::MeshBuilder& builder, std::uint32_t sourceFace, std::uint32_t newFace,
+                                  const UVOffsets& uvOffsets, const MeshPtr& mesh) = 0;
+    // After the mesh's faces are in.
+    virtual void advanceUVOffsets(const MeshPtr& mesh, UVOffsets& uvOffsets) = 0;
+    virtual void addFaceColor(FaceColors& faceColors, std::uint32_t newFace) = 0;
 };
 
 // UV sets 1 and 3 are left out; the others go to the channels of toUVChannel, V negated.
 class DefaultMeshToMaterialAdapter final : public MeshToMaterialAdapter {
 public:
-  std::uint32_t materialSlot(const MeshPtr& mesh, const MaterialPtr& material, UnrealMesh& owner) override;
-  void addUVs(gnrx::MeshBuilder& builder, const MeshPtr& mesh) override;
-  void addFaceUVIndices(gnrx::MeshBuilder& builder, std::uint32_t sourceFace, std::uint32_t newFace,
-                        const UVOffsets& uvOffsets, const MeshPtr& mesh) override;
-  void advanceUVOffsets(const MeshPtr& mesh, UVOffsets& uvOffsets) override;
-  void addFaceColor(FaceColors&, std::uint32_t) override {}
+    std::uint32_t materialSlot(const MeshPtr& mesh, const MaterialPtr& material, UnrealMesh& owner) override;
+    void addUVs(gnrx::MeshBuilder& builder, const MeshPtr& mesh) override;
+    void addFaceUVIndices(gnrx::MeshBuilder& builder, std::uint32_t sourceFace, std::uint32_t newFace,
+                          const UVOffsets& uvOffsets, const MeshPtr& mesh) override;
+    void advanceUVOffsets(const MeshPtr& mesh, UVOffsets& uvOffsets) override;
+    void addFaceColor(FaceColors&, std::uint32_t) override {}
 };
 
 // The mesh's first UV set with coordinates goes to channel 0 in the packed texture's space, the
 // patch size to channel 1 and its position to channel 2 (all indexed by channel 0's offset).
 class AtlasMeshToMaterialAdapter final : public MeshToMaterialAdapter {
 public:
-  AtlasMeshToMaterialAdapter(const MeshPtr& mesh, std::shared_ptr<UnrealTextureAtlases> atlases, MaterialPtr material);
-  // The slot the owner gave the atlas material; std::logic_error when the owner was made
-  // without these atlases.
-  std::uint32_t materialSlot(const MeshPtr& mesh, const MaterialPtr& material, UnrealMesh& owner) override;
-  void addUVs(gnrx::MeshBuilder& builder, const MeshPtr& mesh) override;
-  void addFaceUVIndices(gnrx::MeshBuilder& builder, std::uint32_t sourceFace, std::uint32_t newFace,
-                        const UVOffsets& uvOffsets, const MeshPtr& mesh) override;
-  void advanceUVOffsets(const MeshPtr& mesh, UVOffsets& uvOffsets) override;
-  // The material's diffuse colour and opacity; a face keeps its first colour.
-  void addFaceColor(FaceColors& faceColors, std::uint32_t newFace) override;
+    AtlasMeshToMaterialAdapter(const MeshPtr& mesh, std::shared_ptr<UnrealTextureAtlases> atlases,
+                               MaterialPtr material);
+    // The slot the owner gave the atlas material; std::logic_error when the owner was made
+    // without these atlases.
+    std::uint32_t materialSlot(const MeshPtr& mesh, const MaterialPtr& material, UnrealMesh& owner) override;
+    void addUVs(gnrx::MeshBuilder& builder, const MeshPtr& mesh) override;
+    void addFaceUVIndices(gnrx::MeshBuilder& builder, std::uint32_t sourceFace, std::uint32_t newFace,
+                          const UVOffsets& uvOffsets, const MeshPtr& mesh) override;
+    void advanceUVOffsets(const MeshPtr& mesh, UVOffsets& uvOffsets) override;
+    // The material's diffuse colour and opacity; a face keeps its first colour.
+    void addFaceColor(FaceColors& faceColors, std::uint32_t newFace) override;
 
-  bool mHasUVs = false;
-  std::uint32_t mUVSet = 0;
-  std::shared_ptr<UnrealTextureAtlases> mAtlases;
-  MaterialPtr mMaterial;
+    bool mHasUVs = false;
+    std::uint32_t mUVSet = 0;
+    std::shared_ptr<UnrealTextureAtlases> mAtlases;
+    MaterialPtr mMaterial;
 };
 
 // 0→0, 2→1, 4→3, 5→2, 6→4, 7→5, 8→6, 9→7, any other → 0.

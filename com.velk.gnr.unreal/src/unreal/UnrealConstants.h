@@ -67,7 +67,7 @@ inline const std::wstring LANDSCAPE_SIZE_Y = L"LandscapeSizeY";
 // base converter's luminance fallback), "defaultDiffuseTex", "defaultNormalTex",
 // "defaultMetallicRoughnessTex", "defaultEmissiveTex" black.
 struct DefaultTextures {
-  std::shared_ptr<gnrx::Texture> whiteEmissive, diffuse, normal, metallicRoughness, blackEmissive;
+    std::shared_ptr<gnrx::Texture> whiteEmissive, diffuse, normal, metallicRoughness, blackEmissive;
 };
 const DefaultTextures& defaultTextures();
 

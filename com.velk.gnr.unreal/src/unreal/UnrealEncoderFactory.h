@@ -10,14 +10,14 @@
 
 class UnrealEncoderFactory : public gnrx::EncoderFactory {
 public:
-  // Takes over the info, then starts the shared worker if it is the first live factory (a
-  // failure releases the info and passes).
-  explicit UnrealEncoderFactory(const gnr::EncoderInfo* info);
-  // Shut-down and stop tasks and the join when it is the last live factory; throws nothing.
-  ~UnrealEncoderFactory() override;
+    // Takes over the info, then starts the shared worker if it is the first live factory (a
+    // failure releases the info and passes).
+    explicit UnrealEncoderFactory(const gnr::EncoderInfo* info);
+    // Shut-down and stop tasks and the join when it is the last live factory; throws nothing.
+    ~UnrealEncoderFactory() override;
 
-  // A new unreal::UnrealEncoder with the factory's id; the caller owns it.
-  gnrx::Encoder* create(const gnr::AttributeMap* options, gnr::Callbacks* callbacks) const override;
+    // A new unreal::UnrealEncoder with the factory's id; the caller owns it.
+    gnrx::Encoder* create(const gnr::AttributeMap* options, gnr::Callbacks* callbacks) const override;
 };
 
 namespace unreal {

@@ -25,49 +25,49 @@ namespace unreal {
 using Pivot = std::array<double, 3>;
 
 struct UnrealMeshLod {
-  virtual ~UnrealMeshLod() = default;
+    virtual ~UnrealMeshLod() = default;
 
-  // Each mesh of the instance's geometry with its material: vertices less the owner's offset,
-  // triangles only (other faces are skipped). gnrx::StatusException 48 (nothing added) when the
-  // instance has fewer materials than meshes.
-  void addInstance(const gnrx::EncodePreparator::FinalizedInstance& instance);
+    // Each mesh of the instance's geometry with its material: vertices less the owner's offset,
+    // triangles only (other faces are skipped). gnrx::StatusException 48 (nothing added) when the
+    // instance has fewer materials than meshes.
+    void addInstance(const gnrx::EncodePreparator::FinalizedInstance& instance);
 
-  UnrealMesh* mOwner = nullptr;
-  gnrx::MeshBuilder mBuilder;
-  FaceColors mFaceColors;
-  std::uint32_t mVertexOffset = 0;
-  std::uint32_t mNormalOffset = 0;
-  UVOffsets mUVOffsets = UVOffsets(UV_CHANNEL_COUNT, 0);
-  std::uint32_t mFaceCount = 0;
+    UnrealMesh* mOwner = nullptr;
+    gnrx::MeshBuilder mBuilder;
+    FaceColors mFaceColors;
+    std::uint32_t mVertexOffset = 0;
+    std::uint32_t mNormalOffset = 0;
+    UVOffsets mUVOffsets = UVOffsets(UV_CHANNEL_COUNT, 0);
+    std::uint32_t mFaceCount = 0;
 };
 
 struct UnrealMesh {
-  // The atlases' materials take the first slots, by ascending opacity mode, with channel set {0}.
-  explicit UnrealMesh(const Pivot& offset = {0.0, 0.0, 0.0}, std::shared_ptr<UnrealTextureAtlases> atlases = nullptr,
-                      std::shared_ptr<UnrealMaterialExporter> exporter = nullptr);
-  virtual ~UnrealMesh() = default;
+    // The atlases' materials take the first slots, by ascending opacity mode, with channel set {0}.
+    explicit UnrealMesh(const Pivot& offset = {0.0, 0.0, 0.0}, std::shared_ptr<UnrealTextureAtlases> atlases = nullptr,
+                        std::shared_ptr<UnrealMaterialExporter> exporter = nullptr);
+    virtual ~UnrealMesh() = default;
 
-  // The slot of the key; a new key gets the next one (its mode stays the first registration's).
-  std::uint32_t registerMaterial(MaterialPtr material, const UVChannels& uvChannels, OpacityMode mode);
-  std::shared_ptr<UnrealMeshLod> addLod();
-  // Builds every level (the range error of gnrx::MeshBuilder for a level without faces, before
-  // anything is written), exports them on the SDK worker into the scene exporter's assets folder
-  // and binds the slots' material elements. gnrx::StatusException 43 when the SDK returns no
-  // element (the cause waits in the SDK's error list). The levels stay as they were.
-  TSharedPtr<IDatasmithMeshElement> createMeshElement(TSharedPtr<FDatasmithSceneExporter> sceneExporter,
-                                                      const std::wstring& name) const;
-  // The level's mesh, every slot's material in key order in its material list (the builder keeps
-  // its data); the builder's range error for a level without faces.
-  std::shared_ptr<gnrx::Mesh> buildLevel(UnrealMeshLod& lod) const;
-  // Each slot's material element name with the slot, by ascending slot.
-  std::vector<std::pair<std::wstring, std::uint32_t>> collectMaterialSlots() const;
+    // The slot of the key; a new key gets the next one (its mode stays the first registration's).
+    std::uint32_t registerMaterial(MaterialPtr material, const UVChannels& uvChannels, OpacityMode mode);
+    std::shared_ptr<UnrealMeshLod> addLod();
+    // Builds every level (the range error of gnrx::MeshBuilder for a level without faces, before
+    // anything is written), exports them on the SDK worker into the scene exporter's assets folder
+    // and binds the slots' material elements. gnrx::StatusException 43 when the SDK returns no
+    // element (the cause waits in the SDK's error list). The levels stay as they were.
+    TSharedPtr<IDatasmithMeshElement> createMeshElement(TSharedPtr<FDatasmithSceneExporter> sceneExporter,
+                                                        const std::wstring& name) const;
+    // The level's mesh, every slot's material in key order in its material list (the builder keeps
+    // its data); the builder's range error for a level without faces.
+    std::shared_ptr<gnrx::Mesh> buildLevel(UnrealMeshLod& lod) const;
+    // Each slot's material element name with the slot, by ascending slot.
+    std::vector<std::pair<std::wstring, std::uint32_t>> collectMaterialSlots() const;
 
-  std::map<MaterialKey, std::uint32_t, MaterialKeyLess> mMaterialIndices;
-  std::vector<MaterialKey> mMaterialKeys;
-  std::vector<std::shared_ptr<UnrealMeshLod>> mLods;
-  std::shared_ptr<UnrealTextureAtlases> mTextureAtlases;
-  std::shared_ptr<UnrealMaterialExporter> mExporter;
-  Pivot mOffset;
+    std::map<MaterialKey, std::uint32_t, MaterialKeyLess> mMaterialIndices;
+    std::vector<MaterialKey> mMaterialKeys;
+    std::vector<std::shared_ptr<UnrealMeshLod>> mLods;
+    std::shared_ptr<UnrealTextureAtlases> mTextureAtlases;
+    std::shared_ptr<UnrealMaterialExporter> mExporter;
+    Pivot mOffset;
 };
 
 // Whether some level holds vertices and faces (only such a mesh gets an actor).

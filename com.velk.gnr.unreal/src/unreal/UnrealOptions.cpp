@@ -34,19 +34,31 @@ const gnrx::StringEnum METADATA_ENUM(METADATA_ITEMS);
 
 } // namespace
 
-const gnrx::StringEnum& meshMergingEnum() { return MESH_MERGING_ENUM; }
-const gnrx::StringEnum& instancingEnum() { return INSTANCING_ENUM; }
-const gnrx::StringEnum& metadataEnum() { return METADATA_ENUM; }
-gnrx::StringEnum newMeshMergingEnum() { return gnrx::StringEnum(MESH_MERGING_ITEMS); }
-gnrx::StringEnum newInstancingEnum() { return gnrx::StringEnum(INSTANCING_ITEMS); }
-gnrx::StringEnum newMetadataEnum() { return gnrx::StringEnum(METADATA_ITEMS); }
+const gnrx::StringEnum& meshMergingEnum() {
+    return MESH_MERGING_ENUM;
+}
+const gnrx::StringEnum& instancingEnum() {
+    return INSTANCING_ENUM;
+}
+const gnrx::StringEnum& metadataEnum() {
+    return METADATA_ENUM;
+}
+gnrx::StringEnum newMeshMergingEnum() {
+    return gnrx::StringEnum(MESH_MERGING_ITEMS);
+}
+gnrx::StringEnum newInstancingEnum() {
+    return gnrx::StringEnum(INSTANCING_ITEMS);
+}
+gnrx::StringEnum newMetadataEnum() {
+    return gnrx::StringEnum(METADATA_ITEMS);
+}
 
 const wchar_t* groupName(int groupOrder) {
-  static const wchar_t* const NAMES[] = {L"General Settings", L"Geometry Settings", L"Material Settings",
-                                         L"Advanced Settings", L"LOD Settings", L"Scenario Settings"};
-  if (groupOrder < 0 || groupOrder >= static_cast<int>(std::size(NAMES)))
-    return L"";
-  return NAMES[groupOrder];
+    static const wchar_t* const NAMES[] = {L"General Settings",  L"Geometry Settings", L"Material Settings",
+                                           L"Advanced Settings", L"LOD Settings",      L"Scenario Settings"};
+    if (groupOrder < 0 || groupOrder >= static_cast<int>(std::size(NAMES)))
+        return L"";
+    return NAMES[groupOrder];
 }
 
 #define GNR_OPTION_TABLE_STRUCT UnrealOptions
@@ -54,13 +66,14 @@ const wchar_t* groupName(int groupOrder) {
 #include "common/OptionTableFunctions.inc"
 
 void requireFiniteGlobalOffset(const gnr::AttributeMap* options) {
-  if (options == nullptr || options->getType(L"globalOffset") != gnr::Attributable::PT_FLOAT_ARRAY)
-    return;
-  std::size_t count = 0;
-  const double* values = options->getFloatArray(L"globalOffset", &count);
-  for (std::size_t i = 0; i < count && i < 3; ++i)
-    if (!std::isfinite(values[i]))
-      throw gnrx::StatusException(gnr::STATUS_ILLEGAL_VALUE, "unreal encoder: globalOffset holds a value that is not a finite number");
+    if (options == nullptr || options->getType(L"globalOffset") != gnr::Attributable::PT_FLOAT_ARRAY)
+        return;
+    std::size_t count = 0;
+    const double* values = options->getFloatArray(L"globalOffset", &count);
+    for (std::size_t i = 0; i < count && i < 3; ++i)
+        if (!std::isfinite(values[i]))
+            throw gnrx::StatusException(gnr::STATUS_ILLEGAL_VALUE,
+                                        "unreal encoder: globalOffset holds a value that is not a finite number");
 }
 
 } // namespace unreal

@@ -9,9 +9,9 @@
 
 class UnrealOptionsValidator : public gnrx::EncodeOptionsValidator {
 public:
-  UnrealOptionsValidator() = default;
-  ~UnrealOptionsValidator() override = default;
-  void validate(gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>& options,
-                gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>& builder,
-                std::shared_ptr<gnrx::OptionStates>& states) override;
+    UnrealOptionsValidator() = default;
+    ~UnrealOptionsValidator() override = default;
+    void validate(gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>& options,
+                  gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>& builder,
+                  std::shared_ptr<gnrx::OptionStates>& states) override;
 };

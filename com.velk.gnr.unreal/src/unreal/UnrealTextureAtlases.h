@@ -28,43 +28,43 @@ using MeshPtr = std::shared_ptr<gnrx::Mesh>;
 // only in opacity never share an atlas entry.
 class UnrealMaterialComparator : public common::TextureAtlas::MaterialComparator {
 public:
-  // Opacities equal within a relative 2^-52 fall back to the common order.
-  bool compare(const gnrx::Material* a, const gnrx::Material* b) override;
+    // Opacities equal within a relative 2^-52 fall back to the common order.
+    bool compare(const gnrx::Material* a, const gnrx::Material* b) override;
 };
 
 // A map order over one comparator; copies share it (and its cache of what it read).
 struct UnrealMaterialOrder {
-  std::shared_ptr<UnrealMaterialComparator> comparator = std::make_shared<UnrealMaterialComparator>();
-  bool operator()(const MaterialPtr& a, const MaterialPtr& b) const { return comparator->compare(a.get(), b.get()); }
+    std::shared_ptr<UnrealMaterialComparator> comparator = std::make_shared<UnrealMaterialComparator>();
+    bool operator()(const MaterialPtr& a, const MaterialPtr& b) const { return comparator->compare(a.get(), b.get()); }
 };
 
 // Packs every texture, each into one of as many power-of-two atlases as it takes.
 class MultipleAtlasPacker : public common::TextureAtlas::AbstractAtlasPacker {
 public:
-  MultipleAtlasPacker() : AbstractAtlasPacker(26, 32, 6, 8192, 8192 - 26) {}
-  // One layout per atlas, each listing its textures in input order: the size without the
-  // margin, the cell and the input index. std::logic_error for a texture left unplaced (the size
-  // step makes every texture fit an empty atlas).
-  std::vector<common::TextureAtlas::AtlasLayout> pack(const common::TextureAtlas::AtlasInput& input) override;
+    MultipleAtlasPacker() : AbstractAtlasPacker(26, 32, 6, 8192, 8192 - 26) {}
+    // One layout per atlas, each listing its textures in input order: the size without the
+    // margin, the cell and the input index. std::logic_error for a texture left unplaced (the size
+    // step makes every texture fit an empty atlas).
+    std::vector<common::TextureAtlas::AtlasLayout> pack(const common::TextureAtlas::AtlasInput& input) override;
 };
 
 // One packed atlas: its record (the input and entries of its own textures, in packing order) and
 // what was drawn from it, all four channel textures and each entry's placement.
 struct DrawnAtlas {
-  common::TextureAtlas::Atlas record;
-  common::TextureAtlas::AtlasTextures drawn;
+    common::TextureAtlas::Atlas record;
+    common::TextureAtlas::AtlasTextures drawn;
 };
 using AtlasPtr = std::shared_ptr<const DrawnAtlas>;
 
 class UnrealTextureAtlases {
 public:
-  // Meshes without a material are left out. Exceptions of the atlas code pass through.
-  UnrealTextureAtlases(const std::wstring& baseName, const std::vector<MeshPtr>& meshes);
+    // Meshes without a material are left out. Exceptions of the atlas code pass through.
+    UnrealTextureAtlases(const std::wstring& baseName, const std::vector<MeshPtr>& meshes);
 
-  // Per packed material: its atlas and the atlas's material.
-  std::map<MaterialPtr, std::pair<AtlasPtr, MaterialPtr>, UnrealMaterialOrder> mMaterialAtlases;
-  // The atlas materials of each opacity mode, in creation order.
-  std::map<std::int32_t, std::vector<MaterialPtr>> mAtlasMaterialsByMode;
+    // Per packed material: its atlas and the atlas's material.
+    std::map<MaterialPtr, std::pair<AtlasPtr, MaterialPtr>, UnrealMaterialOrder> mMaterialAtlases;
+    // The atlas materials of each opacity mode, in creation order.
+    std::map<std::int32_t, std::vector<MaterialPtr>> mAtlasMaterialsByMode;
 };
 
 // One entry per distinct material (meshes[i] uses materials[i]), in the comparator's order: the

@@ -15,10 +15,10 @@ namespace unreal {
 
 // One texture request, alive while it runs.
 struct TextureRequest {
-  AbstractUnrealMaterialConverter& converter;
-  const std::wstring& parameterName;
-  std::uint8_t textureMode; // 3 for "NormalMap", else 0
-  std::uint8_t addressFlag;
+    AbstractUnrealMaterialConverter& converter;
+    const std::wstring& parameterName;
+    std::uint8_t textureMode; // 3 for "NormalMap", else 0
+    std::uint8_t addressFlag;
 };
 
 // The material, or a copy whose diffuse (and opacity) map is one texture combining the first
@@ -66,10 +66,10 @@ std::vector<double> getFiveValueTransform(const gnrx::Material& material, const 
 
 class UnrealBaseMaterialConverter final : public AbstractUnrealMaterialConverter {
 public:
-  using AbstractUnrealMaterialConverter::AbstractUnrealMaterialConverter;
-  TSharedRef<IDatasmithBaseMaterialElement> convert(const MaterialPtr& material, const UVChannels& uvChannels,
-                                                    const std::wstring& elementName, bool atlas,
-                                                    OpacityMode requestedMode) override;
+    using AbstractUnrealMaterialConverter::AbstractUnrealMaterialConverter;
+    TSharedRef<IDatasmithBaseMaterialElement> convert(const MaterialPtr& material, const UVChannels& uvChannels,
+                                                      const std::wstring& elementName, bool atlas,
+                                                      OpacityMode requestedMode) override;
 };
 
 inline constexpr const wchar_t* STD_TRANSLUCENT_MATERIAL =

@@ -21,50 +21,50 @@ using SdkTask = std::function<bool()>;
 
 class SdkWorker {
 public:
-  SdkWorker(const SdkWorker&) = delete;
-  SdkWorker& operator=(const SdkWorker&) = delete;
-  // A worker whose thread still runs is stopped (stop task) and joined first, so neither a
-  // replacing start nor process exit ends the process.
-  ~SdkWorker();
+    SdkWorker(const SdkWorker&) = delete;
+    SdkWorker& operator=(const SdkWorker&) = delete;
+    // A worker whose thread still runs is stopped (stop task) and joined first, so neither a
+    // replacing start nor process exit ends the process.
+    ~SdkWorker();
 
-  // Makes a new worker with its thread the process-wide one (releasing the one before) and runs
-  // FDatasmithExporterManager::Initialize on it before returning. A thread the platform refuses
-  // is a std::system_error (resource_unavailable_try_again).
-  static void start();
+    // Makes a new worker with its thread the process-wide one (releasing the one before) and runs
+    // FDatasmithExporterManager::Initialize on it before returning. A thread the platform refuses
+    // is a std::system_error (resource_unavailable_try_again).
+    static void start();
 
-  // Queues a copy of task and returns once the worker has run it; an exception the task threw is
-  // rethrown here. Throws std::logic_error "SdkWorker::run: worker stopped" after the stop task
-  // and "SdkWorker::run: called on the worker thread" from the worker itself.
-  void run(const SdkTask& task);
+    // Queues a copy of task and returns once the worker has run it; an exception the task threw is
+    // rethrown here. Throws std::logic_error "SdkWorker::run: worker stopped" after the stop task
+    // and "SdkWorker::run: called on the worker thread" from the worker itself.
+    void run(const SdkTask& task);
 
-  // Joins the thread when it is joinable (after the stop task).
-  void join();
+    // Joins the thread when it is joinable (after the stop task).
+    void join();
 
-  bool stopped() const;
-  std::thread::id threadId() const { return mThread.get_id(); }
+    bool stopped() const;
+    std::thread::id threadId() const { return mThread.get_id(); }
 
 private:
-  // What a poster waits for; it lives on the poster's stack.
-  struct Completion {
-    bool done = false;
-    std::exception_ptr error;
-  };
-  struct Entry {
-    SdkTask task;
-    Completion* completion;
-  };
+    // What a poster waits for; it lives on the poster's stack.
+    struct Completion {
+        bool done = false;
+        std::exception_ptr error;
+    };
+    struct Entry {
+        SdkTask task;
+        Completion* completion;
+    };
 
-  SdkWorker() = default;
-  void loop();
-  void takeTask(Entry& entry);
+    SdkWorker() = default;
+    void loop();
+    void takeTask(Entry& entry);
 
-  std::deque<Entry> mTasks;
-  std::mutex mQueueMutex;
-  std::condition_variable mTaskAvailable;
-  std::thread mThread;
-  std::condition_variable mTaskDone;
-  mutable std::mutex mRunMutex;
-  bool mStopped = false; // guarded by mRunMutex
+    std::deque<Entry> mTasks;
+    std::mutex mQueueMutex;
+    std::condition_variable mTaskAvailable;
+    std::thread mThread;
+    std::condition_variable mTaskDone;
+    mutable std::mutex mRunMutex;
+    bool mStopped = false; // guarded by mRunMutex
 };
 
 // The process-wide worker; empty until the first start.

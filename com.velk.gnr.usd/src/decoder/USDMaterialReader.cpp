@@ -147,8 +147,9 @@ bool USDMaterialReader::readPrimvarColor(const std::wstring& key, const UsdShade
         mBuilder.setFloatArray(key, components(fallback));
         return true;
     }
-    DecodeWarning(mContext.warnings,
-                  "Ignoring material value for '%1%' from primvar source, cannot read primvar name or fallback value.") %
+    DecodeWarning(
+        mContext.warnings,
+        "Ignoring material value for '%1%' from primvar source, cannot read primvar name or fallback value.") %
         key;
     return false;
 }
@@ -264,10 +265,9 @@ std::wstring USDMaterialReader::getTextureKey(const UsdShadeInput& fileInput) co
         return assetKey;
     const usdl::SdfLayerHandle root = fileInput.GetAttr().GetStage()->GetRootLayer();
     const std::wstring repositoryPath = util::fromOSNarrow(root->GetRepositoryPath());
-    const std::wstring key =
-        root->GetFileFormat()->GetFormatId().GetString() != "usdz"
-            ? gnrx::ResolveMap::anchorRelativeKey(mContext.resolveMap, repositoryPath, assetKey)
-            : gnrx::ResolveMap::anchorEmbeddedKey(repositoryPath, assetKey);
+    const std::wstring key = root->GetFileFormat()->GetFormatId().GetString() != "usdz"
+                                 ? gnrx::ResolveMap::anchorRelativeKey(mContext.resolveMap, repositoryPath, assetKey)
+                                 : gnrx::ResolveMap::anchorEmbeddedKey(repositoryPath, assetKey);
     return fixDriveLetter(mContext.resolveMap, key);
 }
 

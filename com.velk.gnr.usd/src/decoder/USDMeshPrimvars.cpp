@@ -73,8 +73,8 @@ double normalMatrix(const usdl::GfMatrix4d& m, usdl::GfMatrix4d& normal) {
         a.m[k] = m[k / 4][k % 4];
     util::Matrix<double> cofactors;
     util::Matrix<double>::cofactors(a, cofactors);
-    const double det = cofactors.m[0] * a.m[0] + cofactors.m[1] * a.m[1] + cofactors.m[2] * a.m[2] +
-                       cofactors.m[3] * a.m[3];
+    const double det =
+        cofactors.m[0] * a.m[0] + cofactors.m[1] * a.m[1] + cofactors.m[2] * a.m[2] + cofactors.m[3] * a.m[3];
     if (det != 0)
         for (std::size_t k = 0; k < 16; ++k)
             normal[k / 4][k % 4] = cofactors.m[k] / det;
@@ -146,8 +146,7 @@ void readNormals(gnrx::MeshBuilder& builder, const usdl::UsdGeomMesh& mesh, cons
     const std::optional<Interpolation> interpolation = interpolationOf(source.interpolation);
     if (!interpolation)
         return;
-    if (source.indexed &&
-        source.indices.size() < elementsNeeded(*interpolation, faceVertexCounts, faceVertexIndices))
+    if (source.indexed && source.indices.size() < elementsNeeded(*interpolation, faceVertexCounts, faceVertexIndices))
         return;
     usdl::GfMatrix4d normal;
     const double det = normalMatrix(m, normal);
@@ -168,13 +167,12 @@ void readNormals(gnrx::MeshBuilder& builder, const usdl::UsdGeomMesh& mesh, cons
                                static_cast<float>(c[2] * scale)};
         builder.addNormalCoords(xyz);
     }
-    forEachCorner(faceVertexCounts, faceVertexIndices, leftHanded,
-                  [&](std::size_t face, std::size_t corner, std::size_t point) {
-                      const std::size_t element = elementOf(*interpolation, face, corner, point);
-                      const std::int64_t index =
-                          source.indexed ? source.indices[element] : static_cast<std::int64_t>(element);
-                      builder.addFaceNormalIndex(face, static_cast<std::uint32_t>(index));
-                  });
+    forEachCorner(
+        faceVertexCounts, faceVertexIndices, leftHanded, [&](std::size_t face, std::size_t corner, std::size_t point) {
+            const std::size_t element = elementOf(*interpolation, face, corner, point);
+            const std::int64_t index = source.indexed ? source.indices[element] : static_cast<std::int64_t>(element);
+            builder.addFaceNormalIndex(face, static_cast<std::uint32_t>(index));
+        });
 }
 
 void readUVSets(gnrx::MeshBuilder& builder, USDDecodeContext& context, const usdl::UsdGeomMesh& mesh,

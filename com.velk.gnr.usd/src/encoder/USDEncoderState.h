@@ -18,9 +18,9 @@
 #include "gnrx/GNRUtils.h"
 #include "gnrx/Geometry.h"
 #include "gnrx/InitialShape.h"
+#include "gnrx/Material.h"
 #include "gnrx/Mesh.h"
 #include "gnrx/Reports.h"
-#include "gnrx/Material.h"
 #include "gnrx/Texture.h"
 
 #include "usdl/Path.h"
@@ -101,9 +101,11 @@ void appendVec2f(usdl::VtArray<usdl::GfVec2f>& target, const std::vector<double>
 
 // Custom uniform attributes below a namespace ("Quarnel", ...).
 void writeStringAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name, const wchar_t* value);
-void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name, const std::vector<std::int32_t>& values);
+void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name,
+                         const std::vector<std::int32_t>& values);
 void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name, const std::vector<double>& values);
-void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name, const std::vector<std::wstring>& values);
+void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name,
+                         const std::vector<std::wstring>& values);
 void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name, const std::vector<bool>& values);
 // Quarnel:Reports:<key> per report key, string, then float, then bool reports; nothing without
 // reports.

@@ -56,18 +56,22 @@ std::string selectOutputChannel(const gnrx::Texture& texture, const std::string&
     switch (texture.getFormat()) {
     case gnrx::Texture::GREY8:
     case gnrx::Texture::GREY16:
-    case gnrx::Texture::FLOAT32: return single || requested == "a" ? "r" : usd::emptyString();
-    case gnrx::Texture::RGB8: return single || requested == "rgb" ? requested : usd::emptyString();
+    case gnrx::Texture::FLOAT32:
+        return single || requested == "a" ? "r" : usd::emptyString();
+    case gnrx::Texture::RGB8:
+        return single || requested == "rgb" ? requested : usd::emptyString();
     case gnrx::Texture::RGBA8:
         return single || requested == "a" || requested == "rgb" || requested == "rgba" ? requested : usd::emptyString();
-    default: return usd::emptyString();
+    default:
+        return usd::emptyString();
     }
 }
 
 std::string getOpacityChannel(const std::vector<std::shared_ptr<gnrx::Texture>>& maps) {
     if (usable(maps) && maps.front()->getFormat() != gnrx::Texture::RGBA8) {
-        gnrx::LogFormatter(gnr::LOG_WARNING,
-                           "Encountered opacity map '%1%' without alpha channel, falling back to 'red' (first) channel.") %
+        gnrx::LogFormatter(
+            gnr::LOG_WARNING,
+            "Encountered opacity map '%1%' without alpha channel, falling back to 'red' (first) channel.") %
             uriText(*maps.front());
         return "r";
     }
@@ -114,8 +118,7 @@ usdl::UsdShadeMaterial USDEncoderState::createMaterial(const std::shared_ptr<gnr
 usdl::UsdShadeMaterial USDEncoderState::writeMaterial(const usdl::UsdStageRefPtr& stage, const usdl::SdfPath& path,
                                                       const gnrx::Material& material) {
     const usdl::UsdShadeMaterial result = usdl::UsdShadeMaterial::Define(stage, path);
-    const usdl::UsdShadeShader shader =
-        usdl::UsdShadeShader::Define(stage, path.AppendChild(usd::TOKEN_PBR_SHADER));
+    const usdl::UsdShadeShader shader = usdl::UsdShadeShader::Define(stage, path.AppendChild(usd::TOKEN_PBR_SHADER));
     shader.CreateIdAttr(usd::TOKEN_PREVIEW_SURFACE);
 
     if (!connectTexture(stage, result, path, shader, material.diffuseMap(), "diffuseColor", "rgb"))
@@ -136,7 +139,8 @@ usdl::UsdShadeMaterial USDEncoderState::writeMaterial(const usdl::UsdStageRefPtr
     if (material.shader() == usd::PBR_SHADER_NAME) {
         shader.CreateInput(usd::TOKEN_USE_SPECULAR_WORKFLOW, usdl::SdfValueTypeNames->Int)
             .Set(usdl::VtValue(std::int32_t(0)));
-        connectTextureOrFloat(stage, result, path, shader, material.metallicMap(), "metallic", "b", material.metallic());
+        connectTextureOrFloat(stage, result, path, shader, material.metallicMap(), "metallic", "b",
+                              material.metallic());
         connectTextureOrFloat(stage, result, path, shader, material.roughnessMap(), "roughness", "g",
                               material.roughness());
         if (!connectTexture(stage, result, path, shader, material.emissiveMap(), "emissiveColor", "rgb"))
@@ -189,19 +193,20 @@ usdl::UsdShadeShader USDEncoderState::createTextureSampler(const usdl::UsdStageR
                                         .generic_string();
     const std::string primvar = usd::UV_SET_PRIMVARS.at(uvSet).GetString();
 
-    const usdl::UsdAttribute stName =
-        material.GetPrim().CreateAttribute(usdl::TfToken("inputs:" + usd::TOKEN_ST_PRIMVAR_NAME.GetString()),
-                                           usdl::SdfValueTypeNames->Token, false);
+    const usdl::UsdAttribute stName = material.GetPrim().CreateAttribute(
+        usdl::TfToken("inputs:" + usd::TOKEN_ST_PRIMVAR_NAME.GetString()), usdl::SdfValueTypeNames->Token, false);
     stName.Set(usdl::VtValue(usdl::TfToken(primvar)));
 
-    const usdl::UsdShadeShader reader = usdl::UsdShadeShader::Define(stage, path.AppendChild(usdl::TfToken(primvar + "Reader")));
+    const usdl::UsdShadeShader reader =
+        usdl::UsdShadeShader::Define(stage, path.AppendChild(usdl::TfToken(primvar + "Reader")));
     reader.CreateIdAttr(usd::TOKEN_PRIMVAR_READER_FLOAT2);
     // The reader's primvar name comes from the material's interface input.
     const usdl::UsdShadeInput varname = reader.CreateInput(usd::TOKEN_VARNAME, usdl::SdfValueTypeNames->Token);
     varname.GetAttr().spec()->connections = usdl::SdfListOp<usdl::SdfPath>{true, {stName.GetPath()}, {}, {}, {}, {}};
 
     const std::string samplerName = makePrimName(L"texSampler_" + file);
-    const usdl::UsdShadeShader sampler = usdl::UsdShadeShader::Define(stage, path.AppendChild(usdl::TfToken(samplerName)));
+    const usdl::UsdShadeShader sampler =
+        usdl::UsdShadeShader::Define(stage, path.AppendChild(usdl::TfToken(samplerName)));
     sampler.CreateIdAttr(usd::TOKEN_UV_TEXTURE);
     sampler.CreateInput(usd::TOKEN_FILE, usdl::SdfValueTypeNames->Asset)
         .Set(usdl::VtValue(usdl::SdfAssetPath{texturePath}));

@@ -34,8 +34,8 @@ void appendVec3f(usdl::VtArray<usdl::GfVec3f>& target, const std::vector<double>
         throw std::invalid_argument("input vector size must be multiple of 3");
     target.reserve(target.size() + values.size() / 3);
     for (std::size_t i = 0; i < values.size(); i += 3)
-        target.push_back(usdl::GfVec3f{{static_cast<float>(values[i]), static_cast<float>(values[i + 1]),
-                                        static_cast<float>(values[i + 2])}});
+        target.push_back(usdl::GfVec3f{
+            {static_cast<float>(values[i]), static_cast<float>(values[i + 1]), static_cast<float>(values[i + 2])}});
 }
 
 void appendVec2f(usdl::VtArray<usdl::GfVec2f>& target, const std::vector<double>& values) {
@@ -122,8 +122,7 @@ WrittenMesh USDEncoderState::writeMesh(const AssetRef& asset, const std::vector<
         normals.clear();
     }
 
-    usd::check(mesh.CreateSubdivisionSchemeAttr().Set(usdl::VtValue(usd::TOKEN_NONE)),
-               "subdivision scheme");
+    usd::check(mesh.CreateSubdivisionSchemeAttr().Set(usdl::VtValue(usd::TOKEN_NONE)), "subdivision scheme");
     usd::check(mesh.CreatePointsAttr().Set(usdl::VtValue(points)), "points");
     usd::check(mesh.CreateNormalsAttr().Set(usdl::VtValue(normals)), "normals");
     usd::check(mesh.SetNormalsInterpolation(usd::VARYING), "normals interpolation");
@@ -135,9 +134,9 @@ WrittenMesh USDEncoderState::writeMesh(const AssetRef& asset, const std::vector<
         gnrx::LogFormatter(gnr::LOG_ERROR, "ValidateTopology failed: %1%") % reason;
 
     if (uvOffset >= 2) {
-        const usdl::UsdGeomPrimvar primvar = usdl::UsdGeomPrimvarsAPI(mesh.GetPrim())
-                                                 .CreatePrimvar(usd::UV_SET_PRIMVARS.at(0), usdl::SdfValueTypeNames->TexCoord2fArray,
-                                                                usd::FACE_VARYING);
+        const usdl::UsdGeomPrimvar primvar =
+            usdl::UsdGeomPrimvarsAPI(mesh.GetPrim())
+                .CreatePrimvar(usd::UV_SET_PRIMVARS.at(0), usdl::SdfValueTypeNames->TexCoord2fArray, usd::FACE_VARYING);
         primvar.Set(usdl::VtValue(uvs));
         primvar.SetIndices(uvIndices);
     }

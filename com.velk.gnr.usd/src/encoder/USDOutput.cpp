@@ -100,7 +100,8 @@ void copyToCallbacks(gnr::SimpleOutputCallbacks& callbacks, const FileEntry& ent
             callbacks.close(handle, nullptr, 0);
             gnrx::LogFormatter(gnr::LOG_ERROR,
                                "The output callbacks write %1% as '%2%' (the name was written before): the layers "
-                               "that reference it would name another file") % path % written;
+                               "that reference it would name another file") %
+                path % written;
             throw gnrx::StatusException(gnr::STATUS_FILE_ALREADY_EXISTS);
         }
     }
@@ -205,9 +206,8 @@ void USDEncoderState::setupOutput(const gnr::AttributeMap* options) {
     if (created)
         outputFolderFailure(texturesDirectory, created);
 
-    textureOutput.reset(
-        gnr::FileOutputCallbacks::create(util::fromOSNarrow(texturesDirectory.string()).c_str(),
-                                         gnr::SimpleOutputCallbacks::SE_NATIVE));
+    textureOutput.reset(gnr::FileOutputCallbacks::create(util::fromOSNarrow(texturesDirectory.string()).c_str(),
+                                                         gnr::SimpleOutputCallbacks::SE_NATIVE));
     materialsLayerPath =
         contentDirectory->path / util::toOSNarrow(makeUniqueFilePath(usd::materialsLayerFile() + layerExtension));
 }

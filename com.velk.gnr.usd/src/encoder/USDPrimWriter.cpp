@@ -44,8 +44,7 @@ AttributeNamespace with(AttributeNamespace space, std::string element) {
 }
 
 // Through a pointer and a count, as the attribute map hands them; empty arrays are left out.
-template <class T, class Convert>
-auto arrayOf(const T* values, std::size_t count, Convert convert) {
+template <class T, class Convert> auto arrayOf(const T* values, std::size_t count, Convert convert) {
     std::vector<decltype(convert(values[0]))> result;
     result.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -57,10 +56,18 @@ void writeEntry(const usdl::UsdPrim& prim, const AttributeNamespace& name, const
                 const wchar_t* key) {
     std::size_t count = 0;
     switch (map.getType(key)) {
-    case gnr::Attributable::PT_STRING: writeStringAttribute(prim, name, map.getString(key)); break;
-    case gnr::Attributable::PT_FLOAT: writeValue(prim, name, usdl::SdfValueTypeNames->Double, map.getFloat(key)); break;
-    case gnr::Attributable::PT_BOOL: writeValue(prim, name, usdl::SdfValueTypeNames->Bool, map.getBool(key)); break;
-    case gnr::Attributable::PT_INT: writeValue(prim, name, usdl::SdfValueTypeNames->Int, map.getInt(key)); break;
+    case gnr::Attributable::PT_STRING:
+        writeStringAttribute(prim, name, map.getString(key));
+        break;
+    case gnr::Attributable::PT_FLOAT:
+        writeValue(prim, name, usdl::SdfValueTypeNames->Double, map.getFloat(key));
+        break;
+    case gnr::Attributable::PT_BOOL:
+        writeValue(prim, name, usdl::SdfValueTypeNames->Bool, map.getBool(key));
+        break;
+    case gnr::Attributable::PT_INT:
+        writeValue(prim, name, usdl::SdfValueTypeNames->Int, map.getInt(key));
+        break;
     case gnr::Attributable::PT_STRING_ARRAY: {
         const wchar_t* const* values = map.getStringArray(key, &count);
         if (values != nullptr && count > 0)
@@ -87,7 +94,8 @@ void writeEntry(const usdl::UsdPrim& prim, const AttributeNamespace& name, const
             writeArrayAttribute(prim, name, std::vector<std::int32_t>(values, values + count));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -109,7 +117,8 @@ void writeStringAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& n
                value != nullptr ? util::toUTF8FromUTF16(value) : std::string());
 }
 
-void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name, const std::vector<std::int32_t>& values) {
+void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name,
+                         const std::vector<std::int32_t>& values) {
     writeValue(prim, name, usdl::SdfValueTypeNames->IntArray, usdl::VtArray<std::int32_t>(values));
 }
 
@@ -117,7 +126,8 @@ void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& na
     writeValue(prim, name, usdl::SdfValueTypeNames->DoubleArray, usdl::VtArray<double>(values));
 }
 
-void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name, const std::vector<std::wstring>& values) {
+void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name,
+                         const std::vector<std::wstring>& values) {
     usdl::VtArray<std::string> texts;
     texts.reserve(values.size());
     for (const std::wstring& v : values)
@@ -168,7 +178,8 @@ void writeAttributes(const usdl::UsdPrim& prim, const AttributeNamespace& space,
         try {
             writeEntry(prim, with(space, legalizeAttributeKey(name)), map, keys[i]);
         } catch (const std::exception& e) {
-            gnrx::LogFormatter(gnr::LOG_WARNING, "Caught exception while writing USD attribute %s: %s (will be ignored)") %
+            gnrx::LogFormatter(gnr::LOG_WARNING,
+                               "Caught exception while writing USD attribute %s: %s (will be ignored)") %
                 util::toOSNarrow(key) % e.what();
         }
     }
@@ -179,9 +190,11 @@ void writeAttributes(const usdl::UsdPrim& prim, const AttributeNamespace& space,
 void USDEncoderState::writeInitialShapeAttributes(const usdl::UsdPrim& prim, const gnrx::InitialShape& initialShape) {
     const gnr::AttributeMap* attributes = initialShape.getAttributeMap();
     if (attributes != nullptr) {
-        usd::writeAttributes(prim, usd::OBJECT_NAMESPACE, *attributes, usd::METADATA_ATTRIBUTE_PREFIX, usd::AttributeMode::INCLUDE);
+        usd::writeAttributes(prim, usd::OBJECT_NAMESPACE, *attributes, usd::METADATA_ATTRIBUTE_PREFIX,
+                             usd::AttributeMode::INCLUDE);
         if (attributes->getType(usd::OBJECT_ID_ATTRIBUTE_KEY.c_str()) == gnr::Attributable::PT_STRING)
-            usd::writeStringAttribute(prim, usd::ID_NAMESPACE, attributes->getString(usd::OBJECT_ID_ATTRIBUTE_KEY.c_str()));
+            usd::writeStringAttribute(prim, usd::ID_NAMESPACE,
+                                      attributes->getString(usd::OBJECT_ID_ATTRIBUTE_KEY.c_str()));
     }
     const std::unique_ptr<gnr::AttributeMapBuilder, gnrx::GNRUtils::ObjectDestroyer> builder(
         gnr::AttributeMapBuilder::create());
@@ -220,9 +233,8 @@ void USDEncoderState::encodeInitialShape(const gnrx::InitialShape& initialShape,
         const std::string shapeName = makeShapeName(instance.getShapeName());
         AssetRef asset = getAsset(instance);
         if (asset.primPath.IsEmpty())
-            asset.primPath = usd::GENERATED_PRIM_PATH
-                                 .AppendChild(usdl::TfToken(primName))
-                                 .AppendChild(usdl::TfToken(shapeName));
+            asset.primPath =
+                usd::GENERATED_PRIM_PATH.AppendChild(usdl::TfToken(primName)).AppendChild(usdl::TfToken(shapeName));
         writeAsset(asset, instance);
         writeInstancePrim(stage, shapePrim.GetPath().AppendChild(usdl::TfToken(shapeName)), asset,
                           instance.getTransformation(), instance.getReports());
@@ -246,8 +258,8 @@ AssetRef USDEncoderState::createAsset(const AssetKey& key) {
     AssetRef asset;
     asset.stage = getStage(contentDirectory->path / util::toOSNarrow(file));
     if (key.geometry)
-        asset.primPath = usdl::SdfPath(usd::ROOT_PRIM_PATH +
-                                       util::toOSNarrow(namePreparator.legalized(name, usd::ENTITY_PRIM)));
+        asset.primPath =
+            usdl::SdfPath(usd::ROOT_PRIM_PATH + util::toOSNarrow(namePreparator.legalized(name, usd::ENTITY_PRIM)));
     return asset;
 }
 
@@ -286,8 +298,8 @@ void USDEncoderState::writeInstancePrim(const usdl::UsdStageRefPtr& stage, const
             matrix[row][column] += matrix[row][3] * shapeTranslation[column];
     xform.MakeMatrixXform().Set(matrix);
     const std::string file = std::filesystem::path(asset.stage->GetRootLayer()->GetRealPath()).filename().string();
-    const std::string reference = util::toOSNarrow(usd::PARENT_FOLDER.wstring() + usd::LAYER_NAME_SEPARATOR + usd::ASSETS_FOLDER.wstring() +
-                                                   usd::LAYER_NAME_SEPARATOR) +
+    const std::string reference = util::toOSNarrow(usd::PARENT_FOLDER.wstring() + usd::LAYER_NAME_SEPARATOR +
+                                                   usd::ASSETS_FOLDER.wstring() + usd::LAYER_NAME_SEPARATOR) +
                                   file;
     xform.GetPrim().GetReferences().AddReference(reference, asset.primPath);
     xform.GetPrim().SetInstanceable(true);

@@ -63,35 +63,35 @@ extern const std::wstring MEMBER_SCHEME;
 extern const std::wstring MANDATORY_ANNOTATION;
 
 // The tokens of the preview-surface network and of geometry.
-extern const usdl::TfToken TOKEN_PREVIEW_SURFACE;         // "UsdPreviewSurface"
-extern const usdl::TfToken TOKEN_UV_TEXTURE;              // "UsdUVTexture"
-extern const usdl::TfToken TOKEN_PRIMVAR_READER_FLOAT2;   // "UsdPrimvarReader_float2"
-extern const usdl::TfToken TOKEN_PRIMVAR_READER_FLOAT3;   // "UsdPrimvarReader_float3"
-extern const usdl::TfToken TOKEN_DIFFUSE_COLOR;           // "diffuseColor"
-extern const usdl::TfToken TOKEN_EMISSIVE_COLOR;          // "emissiveColor"
-extern const usdl::TfToken TOKEN_USE_SPECULAR_WORKFLOW;   // "useSpecularWorkflow"
-extern const usdl::TfToken TOKEN_METALLIC;                // "metallic"
-extern const usdl::TfToken TOKEN_ROUGHNESS;               // "roughness"
-extern const usdl::TfToken TOKEN_OPACITY;                 // "opacity"
-extern const usdl::TfToken TOKEN_OPACITY_THRESHOLD;       // "opacityThreshold"
-extern const usdl::TfToken TOKEN_NORMAL;                  // "normal"
-extern const usdl::TfToken TOKEN_OCCLUSION;               // "occlusion"
-extern const usdl::TfToken TOKEN_FILE;                    // "file"
-extern const usdl::TfToken TOKEN_ST;                      // "st"
-extern const usdl::TfToken TOKEN_WRAP_S;                  // "wrapS"
-extern const usdl::TfToken TOKEN_WRAP_T;                  // "wrapT"
-extern const usdl::TfToken TOKEN_REPEAT;                  // "repeat"
-extern const usdl::TfToken TOKEN_FALLBACK;                // "fallback"
-extern const usdl::TfToken TOKEN_R;                       // "r"
-extern const usdl::TfToken TOKEN_G;                       // "g"
-extern const usdl::TfToken TOKEN_B;                       // "b"
-extern const usdl::TfToken TOKEN_A;                       // "a"
-extern const usdl::TfToken TOKEN_RGB;                     // "rgb"
-extern const usdl::TfToken TOKEN_RGBA;                    // "rgba"
-extern const usdl::TfToken TOKEN_VARNAME;                 // "varname"
-extern const usdl::TfToken TOKEN_RESULT;                  // "result"
-extern const usdl::TfToken TOKEN_ST_PRIMVAR_NAME;         // "frame:stPrimvarName"
-extern const usdl::TfToken TOKEN_XFORM;                   // "Xform"
+extern const usdl::TfToken TOKEN_PREVIEW_SURFACE;       // "UsdPreviewSurface"
+extern const usdl::TfToken TOKEN_UV_TEXTURE;            // "UsdUVTexture"
+extern const usdl::TfToken TOKEN_PRIMVAR_READER_FLOAT2; // "UsdPrimvarReader_float2"
+extern const usdl::TfToken TOKEN_PRIMVAR_READER_FLOAT3; // "UsdPrimvarReader_float3"
+extern const usdl::TfToken TOKEN_DIFFUSE_COLOR;         // "diffuseColor"
+extern const usdl::TfToken TOKEN_EMISSIVE_COLOR;        // "emissiveColor"
+extern const usdl::TfToken TOKEN_USE_SPECULAR_WORKFLOW; // "useSpecularWorkflow"
+extern const usdl::TfToken TOKEN_METALLIC;              // "metallic"
+extern const usdl::TfToken TOKEN_ROUGHNESS;             // "roughness"
+extern const usdl::TfToken TOKEN_OPACITY;               // "opacity"
+extern const usdl::TfToken TOKEN_OPACITY_THRESHOLD;     // "opacityThreshold"
+extern const usdl::TfToken TOKEN_NORMAL;                // "normal"
+extern const usdl::TfToken TOKEN_OCCLUSION;             // "occlusion"
+extern const usdl::TfToken TOKEN_FILE;                  // "file"
+extern const usdl::TfToken TOKEN_ST;                    // "st"
+extern const usdl::TfToken TOKEN_WRAP_S;                // "wrapS"
+extern const usdl::TfToken TOKEN_WRAP_T;                // "wrapT"
+extern const usdl::TfToken TOKEN_REPEAT;                // "repeat"
+extern const usdl::TfToken TOKEN_FALLBACK;              // "fallback"
+extern const usdl::TfToken TOKEN_R;                     // "r"
+extern const usdl::TfToken TOKEN_G;                     // "g"
+extern const usdl::TfToken TOKEN_B;                     // "b"
+extern const usdl::TfToken TOKEN_A;                     // "a"
+extern const usdl::TfToken TOKEN_RGB;                   // "rgb"
+extern const usdl::TfToken TOKEN_RGBA;                  // "rgba"
+extern const usdl::TfToken TOKEN_VARNAME;               // "varname"
+extern const usdl::TfToken TOKEN_RESULT;                // "result"
+extern const usdl::TfToken TOKEN_ST_PRIMVAR_NAME;       // "frame:stPrimvarName"
+extern const usdl::TfToken TOKEN_XFORM;                 // "Xform"
 // The texture-coordinate primvar of each UV set written: {"uv0"}.
 extern const std::vector<usdl::TfToken> UV_SET_PRIMVARS;
 
@@ -101,9 +101,9 @@ extern const usdl::TfToken TOKEN_NONE;       // "none"
 extern const usdl::TfToken TOKEN_PBR_SHADER; // "PBRShader"
 
 // Prim paths: the absolute root as text, and with one child.
-extern const std::string ROOT_PRIM_PATH;         // "/"
-extern const usdl::SdfPath GENERATED_PRIM_PATH;  // "/generated": non-instanced geometry
-extern const usdl::SdfPath MATERIALS_PRIM_PATH;  // "/Materials": the materials
+extern const std::string ROOT_PRIM_PATH;        // "/"
+extern const usdl::SdfPath GENERATED_PRIM_PATH; // "/generated": non-instanced geometry
+extern const usdl::SdfPath MATERIALS_PRIM_PATH; // "/Materials": the materials
 
 // Initial-shape attribute keys under the encoders' reserved prefix.
 extern const std::wstring ATTRIBUTE_KEY_SEPARATOR;   // "/"

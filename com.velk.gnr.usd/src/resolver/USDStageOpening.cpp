@@ -49,8 +49,8 @@ OwnedResolveMap deriveResolveMap(const std::wstring& key, const std::filesystem:
     const gnrx::URIPtr uri =
         gnrx::URIUtils::createFileURI(gnrx::URIUtils::percentEncode(util::fromOSNarrow(file.generic_string())));
     const gnr::Status status = builder->addEntry(key.c_str(), uri->getText().c_str(), true);
-    OwnedResolveMap derived(status == gnr::STATUS_OK ? dynamic_cast<const gnrx::ResolveMap*>(builder->createResolveMap())
-                                                     : nullptr);
+    OwnedResolveMap derived(
+        status == gnr::STATUS_OK ? dynamic_cast<const gnrx::ResolveMap*>(builder->createResolveMap()) : nullptr);
     if (derived == nullptr)
         throw std::runtime_error("USD decoder: cannot derive a resolve map for " + util::toOSNarrow(key));
     return derived;

@@ -128,8 +128,8 @@ USDScopedDir::~USDScopedDir() {
     try {
         std::filesystem::remove_all(path);
     } catch (const std::exception& e) {
-        gnrx::LogFormatter(gnr::LOG_WARNING, "USD: failed to delete temporary directory at %1%: %2%") %
-            path.string() % e.what();
+        gnrx::LogFormatter(gnr::LOG_WARNING, "USD: failed to delete temporary directory at %1%: %2%") % path.string() %
+            e.what();
     }
 }
 
@@ -181,9 +181,8 @@ bool writeStreamToNewFile(const std::filesystem::path& path, std::istream& in) {
 
 bool writeBytesToNewFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     try {
-        const Written result = writeNewFile(path, [&](int fd) {
-            return writeAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        });
+        const Written result = writeNewFile(
+            path, [&](int fd) { return writeAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size()); });
         if (result == Written::EXISTS) {
             logRefusal(path);
             return false;

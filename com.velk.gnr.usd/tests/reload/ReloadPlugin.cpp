@@ -12,14 +12,37 @@
 
 extern "C" __attribute__((visibility("default"))) std::uint64_t gnrUsdTestConstantsDigest() {
     std::string text;
-    for (const usdl::TfToken* token :
-         {&usd::TOKEN_PREVIEW_SURFACE, &usd::TOKEN_UV_TEXTURE, &usd::TOKEN_PRIMVAR_READER_FLOAT2,
-          &usd::TOKEN_PRIMVAR_READER_FLOAT3, &usd::TOKEN_DIFFUSE_COLOR, &usd::TOKEN_EMISSIVE_COLOR,
-          &usd::TOKEN_USE_SPECULAR_WORKFLOW, &usd::TOKEN_METALLIC, &usd::TOKEN_ROUGHNESS, &usd::TOKEN_OPACITY,
-          &usd::TOKEN_OPACITY_THRESHOLD, &usd::TOKEN_NORMAL, &usd::TOKEN_OCCLUSION, &usd::TOKEN_FILE, &usd::TOKEN_ST,
-          &usd::TOKEN_WRAP_S, &usd::TOKEN_WRAP_T, &usd::TOKEN_REPEAT, &usd::TOKEN_FALLBACK, &usd::TOKEN_R,
-          &usd::TOKEN_G, &usd::TOKEN_B, &usd::TOKEN_A, &usd::TOKEN_RGB, &usd::TOKEN_RGBA, &usd::TOKEN_VARNAME,
-          &usd::TOKEN_RESULT, &usd::TOKEN_ST_PRIMVAR_NAME, &usd::TOKEN_XFORM, &usd::TOKEN_NONE, &usd::TOKEN_PBR_SHADER})
+    for (const usdl::TfToken* token : {&usd::TOKEN_PREVIEW_SURFACE,
+                                       &usd::TOKEN_UV_TEXTURE,
+                                       &usd::TOKEN_PRIMVAR_READER_FLOAT2,
+                                       &usd::TOKEN_PRIMVAR_READER_FLOAT3,
+                                       &usd::TOKEN_DIFFUSE_COLOR,
+                                       &usd::TOKEN_EMISSIVE_COLOR,
+                                       &usd::TOKEN_USE_SPECULAR_WORKFLOW,
+                                       &usd::TOKEN_METALLIC,
+                                       &usd::TOKEN_ROUGHNESS,
+                                       &usd::TOKEN_OPACITY,
+                                       &usd::TOKEN_OPACITY_THRESHOLD,
+                                       &usd::TOKEN_NORMAL,
+                                       &usd::TOKEN_OCCLUSION,
+                                       &usd::TOKEN_FILE,
+                                       &usd::TOKEN_ST,
+                                       &usd::TOKEN_WRAP_S,
+                                       &usd::TOKEN_WRAP_T,
+                                       &usd::TOKEN_REPEAT,
+                                       &usd::TOKEN_FALLBACK,
+                                       &usd::TOKEN_R,
+                                       &usd::TOKEN_G,
+                                       &usd::TOKEN_B,
+                                       &usd::TOKEN_A,
+                                       &usd::TOKEN_RGB,
+                                       &usd::TOKEN_RGBA,
+                                       &usd::TOKEN_VARNAME,
+                                       &usd::TOKEN_RESULT,
+                                       &usd::TOKEN_ST_PRIMVAR_NAME,
+                                       &usd::TOKEN_XFORM,
+                                       &usd::TOKEN_NONE,
+                                       &usd::TOKEN_PBR_SHADER})
         text += token->GetString() + ";";
     for (const usdl::TfToken& token : usd::UV_SET_PRIMVARS)
         text += token.GetString() + ";";
@@ -43,7 +66,8 @@ extern "C" __attribute__((visibility("default"))) std::uint64_t gnrUsdTestConsta
     for (const std::wstring& id : usd::TEXTURE_ENCODER_IDS)
         wide += id;
     wide += std::to_wstring(usd::EMPTY_TEXTURE_COORDINATES.size());
-    wide += std::to_wstring(usd::EMPTY_PROTOTYPE_KEY->materials.size() + (usd::EMPTY_PROTOTYPE_KEY->geometry != nullptr));
+    wide +=
+        std::to_wstring(usd::EMPTY_PROTOTYPE_KEY->materials.size() + (usd::EMPTY_PROTOTYPE_KEY->geometry != nullptr));
     text += usd::emptyString();
     for (wchar_t c = 0; c < 128; ++c)
         wide += usd::pathCharacters().contains(c) ? L'1' : L'0';

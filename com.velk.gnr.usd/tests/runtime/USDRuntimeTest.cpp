@@ -167,13 +167,15 @@ Owned<const gnr::ResolveMap> texturedBox(const fs::path& folder) {
         obj << '\n';
     }
     writeFile(folder / "asset.obj", obj.str());
-    writeFile(folder / "asset.mtl", "newmtl brick\nKd 1 1 1\nmap_Kd brick.png\nnewmtl roof\nKd 1 1 1\nmap_Kd roof.png\n");
+    writeFile(folder / "asset.mtl",
+              "newmtl brick\nKd 1 1 1\nmap_Kd brick.png\nnewmtl roof\nKd 1 1 1\nmap_Kd roof.png\n");
     writePNG(folder / "brick.png", 10);
     writePNG(folder / "roof.png", 90);
     Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
-    for (const auto& [key, file] : std::vector<std::pair<std::wstring, std::string>>{
-             {L"asset.cmodel", "asset.obj"}, {L"asset.mtl", "asset.mtl"}, {L"brick.png", "brick.png"},
-             {L"roof.png", "roof.png"}})
+    for (const auto& [key, file] : std::vector<std::pair<std::wstring, std::string>>{{L"asset.cmodel", "asset.obj"},
+                                                                                     {L"asset.mtl", "asset.mtl"},
+                                                                                     {L"brick.png", "brick.png"},
+                                                                                     {L"roof.png", "roof.png"}})
         EXPECT_EQ(files->addEntry(key.c_str(), (L"file:" + (folder / file).wstring()).c_str(), true), gnr::STATUS_OK);
     return Owned<const gnr::ResolveMap>(files->createResolveMapAndReset());
 }

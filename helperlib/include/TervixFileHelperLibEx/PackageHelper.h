@@ -112,15 +112,14 @@ public:
     // `expectedType`, when not empty, must be the package's type exactly; `fallbackID` stands in
     // for an information file without an ID. The progress object is not owned.
     HRESULT UnpackPackage(LPCWSTR package, LPCWSTR expectedType, LPCWSTR fallbackID,
-                          CWinInetInternetFileCallback* progress, velkPackageTarget* target, BSTR* folder,
-                          long* count);
+                          CWinInetInternetFileCallback* progress, velkPackageTarget* target, BSTR* folder, long* count);
     HRESULT UnpackPackage(LPCWSTR package, LPCWSTR fallbackID, CWinInetInternetFileCallback* progress,
                           velkPackageTarget* target, BSTR* folder, long* count);
     // Unpacks a package file, or one downloaded from a URL after signing in with the credentials
     // (both required for a URL), into `folder`, whose earlier content it replaces once the new
     // content is unpacked and readable. Name, ID and type of the package as new strings.
-    HRESULT UnpackURL(LPCWSTR location, LPCWSTR folder, LPCWSTR user, LPCWSTR password, BSTR* name,
-                      BSTR* id, BSTR* type);
+    HRESULT UnpackURL(LPCWSTR location, LPCWSTR folder, LPCWSTR user, LPCWSTR password, BSTR* name, BSTR* id,
+                      BSTR* type);
 
 private:
     friend class PackageHelperAccess; // the library's tests and fuzzing harnesses
@@ -157,10 +156,10 @@ private:
     // The resources of an unpacked package by its type; may change the target.
     void BuildUnpackagedFilesList(std::u16string& folder, const PackageInfo& info, velkPackageTarget* target);
 
-    HRESULT unpack(LPCWSTR package, LPCWSTR expectedType, LPCWSTR fallbackID, velkPackageTarget* target,
-                   BSTR* folder, long* count);
-    HRESULT unpackURL(LPCWSTR location, LPCWSTR folder, LPCWSTR user, LPCWSTR password, BSTR* name,
-                      BSTR* id, BSTR* type);
+    HRESULT unpack(LPCWSTR package, LPCWSTR expectedType, LPCWSTR fallbackID, velkPackageTarget* target, BSTR* folder,
+                   long* count);
+    HRESULT unpackURL(LPCWSTR location, LPCWSTR folder, LPCWSTR user, LPCWSTR password, BSTR* name, BSTR* id,
+                      BSTR* type);
 
     bool GetContinue();
     void SetContinue(bool carryOn);

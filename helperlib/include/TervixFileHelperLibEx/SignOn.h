@@ -94,7 +94,8 @@ private:
     // 1 renewed, 0 failed, 10 no session state.
     int RenewToken(BSTR* token);
     bool TestRenewToken();
-    HRESULT OAuthSignOn(std::int32_t parent, const std::u16string& referer, BSTR* token, BSTR* referer2, std::int32_t* expiry, BSTR* message);
+    HRESULT OAuthSignOn(std::int32_t parent, const std::u16string& referer, BSTR* token, BSTR* referer2,
+                        std::int32_t* expiry, BSTR* message);
     HRESULT CredentialsSignOn(std::int32_t parent, const std::u16string& referer, BSTR* message);
 
     std::int32_t m_lExpires = 0;

@@ -65,8 +65,8 @@ public:
 
     // A portal token for the user ("EmPtY": the web tier signs in) over https to the portal's
     // secure URL. After the portal answered, a failure gives an empty token and a message.
-    bool GetToken(LPCWSTR user, LPCWSTR password, LPCWSTR expiration, BSTR* token, BSTR* referer,
-                  std::int32_t* expires, BSTR* message, bool* ssl);
+    bool GetToken(LPCWSTR user, LPCWSTR password, LPCWSTR expiration, BSTR* token, BSTR* referer, std::int32_t* expires,
+                  BSTR* message, bool* ssl);
     // The caller's public address, from the imagery adaptor service.
     bool GetExternalIP(BSTR* address);
 

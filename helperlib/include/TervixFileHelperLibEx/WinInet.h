@@ -77,7 +77,10 @@ public:
     // Puts the remembered values back and forgets the handle.
     void Restore();
     // Forgets without restoring (the handle went).
-    void Drop() { m_bSaved = false; m_hHandle = nullptr; }
+    void Drop() {
+        m_bSaved = false;
+        m_hHandle = nullptr;
+    }
 
     std::uint32_t m_dwConnect = 0;
     std::uint32_t m_dwSend = 0;

@@ -44,7 +44,8 @@ ValueRange valueRange(const AttributeGroup& g, std::size_t i, std::int64_t value
 }
 
 std::int64_t valueCount(const AttributeGroup& g, int type) {
-    return type == AttributeArrays::BOOL ? static_cast<std::int64_t>(g.values.size) * 8 : static_cast<std::int64_t>(g.values.size);
+    return type == AttributeArrays::BOOL ? static_cast<std::int64_t>(g.values.size) * 8
+                                         : static_cast<std::int64_t>(g.values.size);
 }
 
 std::wstring tableString(Span<std::uint16_t> chars, Span<std::int32_t> offsets, std::int64_t k, const char* what) {

@@ -10,7 +10,8 @@ namespace qnjni {
 
 namespace {
 
-template <class T> typename ArrayTraits<T>::JavaArray newFilled(const typename ArrayTraits<T>::Java* values, jsize count) {
+template <class T>
+typename ArrayTraits<T>::JavaArray newFilled(const typename ArrayTraits<T>::Java* values, jsize count) {
     JNIEnv* e = env();
     if (e == nullptr) {
         return nullptr;

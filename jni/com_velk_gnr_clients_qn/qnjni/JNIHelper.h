@@ -98,14 +98,14 @@ private:
 };
 
 template <class T> struct ArrayTraits;
-#define QNJNI_ARRAY_TRAITS(T, J, ARRAY, NAME)                                                                 \
-    template <> struct ArrayTraits<T> {                                                                        \
-        using Java = J;                                                                                        \
-        using JavaArray = ARRAY;                                                                               \
-        static J* get(JNIEnv* e, ARRAY a) { return e->Get##NAME##ArrayElements(a, nullptr); }                  \
-        static void release(JNIEnv* e, ARRAY a, J* p, jint mode) { e->Release##NAME##ArrayElements(a, p, mode); } \
-        static ARRAY make(JNIEnv* e, jsize n) { return e->New##NAME##Array(n); }                               \
-        static void fill(JNIEnv* e, ARRAY a, jsize n, const J* v) { e->Set##NAME##ArrayRegion(a, 0, n, v); }   \
+#define QNJNI_ARRAY_TRAITS(T, J, ARRAY, NAME)                                                                          \
+    template <> struct ArrayTraits<T> {                                                                                \
+        using Java = J;                                                                                                \
+        using JavaArray = ARRAY;                                                                                       \
+        static J* get(JNIEnv* e, ARRAY a) { return e->Get##NAME##ArrayElements(a, nullptr); }                          \
+        static void release(JNIEnv* e, ARRAY a, J* p, jint mode) { e->Release##NAME##ArrayElements(a, p, mode); }      \
+        static ARRAY make(JNIEnv* e, jsize n) { return e->New##NAME##Array(n); }                                       \
+        static void fill(JNIEnv* e, ARRAY a, jsize n, const J* v) { e->Set##NAME##ArrayRegion(a, 0, n, v); }           \
     };
 QNJNI_ARRAY_TRAITS(bool, jboolean, jbooleanArray, Boolean)
 QNJNI_ARRAY_TRAITS(unsigned char, jbyte, jbyteArray, Byte)
@@ -139,7 +139,10 @@ public:
             return;
         }
         if (mElements != nullptr) {
-            Traits::release(e, mArray, mElements, mMode == COPY_BACK_AND_KEEP ? JNI_COMMIT : mMode == FREE_WITHOUT_COPY ? JNI_ABORT : 0);
+            Traits::release(e, mArray, mElements,
+                            mMode == COPY_BACK_AND_KEEP  ? JNI_COMMIT
+                            : mMode == FREE_WITHOUT_COPY ? JNI_ABORT
+                                                         : 0);
         }
         detail::deleteReference(e, mArray, mKind);
     }
@@ -189,7 +192,8 @@ private:
 // also on a runtime thread where no native frame ever returns.
 class LocalFrame {
 public:
-    explicit LocalFrame(JNIEnv* e, jint capacity = 16) : mEnv(e), mPushed(e != nullptr && e->PushLocalFrame(capacity) == 0) {
+    explicit LocalFrame(JNIEnv* e, jint capacity = 16)
+        : mEnv(e), mPushed(e != nullptr && e->PushLocalFrame(capacity) == 0) {
         if (e != nullptr && !mPushed) {
             detail::JNIBase::handleExceptions();
         }

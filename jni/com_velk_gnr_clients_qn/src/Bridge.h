@@ -12,13 +12,13 @@ class Log;
 namespace gnr {
 class Object;
 class ResolveMap;
-}
+} // namespace gnr
 
 namespace qnbridge {
 
 class PreferenceStore;
 
-extern const wchar_t* const STATE_SUFFIX;   // "_state"
+extern const wchar_t* const STATE_SUFFIX;     // "_state"
 extern const wchar_t* const EDGE_ATTR_PREFIX; // "/edgeattr/"
 
 PreferenceStore& preferenceStore();

@@ -82,7 +82,8 @@ R framedWith(JNIEnv* env, const char* symbol, jlong handle, R neutral, C&& onOut
 }
 
 template <FrameKind K, class R, class F> R framed(JNIEnv* env, const char* symbol, jlong handle, R neutral, F&& body) {
-    return framedWith<K, R>(env, symbol, handle, neutral, [] {}, std::forward<F>(body));
+    return framedWith<K, R>(
+        env, symbol, handle, neutral, [] {}, std::forward<F>(body));
 }
 
 // The void form.

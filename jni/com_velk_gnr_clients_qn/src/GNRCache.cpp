@@ -16,7 +16,8 @@ bool pending(JNIEnv* e) {
 
 } // namespace
 
-GNRCache::GNRCache(JNIEnv* env, jobject javaCache) : mJavaCache(nullptr), mTable(&qnjni::classTable<GNRCacheClassTable>()) {
+GNRCache::GNRCache(JNIEnv* env, jobject javaCache)
+    : mJavaCache(nullptr), mTable(&qnjni::classTable<GNRCacheClassTable>()) {
     if (env == nullptr || javaCache == nullptr) {
         throw std::invalid_argument("no Java cache object");
     }
@@ -60,7 +61,8 @@ template <class F> bool GNRCache::callJava(int method, F&& call) {
 void* GNRCache::insertAndGetTransientBlob(gnr::ContentType type, const wchar_t* key, void* blob) {
     jlong result = 0;
     const bool called = callJava(mTable->insertAndGetTransientBlob, [&](JNIEnv* e, jobject o, jmethodID id) {
-        result = e->CallLongMethod(o, id, static_cast<jint>(type), qnjni::charArrayFromWString(key), reinterpret_cast<jlong>(blob));
+        result = e->CallLongMethod(o, id, static_cast<jint>(type), qnjni::charArrayFromWString(key),
+                                   reinterpret_cast<jlong>(blob));
     });
     return called ? reinterpret_cast<void*>(result) : blob;
 }
@@ -142,7 +144,8 @@ void GNRCache::flushAll() {
 }
 
 void GNRCache::flushContentType(gnr::ContentType type) {
-    callJava(mTable->flushContentType, [&](JNIEnv* e, jobject o, jmethodID id) { e->CallVoidMethod(o, id, static_cast<jint>(type)); });
+    callJava(mTable->flushContentType,
+             [&](JNIEnv* e, jobject o, jmethodID id) { e->CallVoidMethod(o, id, static_cast<jint>(type)); });
 }
 
 void GNRCache::flushEntry(gnr::ContentType type, const wchar_t* key) {

@@ -47,7 +47,8 @@ public:
     bool tryLockPersistentBlob(gnr::ContentType type, const wchar_t* key) override;
     // Throws std::runtime_error when no direct buffer can hold the bytes (2^31 bytes or more
     // included); nothing is stored then.
-    void insertPersistentBlobAndLock(gnr::ContentType type, const wchar_t* key, const void* bytes, size_t count) override;
+    void insertPersistentBlobAndLock(gnr::ContentType type, const wchar_t* key, const void* bytes,
+                                     size_t count) override;
     const void* getPersistentBlob(gnr::ContentType type, const wchar_t* key, size_t* count) override;
     void releasePersistentBlob(gnr::ContentType type, const wchar_t* key) override;
     void unlockPersistentBlob(gnr::ContentType type, const wchar_t* key) override;

@@ -47,7 +47,8 @@ template <class T> std::size_t sizeOf(const JArray<T>& a) {
 }
 
 // count elements from pos, inside the array.
-template <class T> const typename JArray<T>::Java* slice(const JArray<T>& a, std::uint64_t pos, std::uint64_t count, int argument) {
+template <class T>
+const typename JArray<T>::Java* slice(const JArray<T>& a, std::uint64_t pos, std::uint64_t count, int argument) {
     if (pos + count > sizeOf(a)) {
         badArgument(argument);
     }
@@ -80,8 +81,8 @@ template <class T> using Owned = std::unique_ptr<T, Destroy>;
 class Groups {
 public:
     Groups(const JArray<unsigned short>& chars, const JArray<int>& offsets, const JArray<int>* keys,
-           const void* const* values, const std::size_t* valueSizes, const JArray<int>* counts, const JArray<int>* ranges,
-           std::size_t groupCount)
+           const void* const* values, const std::size_t* valueSizes, const JArray<int>* counts,
+           const JArray<int>* ranges, std::size_t groupCount)
         : mChars(chars), mOffsets(offsets), mKeys(keys), mValues(values), mValueSizes(valueSizes), mCounts(counts),
           mRanges(ranges) {
         for (int t = 0; t < 4; ++t) {
@@ -105,7 +106,8 @@ public:
                 badArgument(36 + 4 * t);
             }
             qnjni::AttributeGroup& group = a.groups[t];
-            group.keys = {reinterpret_cast<const std::int32_t*>(mKeys[t].data()) + mPosition[t], static_cast<std::size_t>(count)};
+            group.keys = {reinterpret_cast<const std::int32_t*>(mKeys[t].data()) + mPosition[t],
+                          static_cast<std::size_t>(count)};
             group.values = {mValues[t], mValueSizes[t]};
             group.ranges = {reinterpret_cast<const std::int32_t*>(mRanges[t].data()) + mPosition[t],
                             count > 0 ? static_cast<std::size_t>(count + 1) : 0};
@@ -208,7 +210,8 @@ private:
             for (std::size_t i = 0; i < identity.size(); ++i) {
                 identity[i] = static_cast<std::uint32_t>(i);
             }
-            mPermutation = reverseHoleFaces(identity.data(), identity.size(), mFaceCounts, mFaceCount, mHoles, mHoleCount, 0);
+            mPermutation =
+                reverseHoleFaces(identity.data(), identity.size(), mFaceCounts, mFaceCount, mHoles, mHoleCount, 0);
         }
         return *mPermutation;
     }
@@ -225,7 +228,8 @@ private:
 
 void addPreferenceOptions(const std::wstring& id, gnr::AttributeMapBuilder& b) {
     PreferenceStore& store = preferenceStore();
-    const auto vertices = static_cast<std::int32_t>(static_cast<std::uint32_t>(store.getLong("max_number_vertices_pretransform")));
+    const auto vertices =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(store.getLong("max_number_vertices_pretransform")));
     if (id == L"com.velk.gnr.codecs.qn.ShapeRenderEncoder") {
         b.setFloat(L"pivotSize", store.getDouble("pivot_size"));
         b.setFloat(L"trimPlanesSize", store.getDouble("trimplanessize"));
@@ -259,13 +263,15 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1generate(
         constexpr auto KIND = qnjni::NOT_OWNED;
         const JArray<unsigned short> mainChars(a2, READ, KIND), resChars(a4, READ, KIND);
         const JArray<int> mainOffsets(a3, READ, KIND), resOffsets(a5, READ, KIND);
-        const JArray<double> coords(a6, READ, KIND), uvCoords[3] = {{a11, READ, KIND}, {a12, READ, KIND}, {a13, READ, KIND}};
+        const JArray<double> coords(a6, READ, KIND),
+            uvCoords[3] = {{a11, READ, KIND}, {a12, READ, KIND}, {a13, READ, KIND}};
         const JArray<int> indices(a7, READ, KIND), faceCounts(a8, READ, KIND), holes(a9, READ, KIND),
-            holeCounts(a10, READ, KIND), uvIndices[3] = {{a14, READ, KIND}, {a15, READ, KIND}, {a16, READ, KIND}},
-            startFaces(a17, READ, KIND), texturePairs(a18, READ, KIND), textureCounts(a19, READ, KIND),
-            coordCounts(a20, READ, KIND), indexCounts(a21, READ, KIND),
-            uvCoordCounts[3] = {{a22, READ, KIND}, {a23, READ, KIND}, {a24, READ, KIND}},
-            uvIndexCounts[3] = {{a25, READ, KIND}, {a26, READ, KIND}, {a27, READ, KIND}}, faceCountCounts(a28, READ, KIND);
+            holeCounts(a10, READ, KIND),
+            uvIndices[3] = {{a14, READ, KIND}, {a15, READ, KIND}, {a16, READ, KIND}}, startFaces(a17, READ, KIND),
+            texturePairs(a18, READ, KIND), textureCounts(a19, READ, KIND), coordCounts(a20, READ, KIND),
+            indexCounts(a21, READ, KIND), uvCoordCounts[3] = {{a22, READ, KIND}, {a23, READ, KIND}, {a24, READ, KIND}},
+            uvIndexCounts[3] = {{a25, READ, KIND}, {a26, READ, KIND}, {a27, READ, KIND}},
+            faceCountCounts(a28, READ, KIND);
         const JArray<int> keys[4] = {{a33, READ, KIND}, {a37, READ, KIND}, {a41, READ, KIND}, {a45, READ, KIND}};
         const JArray<unsigned char> boolValues(a34, READ, KIND);
         const JArray<int> intValues(a38, READ, KIND), stringValues(a46, READ, KIND);
@@ -305,8 +311,10 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1generate(
         }
 
         const void* values[4] = {boolValues.data(), intValues.data(), floatValues.data(), stringValues.data()};
-        const std::size_t valueSizes[4] = {sizeOf(boolValues), sizeOf(intValues), sizeOf(floatValues), sizeOf(stringValues)};
-        Groups groups(mainChars, mainOffsets, keys, values, valueSizes, groupCounts, ranges, shapeCount + encoderCount + 1);
+        const std::size_t valueSizes[4] = {sizeOf(boolValues), sizeOf(intValues), sizeOf(floatValues),
+                                           sizeOf(stringValues)};
+        Groups groups(mainChars, mainOffsets, keys, values, valueSizes, groupCounts, ranges,
+                      shapeCount + encoderCount + 1);
         std::vector<SharedResolveMap> heldMaps;
         ShapeSetter::Rule rule;
         gnr::Cache* cache = reinterpret_cast<gnr::Cache*>(cacheHandle);
@@ -348,7 +356,8 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1generate(
             if (j >= sizeOf(mapIndices)) {
                 badArgument(51);
             }
-            const std::vector<SharedResolveMap> found = lookupResolveMaps(resolveMapStore(), maps, mapIndices.data()[j]);
+            const std::vector<SharedResolveMap> found =
+                lookupResolveMaps(resolveMapStore(), maps, mapIndices.data()[j]);
             heldMaps.insert(heldMaps.end(), found.begin(), found.end());
             const gnr::ResolveMap* resolveMap = !found.empty() && found[0] != nullptr ? found[0]->get() : nullptr;
 
@@ -358,8 +367,8 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1generate(
                 if (nHoles > 0) {
                     const std::vector<std::uint32_t> reversed =
                         reverseHoleFaces(shapeIndices, nIndices, shapeFaces, nFaces, shapeHoles, nHoles, 1);
-                    status = shapeBuilder->setGeometry(shapeCoords, nCoords, reversed.data(), reversed.size(), shapeFaces,
-                                                       nFaces, shapeHoles, nHoles);
+                    status = shapeBuilder->setGeometry(shapeCoords, nCoords, reversed.data(), reversed.size(),
+                                                       shapeFaces, nFaces, shapeHoles, nHoles);
                 } else {
                     status = shapeBuilder->setGeometry(shapeCoords, nCoords, shapeIndices, nIndices, shapeFaces, nFaces,
                                                        nullptr, 0);
@@ -369,14 +378,16 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1generate(
                 const std::uint64_t nUV = countAt(uvCoordCounts[u], j, 22 + static_cast<int>(u));
                 const std::uint64_t nUVI = countAt(uvIndexCounts[u], j, 25 + static_cast<int>(u));
                 const double* uv = slice(uvCoords[u], pos[P_UV0 + u], nUV, 11 + static_cast<int>(u));
-                const std::uint32_t* uvi = unsignedOf(slice(uvIndices[u], pos[P_UVI0 + u], nUVI, 14 + static_cast<int>(u)));
+                const std::uint32_t* uvi =
+                    unsignedOf(slice(uvIndices[u], pos[P_UVI0 + u], nUVI, 14 + static_cast<int>(u)));
                 pos[P_UV0 + u] += nUV;
                 pos[P_UVI0 + u] += nUVI;
                 if (status != gnr::STATUS_OK || nUV == 0) {
                     continue;
                 }
                 if (nHoles > 0) {
-                    const std::vector<std::uint32_t> reversed = reverseHoleFaces(uvi, nUVI, shapeFaces, nFaces, shapeHoles, nHoles, 1);
+                    const std::vector<std::uint32_t> reversed =
+                        reverseHoleFaces(uvi, nUVI, shapeFaces, nFaces, shapeHoles, nHoles, 1);
                     status = shapeBuilder->setUVs(uv, nUV, reversed.data(), reversed.size(), shapeFaces, nFaces, u);
                 } else {
                     status = shapeBuilder->setUVs(uv, nUV, uvi, nUVI, shapeFaces, nFaces, u);
@@ -405,7 +416,8 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1generate(
                         std::optional<std::int32_t> illegal;
                         perFace = perFaceTextureIndices(startFaces.data() + pos[P_STARTS], nTextures, nFaces, illegal);
                         if (illegal) {
-                            bridgeLog().error(false, "%s: illegal textureStartFace index encountered (%d), ignoring textures!",
+                            bridgeLog().error(false,
+                                              "%s: illegal textureStartFace index encountered (%d), ignoring textures!",
                                               SYMBOL, *illegal);
                             legal = false;
                         }
@@ -416,8 +428,8 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1generate(
                     for (const std::wstring& u : uris) {
                         pointers.push_back(u.c_str());
                     }
-                    const gnr::Status textures = shapeBuilder->resolveTextures(pointers.data(), pointers.size(), perFace.data(),
-                                                                               perFace.size(), resolveMap, cache);
+                    const gnr::Status textures = shapeBuilder->resolveTextures(
+                        pointers.data(), pointers.size(), perFace.data(), perFace.size(), resolveMap, cache);
                     if (textures != gnr::STATUS_OK && textures != gnr::STATUS_UNABLE_TO_RESOLVE) {
                         status = textures;
                     }
@@ -446,9 +458,10 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1generate(
         std::vector<std::wstring> ids;
         std::vector<Owned<const gnr::AttributeMap>> encoderOptions;
         for (std::size_t k = 0; k < encoderCount; ++k) {
-            ids.push_back(qnjni::tableString({reinterpret_cast<const std::uint16_t*>(mainChars.data()), sizeOf(mainChars)},
-                                             {reinterpret_cast<const std::int32_t*>(mainOffsets.data()), sizeOf(mainOffsets)},
-                                             encoderIds.data()[k], "argument 52"));
+            ids.push_back(
+                qnjni::tableString({reinterpret_cast<const std::uint16_t*>(mainChars.data()), sizeOf(mainChars)},
+                                   {reinterpret_cast<const std::int32_t*>(mainOffsets.data()), sizeOf(mainOffsets)},
+                                   encoderIds.data()[k], "argument 52"));
             groups.read(shapeCount + k, *builder);
             addPreferenceOptions(ids.back(), *builder);
             encoderOptions.emplace_back(removeStateKeys(builder->createAttributeMapAndReset()));
@@ -475,10 +488,10 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1generate(
                 badArgument(32);
             }
             static_assert(sizeof(gnr::OcclusionSet::Handle) == sizeof(jlong));
-            return gnr::generateOccluders(shapePointers.data(), shapeCount,
-                                          reinterpret_cast<gnr::OcclusionSet::Handle*>(handles.data()), encoders,
-                                          encoderCount, options, callbacks, cache,
-                                          reinterpret_cast<gnr::OcclusionSet*>(occlusionSetHandle), generateOptions.get());
+            return gnr::generateOccluders(
+                shapePointers.data(), shapeCount, reinterpret_cast<gnr::OcclusionSet::Handle*>(handles.data()),
+                encoders, encoderCount, options, callbacks, cache,
+                reinterpret_cast<gnr::OcclusionSet*>(occlusionSetHandle), generateOptions.get());
         }
         if (a30 != nullptr) {
             const JArray<long long> sets(a30, READ, KIND), setCounts(a31, READ, KIND), handles(a32, READ, KIND);
@@ -500,13 +513,13 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1generate(
             if (total > sizeOf(sets)) {
                 badArgument(30);
             }
-            return gnr::generate(shapePointers.data(), shapeCount,
-                                 reinterpret_cast<const gnr::OcclusionSet::Handle*>(handles.data()), encoders, encoderCount,
-                                 options, callbacks, cache, reinterpret_cast<const gnr::OcclusionSet* const*>(sets.data()),
-                                 counts.data(), generateOptions.get());
+            return gnr::generate(
+                shapePointers.data(), shapeCount, reinterpret_cast<const gnr::OcclusionSet::Handle*>(handles.data()),
+                encoders, encoderCount, options, callbacks, cache,
+                reinterpret_cast<const gnr::OcclusionSet* const*>(sets.data()), counts.data(), generateOptions.get());
         }
-        return gnr::generate(shapePointers.data(), shapeCount, nullptr, encoders, encoderCount, options, callbacks, cache,
-                             static_cast<const gnr::OcclusionSet*>(nullptr), generateOptions.get());
+        return gnr::generate(shapePointers.data(), shapeCount, nullptr, encoders, encoderCount, options, callbacks,
+                             cache, static_cast<const gnr::OcclusionSet*>(nullptr), generateOptions.get());
     });
 }
 

@@ -26,7 +26,8 @@ std::vector<std::uint32_t> reverseHoleFaces(const std::uint32_t* indices, std::s
 
 // Output position p takes values[perm(p)] (p itself beyond the permutation) when that lies inside
 // the values; the result ends at the last position filled, unfilled positions hold T().
-template <class T> std::vector<T> permuteEdgeValues(const T* values, std::size_t count, const std::vector<std::uint32_t>& perm) {
+template <class T>
+std::vector<T> permuteEdgeValues(const T* values, std::size_t count, const std::vector<std::uint32_t>& perm) {
     std::vector<T> out;
     const std::size_t positions = count > perm.size() ? count : perm.size();
     for (std::size_t p = 0; p < positions; ++p) {

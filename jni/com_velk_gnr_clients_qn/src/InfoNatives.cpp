@@ -34,11 +34,13 @@ std::wstring widened(const char* text) {
 }
 
 jbyteArray bytesOf(const std::string& document) {
-    return qnjni::byteArrayFromValues(reinterpret_cast<const jbyte*>(document.data()), static_cast<jsize>(document.size()));
+    return qnjni::byteArrayFromValues(reinterpret_cast<const jbyte*>(document.data()),
+                                      static_cast<jsize>(document.size()));
 }
 
 void logFailure(const char* format, const std::wstring& subject, gnr::Status status) {
-    bridgeLog().error(false, format, logText(subject).c_str(), static_cast<int>(status), gnr::getStatusDescription(status));
+    bridgeLog().error(false, format, logText(subject).c_str(), static_cast<int>(status),
+                      gnr::getStatusDescription(status));
 }
 
 // The info's document, or null (logged through the runtime) when toXMLDocument fails.
@@ -79,8 +81,8 @@ JNIEXPORT jcharArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1listDecoder
     });
 }
 
-JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getRuleFileInfo(JNIEnv* env, jclass, jcharArray uri,
-                                                                                     jlong cache) {
+JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getRuleFileInfo(JNIEnv* env, jclass,
+                                                                                     jcharArray uri, jlong cache) {
     return framed<FrameKind::A>(env, __func__, jbyteArray(nullptr), [&]() -> jbyteArray {
         const std::wstring u = qnjni::wstringFromCharArray(uri);
         gnr::Status status = gnr::STATUS_OK;
@@ -95,7 +97,8 @@ JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getRuleFile
     });
 }
 
-JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getDecoderInfo(JNIEnv* env, jclass, jcharArray id) {
+JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getDecoderInfo(JNIEnv* env, jclass,
+                                                                                    jcharArray id) {
     return framed<FrameKind::A>(env, __func__, jbyteArray(nullptr), [&]() -> jbyteArray {
         const std::wstring decoder = qnjni::wstringFromCharArray(id);
         gnr::Status status = gnr::STATUS_OK;
@@ -103,14 +106,16 @@ JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getDecoderI
         if (status != gnr::STATUS_OK || info == nullptr) {
             const qnjni::GNRObjectDestroyer<const gnr::DecoderInfo> held(info);
             logFailure("getDecoderInfo() for '%s' failed (error %d - '%s')", decoder, status);
-            gnr::log((L"createDecoderInfo status error: " + widened(gnr::getStatusDescription(status))).c_str(), gnr::LOG_ERROR);
+            gnr::log((L"createDecoderInfo status error: " + widened(gnr::getStatusDescription(status))).c_str(),
+                     gnr::LOG_ERROR);
             return nullptr;
         }
         return infoDocument(info, L"");
     });
 }
 
-JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getEncoderInfo(JNIEnv* env, jclass, jcharArray id) {
+JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getEncoderInfo(JNIEnv* env, jclass,
+                                                                                    jcharArray id) {
     return framed<FrameKind::A>(env, __func__, jbyteArray(nullptr), [&]() -> jbyteArray {
         const std::wstring encoder = qnjni::wstringFromCharArray(id);
         gnr::Status status = gnr::STATUS_OK;
@@ -118,7 +123,8 @@ JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getEncoderI
         if (status != gnr::STATUS_OK || info == nullptr) {
             const qnjni::GNRObjectDestroyer<const gnr::EncoderInfo> held(info);
             logFailure("createEncoderInfo() for '%s' failed (error %d - '%s')", encoder, status);
-            gnr::log((L"createEncoderInfo status error: " + widened(gnr::getStatusDescription(status))).c_str(), gnr::LOG_ERROR);
+            gnr::log((L"createEncoderInfo status error: " + widened(gnr::getStatusDescription(status))).c_str(),
+                     gnr::LOG_ERROR);
             return nullptr;
         }
         return infoDocument(info, L"EncoderInfo::toXML status error: ");
@@ -190,7 +196,8 @@ JNIEXPORT jcharArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1validate(
             const wchar_t* const* stateKeys = states->getKeys(&n);
             for (std::size_t k = 0; stateKeys != nullptr && k < n; ++k) {
                 const wchar_t* state = states->getString(stateKeys[k]);
-                completing->setString((std::wstring(stateKeys[k]) + STATE_SUFFIX).c_str(), state != nullptr ? state : L"");
+                completing->setString((std::wstring(stateKeys[k]) + STATE_SUFFIX).c_str(),
+                                      state != nullptr ? state : L"");
             }
         }
         const qnjni::GNRObjectDestroyer<const gnr::AttributeMap> completed(completing->createAttributeMap(&status));
@@ -210,7 +217,8 @@ JNIEXPORT jcharArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1validate(
             return nullptr;
         }
         if (newChars) {
-            return qnjni::charArrayFromUnits(reinterpret_cast<const jchar*>(newChars->data()), static_cast<jsize>(newChars->size()));
+            return qnjni::charArrayFromUnits(reinterpret_cast<const jchar*>(newChars->data()),
+                                             static_cast<jsize>(newChars->size()));
         }
         return chars;
     });

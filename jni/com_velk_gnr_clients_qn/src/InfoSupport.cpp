@@ -45,8 +45,8 @@ std::string sizedXMLDocument(const std::function<void(char*, std::size_t*, gnr::
 }
 
 std::string documentOf(const gnr::Object& object, gnr::Status& status) {
-    return sizedXMLDocument([&object](char* buffer, std::size_t* size, gnr::Status* s) { object.toXMLDocument(buffer, size, s); },
-                            status);
+    return sizedXMLDocument(
+        [&object](char* buffer, std::size_t* size, gnr::Status* s) { object.toXMLDocument(buffer, size, s); }, status);
 }
 
 namespace {
@@ -75,7 +75,8 @@ public:
         for (int type = 0; type < 4; ++type) {
             const qnjni::AttributeGroup& g = mArrays.groups[type];
             if (g.count > g.keys.size) {
-                throw std::out_of_range(std::string("attribute arrays: index outside the ") + GROUP_NAMES[type] + " keys");
+                throw std::out_of_range(std::string("attribute arrays: index outside the ") + GROUP_NAMES[type] +
+                                        " keys");
             }
             const std::int64_t count = qnjni::valueCount(g, type);
             for (std::size_t i = 0; i < g.count; ++i) {
@@ -172,7 +173,8 @@ private:
         }
     }
 
-    template <class T, class Get> gnr::Status copy(const qnjni::ValueRange& r, std::size_t expected, T* target, Get&& get) {
+    template <class T, class Get>
+    gnr::Status copy(const qnjni::ValueRange& r, std::size_t expected, T* target, Get&& get) {
         gnr::Status status = gnr::STATUS_OK;
         std::size_t n = 0;
         const T* values = get(&n, &status);

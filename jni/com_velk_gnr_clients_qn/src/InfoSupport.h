@@ -18,7 +18,7 @@
 namespace gnr {
 class AttributeMap;
 class Object;
-}
+} // namespace gnr
 
 namespace qnbridge {
 

@@ -34,23 +34,27 @@ JNIEXPORT jlong JNICALL Java_com_velk_gnr_clients_qn_QNClient__1createIntersecto
     });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1destroyIntersector(JNIEnv* env, jclass, jlong intersector) {
+JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1destroyIntersector(JNIEnv* env, jclass,
+                                                                                  jlong intersector) {
     if (intersector == 0) {
         return;
     }
     framedVoid<FrameKind::A>(env, __func__, intersector, [&]() { delete intersectorOf(intersector); });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1processIntersectorQueue(JNIEnv* env, jclass, jlong intersector) {
+JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1processIntersectorQueue(JNIEnv* env, jclass,
+                                                                                       jlong intersector) {
     framedVoid<FrameKind::H_B>(env, __func__, intersector, [&]() { intersectorOf(intersector)->processQueue(); });
 }
 
-JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getIntersectorQueueSize(JNIEnv* env, jclass, jlong intersector) {
+JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getIntersectorQueueSize(JNIEnv* env, jclass,
+                                                                                       jlong intersector) {
     return framed<FrameKind::H_A>(env, __func__, intersector, jint(0),
                                   [&]() { return queueSizeToJava(intersectorOf(intersector)->getQueueSize()); });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1disposeFromIntersector(JNIEnv* env, jclass, jlong handle) {
+JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1disposeFromIntersector(JNIEnv* env, jclass,
+                                                                                      jlong handle) {
     framedVoid<FrameKind::H_A>(env, __func__, handle, [&]() {
         const auto h = static_cast<std::uint64_t>(handle);
         if (Intersector* i = Intersector::getAssociatedIntersector(h)) {
@@ -59,8 +63,9 @@ JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1disposeFromInters
     });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1relocateIntersectorHandle(JNIEnv* env, jclass, jlong handle,
-                                                                                          jdouble x, jdouble y, jdouble z) {
+JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1relocateIntersectorHandle(JNIEnv* env, jclass,
+                                                                                         jlong handle, jdouble x,
+                                                                                         jdouble y, jdouble z) {
     framedVoid<FrameKind::H_A>(env, __func__, handle, [&]() {
         const auto h = static_cast<std::uint64_t>(handle);
         if (Intersector* i = Intersector::getAssociatedIntersector(h)) {
@@ -93,7 +98,7 @@ JNIEXPORT jfloat JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getDistanceToIn
 }
 
 JNIEXPORT jboolean JNICALL Java_com_velk_gnr_clients_qn_QNClient__1intersects(JNIEnv* env, jclass, jlong handle,
-                                                                               jfloatArray matrix, jboolean insideOnly) {
+                                                                              jfloatArray matrix, jboolean insideOnly) {
     return framed<FrameKind::H_B>(env, __func__, handle, jboolean(JNI_FALSE), [&]() -> jboolean {
         requireLength(env, matrix, 16, "_intersects", "matrix");
         const auto h = static_cast<std::uint64_t>(handle);
@@ -106,10 +111,11 @@ JNIEXPORT jboolean JNICALL Java_com_velk_gnr_clients_qn_QNClient__1intersects(JN
     });
 }
 
-JNIEXPORT jboolean JNICALL Java_com_velk_gnr_clients_qn_QNClient__1snap(JNIEnv* env, jclass, jlong handle, jfloatArray matrix,
-                                                                         jfloatArray origin, jfloatArray direction,
-                                                                         jfloatArray point, jfloatArray corner1,
-                                                                         jfloatArray corner2, jfloatArray corner3) {
+JNIEXPORT jboolean JNICALL Java_com_velk_gnr_clients_qn_QNClient__1snap(JNIEnv* env, jclass, jlong handle,
+                                                                        jfloatArray matrix, jfloatArray origin,
+                                                                        jfloatArray direction, jfloatArray point,
+                                                                        jfloatArray corner1, jfloatArray corner2,
+                                                                        jfloatArray corner3) {
     return framed<FrameKind::H_B>(env, __func__, handle, jboolean(JNI_FALSE), [&]() -> jboolean {
         const char* native = "_snap";
         requireLength(env, matrix, 16, native, "matrix");
@@ -138,10 +144,9 @@ JNIEXPORT jboolean JNICALL Java_com_velk_gnr_clients_qn_QNClient__1snap(JNIEnv* 
     });
 }
 
-JNIEXPORT jboolean JNICALL Java_com_velk_gnr_clients_qn_QNClient__1lassoIntersects(JNIEnv* env, jclass, jlong handle,
-                                                                                    jfloatArray matrix, jintArray viewport,
-                                                                                    jintArray raster, jint width, jint height,
-                                                                                    jint rasterX, jint rasterY, jlong key) {
+JNIEXPORT jboolean JNICALL Java_com_velk_gnr_clients_qn_QNClient__1lassoIntersects(
+    JNIEnv* env, jclass, jlong handle, jfloatArray matrix, jintArray viewport, jintArray raster, jint width,
+    jint height, jint rasterX, jint rasterY, jlong key) {
     return framed<FrameKind::H_B>(env, __func__, handle, jboolean(JNI_FALSE), [&]() -> jboolean {
         const char* native = "_lassoIntersects";
         requireLength(env, matrix, 16, native, "matrix");

@@ -19,8 +19,8 @@
 
 namespace qnbridge {
 
-std::string formatVersion(const char* fullName, const char* srlcVersion, const char* srlVersion, const char* buildConfig,
-                          const char* buildDate) {
+std::string formatVersion(const char* fullName, const char* srlcVersion, const char* srlVersion,
+                          const char* buildConfig, const char* buildDate) {
     char buffer[1024];
     const auto text = [](const char* s) { return s != nullptr ? s : ""; };
     std::snprintf(buffer, sizeof buffer, "%s SRLC %s SRL %s %s %s", text(fullName), text(srlcVersion), text(srlVersion),
@@ -78,7 +78,8 @@ JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1exit(JNIEnv* env,
 JNIEXPORT jstring JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getGNRVersion(JNIEnv* env, jclass) {
     return framed<FrameKind::A>(env, __func__, jstring(nullptr), [&]() -> jstring {
         const gnr::Version* v = gnr::getVersion();
-        const std::string text = formatVersion(v->fullName, v->srlcVersion, v->srlVersion, v->buildConfig, v->buildDate);
+        const std::string text =
+            formatVersion(v->fullName, v->srlcVersion, v->srlVersion, v->buildConfig, v->buildDate);
         jni::JavaString string(env, text.c_str());
         return static_cast<jstring>(env->NewLocalRef(string.get()));
     });

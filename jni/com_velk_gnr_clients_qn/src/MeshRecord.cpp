@@ -43,8 +43,8 @@ template <class T, class Out> void copyArray(JNIEnv* e, jobject array, Out*& out
     if (array == nullptr) {
         return;
     }
-    const qnjni::Array<T> pinned(static_cast<typename qnjni::ArrayTraits<T>::JavaArray>(array), qnjni::FREE_WITHOUT_COPY,
-                                 qnjni::NOT_OWNED);
+    const qnjni::Array<T> pinned(static_cast<typename qnjni::ArrayTraits<T>::JavaArray>(array),
+                                 qnjni::FREE_WITHOUT_COPY, qnjni::NOT_OWNED);
     const std::int32_t n = pinned.size();
     out = new Out[static_cast<std::size_t>(n > 0 ? n : 0)];
     if (n > 0) {

@@ -28,7 +28,8 @@ JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClientOcclusion__1destroyO
 }
 
 JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClientOcclusion__1disposeOcclusionHandles(JNIEnv* env, jclass,
-                                                                                                jlong set, jlongArray handles,
+                                                                                                jlong set,
+                                                                                                jlongArray handles,
                                                                                                 jint count) {
     if (count < 1) {
         return;
@@ -39,8 +40,8 @@ JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClientOcclusion__1disposeO
             throw std::out_of_range("_disposeOcclusionHandles: count above the handles' length");
         }
         static_assert(sizeof(gnr::OcclusionSet::Handle) == sizeof(jlong));
-        reinterpret_cast<gnr::OcclusionSet*>(set)->dispose(reinterpret_cast<const gnr::OcclusionSet::Handle*>(pinned.data()),
-                                                           static_cast<std::size_t>(count));
+        reinterpret_cast<gnr::OcclusionSet*>(set)->dispose(
+            reinterpret_cast<const gnr::OcclusionSet::Handle*>(pinned.data()), static_cast<std::size_t>(count));
     });
 }
 

@@ -27,8 +27,9 @@ Picker* pickerOf(jlong picker) {
 extern "C" {
 
 JNIEXPORT jlong JNICALL Java_com_velk_gnr_clients_qn_QNClient__1createPicker(JNIEnv* env, jclass) {
-    return framed<FrameKind::A>(env, __func__, jlong(0),
-                                [&]() { return static_cast<jlong>(reinterpret_cast<std::uintptr_t>(Picker::createPicker())); });
+    return framed<FrameKind::A>(env, __func__, jlong(0), [&]() {
+        return static_cast<jlong>(reinterpret_cast<std::uintptr_t>(Picker::createPicker()));
+    });
 }
 
 JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1destroyPicker(JNIEnv* env, jclass, jlong picker) {
@@ -47,7 +48,8 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getPickerQueueSiz
                                   [&]() { return queueSizeToJava(pickerOf(picker)->getQueueSize()); });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1disposeFromShapePicker(JNIEnv* env, jclass, jlong handle) {
+JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1disposeFromShapePicker(JNIEnv* env, jclass,
+                                                                                      jlong handle) {
     framedVoid<FrameKind::H_A>(env, __func__, handle, [&]() {
         const auto h = static_cast<std::uint64_t>(handle);
         if (Picker* p = Picker::getAssociatedPicker(h)) {
@@ -56,8 +58,9 @@ JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1disposeFromShapeP
     });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1relocateShapePickerEntry(JNIEnv* env, jclass, jlong handle,
-                                                                                         jdouble x, jdouble y, jdouble z) {
+JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1relocateShapePickerEntry(JNIEnv* env, jclass,
+                                                                                        jlong handle, jdouble x,
+                                                                                        jdouble y, jdouble z) {
     framedVoid<FrameKind::H_A>(env, __func__, handle, [&]() {
         const auto h = static_cast<std::uint64_t>(handle);
         if (Picker* p = Picker::getAssociatedPicker(h)) {
@@ -67,7 +70,8 @@ JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1relocateShapePick
 }
 
 JNIEXPORT jfloat JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getDistanceToShapeInShapePicker(
-    JNIEnv* env, jclass, jlong handle, jint shapeIndex, jfloatArray origin, jfloatArray direction, jfloatArray hitPoint) {
+    JNIEnv* env, jclass, jlong handle, jint shapeIndex, jfloatArray origin, jfloatArray direction,
+    jfloatArray hitPoint) {
     return framed<FrameKind::H_B>(env, __func__, handle, jfloat(-1), [&]() -> jfloat {
         const char* native = "_getDistanceToShapeInShapePicker";
         requireLength(env, origin, 3, native, "origin");

@@ -35,18 +35,21 @@ void implementMe(const char* symbol) {
 extern "C" {
 
 JNIEXPORT jboolean JNICALL Java_com_velk_gnr_clients_qn_QNClient__1hasBooleanPref(JNIEnv* env, jclass, jstring name) {
-    return framed<FrameKind::A>(env, __func__, jboolean(JNI_FALSE),
-                                [&]() -> jboolean { return preferenceStore().hasBool(nameOf(name)) ? JNI_TRUE : JNI_FALSE; });
+    return framed<FrameKind::A>(env, __func__, jboolean(JNI_FALSE), [&]() -> jboolean {
+        return preferenceStore().hasBool(nameOf(name)) ? JNI_TRUE : JNI_FALSE;
+    });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_velk_gnr_clients_qn_QNClient__1hasLongPref(JNIEnv* env, jclass, jstring name) {
-    return framed<FrameKind::A>(env, __func__, jboolean(JNI_FALSE),
-                                [&]() -> jboolean { return preferenceStore().hasLong(nameOf(name)) ? JNI_TRUE : JNI_FALSE; });
+    return framed<FrameKind::A>(env, __func__, jboolean(JNI_FALSE), [&]() -> jboolean {
+        return preferenceStore().hasLong(nameOf(name)) ? JNI_TRUE : JNI_FALSE;
+    });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_velk_gnr_clients_qn_QNClient__1hasDoublePref(JNIEnv* env, jclass, jstring name) {
-    return framed<FrameKind::A>(env, __func__, jboolean(JNI_FALSE),
-                                [&]() -> jboolean { return preferenceStore().hasDouble(nameOf(name)) ? JNI_TRUE : JNI_FALSE; });
+    return framed<FrameKind::A>(env, __func__, jboolean(JNI_FALSE), [&]() -> jboolean {
+        return preferenceStore().hasDouble(nameOf(name)) ? JNI_TRUE : JNI_FALSE;
+    });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_velk_gnr_clients_qn_QNClient__1hasStringPref(JNIEnv*, jclass, jstring) {
@@ -54,16 +57,19 @@ JNIEXPORT jboolean JNICALL Java_com_velk_gnr_clients_qn_QNClient__1hasStringPref
 }
 
 JNIEXPORT jboolean JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getBooleanPref(JNIEnv* env, jclass, jstring name) {
-    return framed<FrameKind::A>(env, __func__, jboolean(JNI_FALSE),
-                                [&]() -> jboolean { return preferenceStore().getBool(nameOf(name)) ? JNI_TRUE : JNI_FALSE; });
+    return framed<FrameKind::A>(env, __func__, jboolean(JNI_FALSE), [&]() -> jboolean {
+        return preferenceStore().getBool(nameOf(name)) ? JNI_TRUE : JNI_FALSE;
+    });
 }
 
 JNIEXPORT jlong JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getLongPref(JNIEnv* env, jclass, jstring name) {
-    return framed<FrameKind::A>(env, __func__, jlong(0), [&]() -> jlong { return preferenceStore().getLong(nameOf(name)); });
+    return framed<FrameKind::A>(env, __func__, jlong(0),
+                                [&]() -> jlong { return preferenceStore().getLong(nameOf(name)); });
 }
 
 JNIEXPORT jdouble JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getDoublePref(JNIEnv* env, jclass, jstring name) {
-    return framed<FrameKind::A>(env, __func__, jdouble(0.0), [&]() -> jdouble { return preferenceStore().getDouble(nameOf(name)); });
+    return framed<FrameKind::A>(env, __func__, jdouble(0.0),
+                                [&]() -> jdouble { return preferenceStore().getDouble(nameOf(name)); });
 }
 
 JNIEXPORT jstring JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getStringPref(JNIEnv*, jclass, jstring) {
@@ -71,16 +77,19 @@ JNIEXPORT jstring JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getStringPref(
     return nullptr;
 }
 
-JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1setBooleanPref(JNIEnv* env, jclass, jstring name, jboolean value) {
+JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1setBooleanPref(JNIEnv* env, jclass, jstring name,
+                                                                              jboolean value) {
     // Only the byte 1 is true.
     framedVoid<FrameKind::A>(env, __func__, 1, [&]() { preferenceStore().setBool(nameOf(name), value == 1); });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1setLongPref(JNIEnv* env, jclass, jstring name, jlong value) {
+JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1setLongPref(JNIEnv* env, jclass, jstring name,
+                                                                           jlong value) {
     framedVoid<FrameKind::A>(env, __func__, 1, [&]() { preferenceStore().setLong(nameOf(name), value); });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1setDoublePref(JNIEnv* env, jclass, jstring name, jdouble value) {
+JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1setDoublePref(JNIEnv* env, jclass, jstring name,
+                                                                             jdouble value) {
     framedVoid<FrameKind::A>(env, __func__, 1, [&]() { preferenceStore().setDouble(nameOf(name), value); });
 }
 

@@ -228,7 +228,9 @@ RenderOptions* PreferenceStore::createRenderOptions() {
             return static_cast<int>(static_cast<std::uint32_t>(mLongs.valueAt(mLongs.indexOf(name))));
         };
         const auto flag = [this](const char* name) { return mBools.valueAt(mBools.indexOf(name)); };
-        const auto real = [this](const char* name) { return static_cast<float>(mDoubles.valueAt(mDoubles.indexOf(name))); };
+        const auto real = [this](const char* name) {
+            return static_cast<float>(mDoubles.valueAt(mDoubles.indexOf(name)));
+        };
         RenderOptions fresh;
         fresh.minVboSize = low32("min_vbo_size");
         fresh.maxVboSize = low32("max_vbo_size");

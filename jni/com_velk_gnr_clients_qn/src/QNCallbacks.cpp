@@ -58,7 +58,8 @@ std::uint64_t handleOrStatus(jlong value, gnr::Status* status) {
         return static_cast<std::uint64_t>(value);
     }
     if (status != nullptr) {
-        *status = static_cast<gnr::Status>(static_cast<std::int32_t>(static_cast<std::uint32_t>(-static_cast<std::uint64_t>(value))));
+        *status = static_cast<gnr::Status>(
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(-static_cast<std::uint64_t>(value))));
     }
     return 0;
 }
@@ -154,7 +155,8 @@ template <class Real> std::vector<jfloat> floats(const Real* values, std::uint64
 
 void setInts(JNIEnv* e, jarray array, const std::uint32_t* values, std::uint32_t count) {
     if (count > 0 && values != nullptr) {
-        e->SetIntArrayRegion(static_cast<jintArray>(array), 0, static_cast<jsize>(count), reinterpret_cast<const jint*>(values));
+        e->SetIntArrayRegion(static_cast<jintArray>(array), 0, static_cast<jsize>(count),
+                             reinterpret_cast<const jint*>(values));
     }
 }
 
@@ -215,18 +217,20 @@ jobject createMeshWrapper(JNIEnv* e, const char* name, const Real* vertexCoords,
         meshWrapperFailed();
     }
     FrameGuard frame(e, 24);
-    jobject mesh = t.meshWrapper.callStaticObject(t.create, static_cast<jint>(vertexCount), static_cast<jint>(indexCount),
-                                                  static_cast<jint>(uvCount), static_cast<jint>(uvIndexCount),
-                                                  static_cast<jint>(faceCount), static_cast<jint>(textureCount),
-                                                  static_cast<jint>(holeCount));
+    jobject mesh = t.meshWrapper.callStaticObject(t.create, static_cast<jint>(vertexCount),
+                                                  static_cast<jint>(indexCount), static_cast<jint>(uvCount),
+                                                  static_cast<jint>(uvIndexCount), static_cast<jint>(faceCount),
+                                                  static_cast<jint>(textureCount), static_cast<jint>(holeCount));
     if (pending(e) || mesh == nullptr) {
         meshWrapperFailed();
     }
     // Every array is checked before anything is written.
     const jarray vertices = fieldArray(e, mesh, t.meshWrapper.field(t.vertices), 3ull * vertexCount);
     const jarray vertexIndices = fieldArray(e, mesh, t.meshWrapper.field(t.indices), indexCount);
-    const jarray texCoords = uvCount > 0 ? fieldArray(e, mesh, t.meshWrapper.field(t.texCoords), 2ull * uvCount) : nullptr;
-    const jarray tcIndices = uvIndexCount > 0 ? fieldArray(e, mesh, t.meshWrapper.field(t.tcIndices), uvIndexCount) : nullptr;
+    const jarray texCoords =
+        uvCount > 0 ? fieldArray(e, mesh, t.meshWrapper.field(t.texCoords), 2ull * uvCount) : nullptr;
+    const jarray tcIndices =
+        uvIndexCount > 0 ? fieldArray(e, mesh, t.meshWrapper.field(t.tcIndices), uvIndexCount) : nullptr;
     const jarray counts = fieldArray(e, mesh, t.meshWrapper.field(t.counts), faceCount);
     const jarray textures = fieldArray(e, mesh, t.meshWrapper.field(t.textures), textureCount);
     const jarray startFaces = fieldArray(e, mesh, t.meshWrapper.field(t.texturesStartFaces), textureCount);
@@ -375,7 +379,8 @@ template <class F> bool QNCallbacks::callJava(const char* slot, int method, F&& 
 
 template <class F> gnr::Status QNCallbacks::callStatus(const char* slot, int method, F&& call) {
     jint result = FAILED;
-    const bool called = callJava(slot, method, [&](JNIEnv* e, jobject object, jmethodID id) { result = call(e, object, id); });
+    const bool called =
+        callJava(slot, method, [&](JNIEnv* e, jobject object, jmethodID id) { result = call(e, object, id); });
     return called ? static_cast<gnr::Status>(result) : FAILED;
 }
 
@@ -418,7 +423,8 @@ gnr::Status QNCallbacks::srlReportBool(size_t isIndex, std::int32_t shapeID, con
 
 gnr::Status QNCallbacks::srlReportFloat(size_t isIndex, std::int32_t shapeID, const wchar_t* key, double value) {
     return callStatus("srlReportFloat", mTable->srlReportFloat, [&](JNIEnv* e, jobject o, jmethodID id) {
-        return e->CallIntMethod(o, id, javaIndex(isIndex), static_cast<jint>(shapeID), chars(key), static_cast<jdouble>(value));
+        return e->CallIntMethod(o, id, javaIndex(isIndex), static_cast<jint>(shapeID), chars(key),
+                                static_cast<jdouble>(value));
     });
 }
 
@@ -440,7 +446,8 @@ gnr::Status QNCallbacks::evalBool(size_t isIndex, std::int32_t shapeID, const wc
 
 gnr::Status QNCallbacks::evalFloat(size_t isIndex, std::int32_t shapeID, const wchar_t* key, double value) {
     return callStatus("evalFloat", mTable->evalFloat, [&](JNIEnv* e, jobject o, jmethodID id) {
-        return e->CallIntMethod(o, id, javaIndex(isIndex), static_cast<jint>(shapeID), chars(key), static_cast<jdouble>(value));
+        return e->CallIntMethod(o, id, javaIndex(isIndex), static_cast<jint>(shapeID), chars(key),
+                                static_cast<jdouble>(value));
     });
 }
 
@@ -470,8 +477,8 @@ gnr::Status QNCallbacks::evalBoolArray(size_t isIndex, std::int32_t shapeID, con
     });
 }
 
-gnr::Status QNCallbacks::evalFloatArray(size_t isIndex, std::int32_t shapeID, const wchar_t* key,
-                                        const double* values, size_t count, size_t nRows) {
+gnr::Status QNCallbacks::evalFloatArray(size_t isIndex, std::int32_t shapeID, const wchar_t* key, const double* values,
+                                        size_t count, size_t nRows) {
     return callStatus("evalFloatArray", mTable->evalFloatArray, [&](JNIEnv* e, jobject o, jmethodID id) {
         jcharArray k = chars(key);
         jdoubleArray a = qnjni::doubleArrayFromValues(values, values != nullptr ? javaLength(count) : 0);
@@ -566,7 +573,8 @@ std::uint64_t QNCallbacks::open(const wchar_t* encoderId, gnr::ContentType conte
 
 gnr::Status QNCallbacks::write(std::uint64_t handle, const std::uint8_t* bytes, size_t size) {
     return callStatus("write", mTable->writeBytes, [&](JNIEnv* e, jobject o, jmethodID id) {
-        jbyteArray a = qnjni::byteArrayFromValues(reinterpret_cast<const jbyte*>(bytes), bytes != nullptr ? javaLength(size) : 0);
+        jbyteArray a =
+            qnjni::byteArrayFromValues(reinterpret_cast<const jbyte*>(bytes), bytes != nullptr ? javaLength(size) : 0);
         return pending(e) ? FAILED : e->CallIntMethod(o, id, static_cast<jlong>(handle), a);
     });
 }
@@ -579,7 +587,8 @@ gnr::Status QNCallbacks::write(std::uint64_t handle, const wchar_t* text) {
 
 gnr::Status QNCallbacks::seek(std::uint64_t handle, std::int64_t offset, SeekOrigin origin) {
     return callStatus("seek", mTable->seek, [&](JNIEnv* e, jobject o, jmethodID id) {
-        return e->CallIntMethod(o, id, static_cast<jlong>(handle), static_cast<jlong>(offset), static_cast<jint>(origin));
+        return e->CallIntMethod(o, id, static_cast<jlong>(handle), static_cast<jlong>(offset),
+                                static_cast<jint>(origin));
     });
 }
 
@@ -819,7 +828,8 @@ gnr::Status QNCallbacks::addReadAttributes(std::size_t initialShapeIndex, const 
                                            const std::vector<std::int32_t>& data) {
     return callStatus("addReadAttributes", mTable->addReadAttributes, [&](JNIEnv* e, jobject o, jmethodID id) {
         // The units pass unchanged: the data's offsets count them.
-        jcharArray units = qnjni::charArrayFromUnits(reinterpret_cast<const jchar*>(text.data()), javaLength(text.size()));
+        jcharArray units =
+            qnjni::charArrayFromUnits(reinterpret_cast<const jchar*>(text.data()), javaLength(text.size()));
         jintArray values = qnjni::intArrayFromValues(data.data(), javaLength(data.size()));
         return pending(e) ? FAILED : e->CallIntMethod(o, id, javaIndex(initialShapeIndex), units, values);
     });
@@ -837,8 +847,8 @@ gnr::Status QNCallbacks::addMesh(std::size_t initialShapeIndex, const char* name
                                  const std::uint32_t* uvIndices, std::uint32_t uvIndexCount,
                                  const std::uint32_t* faceVertexCounts, std::uint32_t faceCount,
                                  const char* const* textureNames, std::uint32_t textureNameCount,
-                                 const std::uint32_t* textureStartFaces, std::uint32_t,
-                                 const std::uint32_t* holes, std::uint32_t holeCount) {
+                                 const std::uint32_t* textureStartFaces, std::uint32_t, const std::uint32_t* holes,
+                                 std::uint32_t holeCount) {
     JNIEnv* e = qnjni::env();
     if (e == nullptr) {
         bridgeLog().error(false, "QNCallbacks::addMesh() : no Java environment.");
@@ -849,10 +859,10 @@ gnr::Status QNCallbacks::addMesh(std::size_t initialShapeIndex, const char* name
         jobject global = nullptr;
         {
             const qnjni::LocalFrame frame(e, 8);
-            jobject mesh = createMeshWrapper<double>(e, name, vertexCoords, vertexCount, faceVertexIndices,
-                                                     faceVertexIndexCount, uvCoords, uvCount, uvIndices, uvIndexCount,
-                                                     faceVertexCounts, faceCount, textureNames, textureNameCount,
-                                                     textureStartFaces, holes, holeCount);
+            jobject mesh =
+                createMeshWrapper<double>(e, name, vertexCoords, vertexCount, faceVertexIndices, faceVertexIndexCount,
+                                          uvCoords, uvCount, uvIndices, uvIndexCount, faceVertexCounts, faceCount,
+                                          textureNames, textureNameCount, textureStartFaces, holes, holeCount);
             global = e->NewGlobalRef(mesh);
         }
         if (global == nullptr) {
@@ -873,14 +883,12 @@ gnr::Status QNCallbacks::addMesh(std::size_t initialShapeIndex, const char* name
     }
 }
 
-gnr::Status QNCallbacks::addShapeTree(std::size_t initialShapeIndex, const std::vector<std::int32_t>& attrDef,
-                                      const std::vector<std::int32_t>& offsets,
-                                      const std::vector<std::int32_t>& shapeData,
-                                      const std::vector<std::int32_t>& indices,
-                                      const std::vector<std::int32_t>& stringArrays,
-                                      const std::vector<double>& doubleAttributes,
-                                      const std::vector<char16_t>& stringAttributes,
-                                      const std::vector<std::uint8_t>& boolAttributes) {
+gnr::Status
+QNCallbacks::addShapeTree(std::size_t initialShapeIndex, const std::vector<std::int32_t>& attrDef,
+                          const std::vector<std::int32_t>& offsets, const std::vector<std::int32_t>& shapeData,
+                          const std::vector<std::int32_t>& indices, const std::vector<std::int32_t>& stringArrays,
+                          const std::vector<double>& doubleAttributes, const std::vector<char16_t>& stringAttributes,
+                          const std::vector<std::uint8_t>& boolAttributes) {
     JNIEnv* e = qnjni::env();
     const CallbacksMethodTable& t = *mTable;
     const qnjni::Class& c = t.shapeTree;
@@ -909,8 +917,8 @@ gnr::Status QNCallbacks::addShapeTree(std::size_t initialShapeIndex, const std::
             bridgeLog().error(false, "QNCallbacks::addShapeTree() : creating ImmutableShapeTree failed.");
             return FAILED;
         }
-        const int fields[8] = {intFields[0], intFields[1], intFields[2], intFields[3], intFields[4],
-                               t.doubleAttributes, t.stringAttributes, t.boolAttributes};
+        const int fields[8] = {intFields[0], intFields[1],       intFields[2],       intFields[3],
+                               intFields[4], t.doubleAttributes, t.stringAttributes, t.boolAttributes};
         jarray arrays[8];
         for (int i = 0; i < 8; ++i) {
             const jfieldID f = c.field(fields[i]);
@@ -967,13 +975,11 @@ gnr::Status QNCallbacks::setPickerHandle(std::size_t initialShapeIndex, std::uin
     return gnr::STATUS_OK;
 }
 
-gnr::Status QNCallbacks::addShapeAttributes(std::size_t initialShapeIndex, std::int32_t shapeId,
-                                            const std::vector<std::string>& boolKeys,
-                                            const std::vector<std::uint8_t>& bools,
-                                            const std::vector<std::string>& floatKeys,
-                                            const std::vector<double>& floats,
-                                            const std::vector<std::string>& stringKeys,
-                                            const std::vector<std::string>& strings) {
+gnr::Status
+QNCallbacks::addShapeAttributes(std::size_t initialShapeIndex, std::int32_t shapeId,
+                                const std::vector<std::string>& boolKeys, const std::vector<std::uint8_t>& bools,
+                                const std::vector<std::string>& floatKeys, const std::vector<double>& floats,
+                                const std::vector<std::string>& stringKeys, const std::vector<std::string>& strings) {
     JNIEnv* e = qnjni::env();
     if (e == nullptr) {
         bridgeLog().error(false, "QNCallbacks::addShapeAttributes() : no Java environment.");
@@ -985,7 +991,8 @@ gnr::Status QNCallbacks::addShapeAttributes(std::size_t initialShapeIndex, std::
         jobject local[6] = {};
         if (!boolKeys.empty()) {
             local[0] = stringArrayFromUTF8(e, boolKeys);
-            local[1] = qnjni::byteArrayFromValues(reinterpret_cast<const jbyte*>(bools.data()), javaLength(bools.size()));
+            local[1] =
+                qnjni::byteArrayFromValues(reinterpret_cast<const jbyte*>(bools.data()), javaLength(bools.size()));
         }
         if (!floatKeys.empty()) {
             local[2] = stringArrayFromUTF8(e, floatKeys);

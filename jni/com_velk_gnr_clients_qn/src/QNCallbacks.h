@@ -95,7 +95,8 @@ struct ArrayClassTable {
 
 struct MeshWrapperClassTable {
     qnjni::Class meshWrapper{"com/velk/gnr/clients/qn/MeshWrapper"};
-    int create = meshWrapper.addStaticMethod("createEmptyMeshWrapper", "(IIIIIII)Lcom/velk/gnr/clients/qn/MeshWrapper;");
+    int create =
+        meshWrapper.addStaticMethod("createEmptyMeshWrapper", "(IIIIIII)Lcom/velk/gnr/clients/qn/MeshWrapper;");
     int name = meshWrapper.addField("name", "Ljava/lang/String;");
     int vertices = meshWrapper.addField("vertices", "[F");
     int indices = meshWrapper.addField("indices", "[I");
@@ -153,8 +154,8 @@ public:
                               size_t count, size_t nRows) override;
     gnr::Status evalFloatArray(size_t isIndex, std::int32_t shapeID, const wchar_t* key, const double* values,
                                size_t count, size_t nRows) override;
-    gnr::Status evalStringArray(size_t isIndex, std::int32_t shapeID, const wchar_t* key,
-                                const wchar_t* const* values, size_t count, size_t nRows) override;
+    gnr::Status evalStringArray(size_t isIndex, std::int32_t shapeID, const wchar_t* key, const wchar_t* const* values,
+                                size_t count, size_t nRows) override;
     double srlGetCoord(size_t isIndex, CoordSelector selector, double x, double y, double z,
                        gnr::Status* status = nullptr) override;
     Continuation progress(float percentageCompleted) override;
@@ -181,10 +182,10 @@ public:
                         std::uint32_t vertexCount, const std::uint32_t* faceVertexIndices,
                         std::uint32_t faceVertexIndexCount, const double* uvCoords, std::uint32_t uvCount,
                         const std::uint32_t* uvIndices, std::uint32_t uvIndexCount,
-                        const std::uint32_t* faceVertexCounts, std::uint32_t faceCount,
-                        const char* const* textureNames, std::uint32_t textureNameCount,
-                        const std::uint32_t* textureStartFaces, std::uint32_t textureStartFaceCount,
-                        const std::uint32_t* holes, std::uint32_t holeCount) override;
+                        const std::uint32_t* faceVertexCounts, std::uint32_t faceCount, const char* const* textureNames,
+                        std::uint32_t textureNameCount, const std::uint32_t* textureStartFaces,
+                        std::uint32_t textureStartFaceCount, const std::uint32_t* holes,
+                        std::uint32_t holeCount) override;
     gnr::Status addModel(std::size_t initialShapeIndex, std::uint64_t renderHandle, std::uint64_t intersectorHandle,
                          const float* bounds) override;
     gnr::Status addReadAttributes(std::size_t initialShapeIndex, const std::vector<char16_t>& chars,
@@ -192,8 +193,7 @@ public:
     gnr::Status addShapeTree(std::size_t initialShapeIndex, const std::vector<std::int32_t>& attrDef,
                              const std::vector<std::int32_t>& offsets, const std::vector<std::int32_t>& shapeData,
                              const std::vector<std::int32_t>& indices, const std::vector<std::int32_t>& stringArrays,
-                             const std::vector<double>& doubleAttributes,
-                             const std::vector<char16_t>& stringAttributes,
+                             const std::vector<double>& doubleAttributes, const std::vector<char16_t>& stringAttributes,
                              const std::vector<std::uint8_t>& boolAttributes) override;
     gnr::Status setPickerHandle(std::size_t initialShapeIndex, std::uint64_t pickerHandle) override;
     gnr::Status addShapeAttributes(std::size_t initialShapeIndex, std::int32_t shapeId,

@@ -169,13 +169,13 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getRenderQueueSiz
                                   [&]() { return queueSizeToJava(rendererOf(renderer)->getQueueSize()); });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1setRendererEditModelAlpha(JNIEnv* env, jclass, jlong renderer,
-                                                                                          jfloat alpha) {
+JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1setRendererEditModelAlpha(JNIEnv* env, jclass,
+                                                                                         jlong renderer, jfloat alpha) {
     framedVoid<FrameKind::H_A>(env, __func__, renderer, [&]() { rendererOf(renderer)->setSpecialAlpha(alpha); });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1relocateRenderHandle(JNIEnv* env, jclass, jlong handle, jdouble x,
-                                                                                     jdouble y, jdouble z) {
+JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1relocateRenderHandle(JNIEnv* env, jclass, jlong handle,
+                                                                                    jdouble x, jdouble y, jdouble z) {
     framedVoid<FrameKind::H_A>(env, __func__, handle, [&]() {
         const auto h = static_cast<std::uint64_t>(handle);
         if (Renderer* r = Renderer::getAssociatedRenderer(h)) {
@@ -184,8 +184,8 @@ JNIEXPORT void JNICALL Java_com_velk_gnr_clients_qn_QNClient__1relocateRenderHan
     });
 }
 
-JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1disposeRenderHandles(JNIEnv* env, jclass, jlongArray handles,
-                                                                                     jint count) {
+JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1disposeRenderHandles(JNIEnv* env, jclass,
+                                                                                    jlongArray handles, jint count) {
     return framed<FrameKind::A>(env, __func__, jint(1), [&]() -> jint {
         if (count <= 0) {
             return 0;
@@ -207,11 +207,11 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1disposeRenderHand
 }
 
 JNIEXPORT jlong JNICALL Java_com_velk_gnr_clients_qn_QNClient__1render(
-    JNIEnv* env, jclass, jlong renderer, jlongArray handles, jintArray renderBits, jint count, jobject t3d, jint nativeShader,
-    jint nativeShaderBasic, jfloat wireframeOffsetFactor, jfloat wireframeOffsetUnits, jboolean wireframeOnShaded,
-    jboolean twoSidedLighting, jint mode, jdoubleArray modelViewMatrix, jdoubleArray projectionMatrix,
-    jint reflectionTextureName, jfloatArray viewMatrixInverse, jint panoramaVisible, jboolean drawOpaque,
-    jboolean drawTransparent, jboolean processQueue) {
+    JNIEnv* env, jclass, jlong renderer, jlongArray handles, jintArray renderBits, jint count, jobject t3d,
+    jint nativeShader, jint nativeShaderBasic, jfloat wireframeOffsetFactor, jfloat wireframeOffsetUnits,
+    jboolean wireframeOnShaded, jboolean twoSidedLighting, jint mode, jdoubleArray modelViewMatrix,
+    jdoubleArray projectionMatrix, jint reflectionTextureName, jfloatArray viewMatrixInverse, jint panoramaVisible,
+    jboolean drawOpaque, jboolean drawTransparent, jboolean processQueue) {
     Renderer* const found = frameRenderer(env, renderer, handles, count);
     return framedWith<FrameKind::B>(
         env, RENDER, jlong(1), jlong(0),

@@ -33,8 +33,9 @@ struct Entry {
 Entry entryAt(const ResolveMapArguments& a, std::size_t e) {
     const std::int32_t* k = a.entries.data + 4 * e;
     const char* what = a.entriesName;
-    return {qnjni::tableString(a.chars, a.offsets, k[0], what) + L"/" + qnjni::tableString(a.chars, a.offsets, k[1], what),
-            qnjni::tableString(a.chars, a.offsets, k[2], what) + L"/" + qnjni::tableString(a.chars, a.offsets, k[3], what)};
+    return {
+        qnjni::tableString(a.chars, a.offsets, k[0], what) + L"/" + qnjni::tableString(a.chars, a.offsets, k[1], what),
+        qnjni::tableString(a.chars, a.offsets, k[2], what) + L"/" + qnjni::tableString(a.chars, a.offsets, k[3], what)};
 }
 
 // The first entry of each descriptor, with the total; checked against the entries array.

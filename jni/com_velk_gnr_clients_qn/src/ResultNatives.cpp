@@ -76,7 +76,7 @@ JNIEXPORT jlong JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getPickerHandle(
 }
 
 JNIEXPORT jlong JNICALL Java_com_velk_gnr_clients_qn_QNClient_getShapeTreeNodeGeometry(JNIEnv*, jclass, jlong, jint,
-                                                                                      jint) {
+                                                                                       jint) {
     std::fprintf(stderr, "%s not implemented yet.\n", __func__);
     return 0;
 }

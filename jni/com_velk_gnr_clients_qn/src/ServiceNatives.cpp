@@ -25,7 +25,6 @@ gnr::Cache* cacheOf(jlong handle) {
     return reinterpret_cast<gnr::Cache*>(handle);
 }
 
-
 qnjni::Span<std::uint16_t> charsOf(const qnjni::Array<unsigned short>& a) {
     return {reinterpret_cast<const std::uint16_t*>(a.data()), static_cast<std::size_t>(a.size())};
 }

@@ -75,7 +75,8 @@ jint readPixels(JNIEnv* env, const std::optional<std::wstring>& uri, jobject tar
     if (!uri || !pixels) {
         return gnr::STATUS_UNSPECIFIED_ERROR;
     }
-    return gnr::getTexturePixeldata(uri->c_str(), pixels->address, static_cast<std::size_t>(pixels->capacity), cacheOf(cache));
+    return gnr::getTexturePixeldata(uri->c_str(), pixels->address, static_cast<std::size_t>(pixels->capacity),
+                                    cacheOf(cache));
 }
 
 jbyteArray readMetadata(const std::optional<std::wstring>& uri, jlong cache) {
@@ -92,7 +93,8 @@ jbyteArray readMetadata(const std::optional<std::wstring>& uri, jlong cache) {
     if (status != gnr::STATUS_OK) {
         return nullptr;
     }
-    return qnjni::byteArrayFromValues(reinterpret_cast<const jbyte*>(document.data()), static_cast<jsize>(document.size()));
+    return qnjni::byteArrayFromValues(reinterpret_cast<const jbyte*>(document.data()),
+                                      static_cast<jsize>(document.size()));
 }
 
 qnjni::Span<std::int32_t> intsOf(const qnjni::Array<int>& a) {
@@ -165,7 +167,8 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1encodeTexture(
         qnjni::readAttributes(arrays, *builder.get());
         const qnjni::GNRObjectDestroyer<const gnr::AttributeMap> metadata(builder->createAttributeMapAndReset());
         qnjni::readAttributes(withoutFirst(arrays, first), *builder.get());
-        const qnjni::GNRObjectDestroyer<const gnr::AttributeMap> options(removeStateKeys(builder->createAttributeMap()));
+        const qnjni::GNRObjectDestroyer<const gnr::AttributeMap> options(
+            removeStateKeys(builder->createAttributeMap()));
 
         // The runtime copies width x height x bytes per pixel from the address: a shorter buffer
         // is refused before it reads.
@@ -187,26 +190,28 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1encodeTexture(
 
 JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1readTexturePixelData___3CLjava_nio_ByteBuffer_2J(
     JNIEnv* env, jclass, jcharArray uri, jobject target, jlong cache) {
-    return handleExceptions(__func__, jint(gnr::STATUS_UNSPECIFIED_ERROR), [&] {
-        return readPixels(env, qnjni::wstringFromCharArray(uri), target, cache);
-    });
+    return handleExceptions(__func__, jint(gnr::STATUS_UNSPECIFIED_ERROR),
+                            [&] { return readPixels(env, qnjni::wstringFromCharArray(uri), target, cache); });
 }
 
-JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1readTexturePixelData__Ljava_nio_ByteBuffer_2_3CLjava_nio_ByteBuffer_2J(
+JNIEXPORT jint JNICALL
+Java_com_velk_gnr_clients_qn_QNClient__1readTexturePixelData__Ljava_nio_ByteBuffer_2_3CLjava_nio_ByteBuffer_2J(
     JNIEnv* env, jclass, jobject data, jcharArray name, jobject target, jlong cache) {
-    return handleExceptions(__func__, jint(gnr::STATUS_UNSPECIFIED_ERROR), [&] {
-        return readPixels(env, bufferURI(env, data, name), target, cache);
-    });
+    return handleExceptions(__func__, jint(gnr::STATUS_UNSPECIFIED_ERROR),
+                            [&] { return readPixels(env, bufferURI(env, data, name), target, cache); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1readTextureMetaData___3CJ(JNIEnv*, jclass,
-                                                                                               jcharArray uri, jlong cache) {
-    return handleExceptions(__func__, jbyteArray(nullptr), [&] { return readMetadata(qnjni::wstringFromCharArray(uri), cache); });
+                                                                                               jcharArray uri,
+                                                                                               jlong cache) {
+    return handleExceptions(__func__, jbyteArray(nullptr),
+                            [&] { return readMetadata(qnjni::wstringFromCharArray(uri), cache); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1readTextureMetaData__Ljava_nio_ByteBuffer_2_3CJ(
     JNIEnv* env, jclass, jobject data, jcharArray name, jlong cache) {
-    return handleExceptions(__func__, jbyteArray(nullptr), [&] { return readMetadata(bufferURI(env, data, name), cache); });
+    return handleExceptions(__func__, jbyteArray(nullptr),
+                            [&] { return readMetadata(bufferURI(env, data, name), cache); });
 }
 
 } // extern "C"

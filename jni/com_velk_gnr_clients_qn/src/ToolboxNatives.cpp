@@ -33,7 +33,8 @@ struct ResultRelease {
 
 // Pins the polygon, passes whole points of `pointSize` floats, copies a non-empty result.
 template <class Operation>
-jfloatArray polygonOperation(JNIEnv* env, const char* method, jfloatArray polygon, std::uint64_t pointSize, Operation&& operation) {
+jfloatArray polygonOperation(JNIEnv* env, const char* method, jfloatArray polygon, std::uint64_t pointSize,
+                             Operation&& operation) {
     return framedToolbox(env, method, jfloatArray(nullptr), [&]() -> jfloatArray {
         const qnjni::Array<float> points(polygon, qnjni::FREE_WITHOUT_COPY, qnjni::NOT_OWNED);
         const std::uint64_t count = static_cast<std::uint64_t>(points.size()) / pointSize;
@@ -54,8 +55,7 @@ std::uint32_t countOf(std::int32_t n) {
 
 // Converts the wrapper, runs the clean-up, builds the result's MeshWrapper; both records are
 // released on every path.
-template <class Cleanup_>
-jobject meshCleanup(JNIEnv* env, const char* method, jobject mesh, Cleanup_&& cleanup) {
+template <class Cleanup_> jobject meshCleanup(JNIEnv* env, const char* method, jobject mesh, Cleanup_&& cleanup) {
     return framedToolbox(env, method, jobject(nullptr), [&]() -> jobject {
         if (mesh == nullptr) {
             return nullptr;
@@ -77,7 +77,8 @@ jobject meshCleanup(JNIEnv* env, const char* method, jobject mesh, Cleanup_&& cl
         const std::uint32_t textureCount = r.mTextures != nullptr ? countOf(r.mTexturesCount) : 0u;
         std::vector<std::uint32_t> startFaces(textureCount, 0u);
         if (r.mTexturesStartFaces != nullptr) {
-            std::copy_n(r.mTexturesStartFaces, std::min(textureCount, countOf(r.mTexturesStartFacesCount)), startFaces.begin());
+            std::copy_n(r.mTexturesStartFaces, std::min(textureCount, countOf(r.mTexturesStartFacesCount)),
+                        startFaces.begin());
         }
         return createMeshWrapper<float>(
             env, r.mName, r.mVertexCoords, countOf(r.mVCCount) / 3, r.mIndices, countOf(r.mIndexCount), r.mTexCoords,
@@ -97,10 +98,10 @@ bool javaTrue(jboolean flag) {
 
 extern "C" {
 
-JNIEXPORT jfloatArray JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_convexify(JNIEnv* env, jclass, jfloatArray polygon) {
-    return polygonOperation(env, "convexify", polygon, 2, [](float* p, std::uint64_t n) {
-        return CoreToolbox::PolygonOps::convexify(p, n);
-    });
+JNIEXPORT jfloatArray JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_convexify(JNIEnv* env, jclass,
+                                                                               jfloatArray polygon) {
+    return polygonOperation(env, "convexify", polygon, 2,
+                            [](float* p, std::uint64_t n) { return CoreToolbox::PolygonOps::convexify(p, n); });
 }
 
 JNIEXPORT jfloatArray JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_computeSkeleton(JNIEnv* env, jclass,
@@ -117,37 +118,42 @@ JNIEXPORT jfloatArray JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_computeOffs
     });
 }
 
-JNIEXPORT jobject JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_nativeConformNormals(JNIEnv* env, jclass, jobject mesh) {
-    return meshCleanup(env, "nativeConformNormals", mesh, [](const Cleanup::MeshData& d) { return Cleanup::conformNormals(d); });
+JNIEXPORT jobject JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_nativeConformNormals(JNIEnv* env, jclass,
+                                                                                      jobject mesh) {
+    return meshCleanup(env, "nativeConformNormals", mesh,
+                       [](const Cleanup::MeshData& d) { return Cleanup::conformNormals(d); });
 }
 
-JNIEXPORT jobject JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_nativeRemoveEdgesZero(JNIEnv* env, jclass, jobject mesh,
-                                                                                       jfloat tolerance) {
+JNIEXPORT jobject JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_nativeRemoveEdgesZero(JNIEnv* env, jclass,
+                                                                                       jobject mesh, jfloat tolerance) {
     return meshCleanup(env, "nativeRemoveEdgesZero", mesh,
                        [tolerance](const Cleanup::MeshData& d) { return Cleanup::removeEdgesZero(tolerance, d); });
 }
 
-JNIEXPORT jobject JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_nativeRemoveFacesZero(JNIEnv* env, jclass, jobject mesh,
-                                                                                       jfloat tolerance) {
+JNIEXPORT jobject JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_nativeRemoveFacesZero(JNIEnv* env, jclass,
+                                                                                       jobject mesh, jfloat tolerance) {
     return meshCleanup(env, "nativeRemoveFacesZero", mesh,
                        [tolerance](const Cleanup::MeshData& d) { return Cleanup::removeFacesZero(tolerance, d); });
 }
 
-JNIEXPORT jobject JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_nativeRemoveFacesDouble(JNIEnv* env, jclass, jobject mesh,
-                                                                                         jboolean flag) {
+JNIEXPORT jobject JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_nativeRemoveFacesDouble(JNIEnv* env, jclass,
+                                                                                         jobject mesh, jboolean flag) {
     return meshCleanup(env, "nativeRemoveFacesDouble", mesh,
                        [flag](const Cleanup::MeshData& d) { return Cleanup::removeFacesDouble(javaTrue(flag), d); });
 }
 
-JNIEXPORT jobject JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_nativeRemoveEdgesCoplanar(JNIEnv* env, jclass, jobject mesh,
-                                                                                           jfloat tolerance, jboolean flag) {
+JNIEXPORT jobject JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_nativeRemoveEdgesCoplanar(JNIEnv* env, jclass,
+                                                                                           jobject mesh,
+                                                                                           jfloat tolerance,
+                                                                                           jboolean flag) {
     return meshCleanup(env, "nativeRemoveEdgesCoplanar", mesh, [tolerance, flag](const Cleanup::MeshData& d) {
         return Cleanup::removeEdgesCoplanar(tolerance, javaTrue(flag), d);
     });
 }
 
 JNIEXPORT jobject JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_nativeRemoveVerticesColinear(JNIEnv* env, jclass,
-                                                                                              jobject mesh, jfloat tolerance,
+                                                                                              jobject mesh,
+                                                                                              jfloat tolerance,
                                                                                               jboolean flag) {
     return meshCleanup(env, "nativeRemoveVerticesColinear", mesh, [tolerance, flag](const Cleanup::MeshData& d) {
         return Cleanup::removeVerticesColinear(tolerance, javaTrue(flag), d);

@@ -32,7 +32,7 @@ TEST(BridgeAttributeArrays, MixedSingleAndArrayValuesOfAllFourTypes) {
     const std::int32_t k = a.string(u"k"), s0 = a.string(u"x"), s1 = a.string(u"\U0001F600"), empty = a.string(u"");
     auto& b = a.groups[AttributeArrays::BOOL];
     b.keys = {k, k, k};
-    b.bits = {0x01, 0xC0}; // values 7, 8 and 9 are set
+    b.bits = {0x01, 0xC0};      // values 7, 8 and 9 are set
     b.ranges = {7, -8, 10, 10}; // single 7, array 8..9, empty array
     b.count = 3;
     auto& i = a.groups[AttributeArrays::INT];
@@ -50,12 +50,14 @@ TEST(BridgeAttributeArrays, MixedSingleAndArrayValuesOfAllFourTypes) {
     s.ints = {s0, s1, empty};
     s.ranges = {0, -1, 3};
     s.count = 2;
-    EXPECT_EQ(a.read(), (std::vector<std::wstring>{L"bool k=1", L"bool[] k=[1,1]", L"bool[] k=[]", L"int[] k=[1,2]", L"int k=3",
-                                                   L"float[] k=[0.5,1.5]", L"string k=x", L"string[] k=[\U0001F600,]"}));
+    EXPECT_EQ(a.read(),
+              (std::vector<std::wstring>{L"bool k=1", L"bool[] k=[1,1]", L"bool[] k=[]", L"int[] k=[1,2]", L"int k=3",
+                                         L"float[] k=[0.5,1.5]", L"string k=x", L"string[] k=[\U0001F600,]"}));
 }
 
 TEST(BridgeAttributeArrays, BoolBitsAreReadMostSignificantFirst) {
-    for (const auto& [index, mask] : std::vector<std::pair<std::int32_t, std::uint8_t>>{{7, 0x01}, {8, 0x80}, {9, 0x40}}) {
+    for (const auto& [index, mask] :
+         std::vector<std::pair<std::int32_t, std::uint8_t>>{{7, 0x01}, {8, 0x80}, {9, 0x40}}) {
         Arrays a;
         auto& b = a.groups[AttributeArrays::BOOL];
         b.keys = {a.string(u"b")};
@@ -82,21 +84,41 @@ TEST(BridgeAttributeArrays, IndicesOutsideTheirArraysThrowNamingTheArray) {
         {"offset past the chars", [](Arrays& a) { a.offsets[1] = 1000; }, "string offsets"},
         {"offsets going back", [](Arrays& a) { a.offsets[1] = -1; }, "string offsets"},
         {"missing range entry", [](Arrays& a) { a.groups[1].ranges.pop_back(); }, "int ranges"},
-        {"value past the ints", [](Arrays& a) { a.groups[1].ranges = {3, -4}; }, "int values"},
-        {"array end past the ints", [](Arrays& a) { a.groups[1].ranges = {0, 9}; }, "int values"},
-        {"array end before its start", [](Arrays& a) { a.groups[1].ranges = {1, 0}; }, "int values"},
-        {"most negative start", [](Arrays& a) { a.groups[1].ranges = {INT32_MIN, -1}; }, "int values"},
-        {"bool bit past the bytes", [](Arrays& a) {
+        {"value past the ints",
+         [](Arrays& a) {
+             a.groups[1].ranges = {3, -4};
+         },
+         "int values"},
+        {"array end past the ints",
+         [](Arrays& a) {
+             a.groups[1].ranges = {0, 9};
+         },
+         "int values"},
+        {"array end before its start",
+         [](Arrays& a) {
+             a.groups[1].ranges = {1, 0};
+         },
+         "int values"},
+        {"most negative start",
+         [](Arrays& a) {
+             a.groups[1].ranges = {INT32_MIN, -1};
+         },
+         "int values"},
+        {"bool bit past the bytes",
+         [](Arrays& a) {
              a.groups[0] = a.groups[1];
              a.groups[1] = {};
              a.groups[0].bits = {0xFF};
              a.groups[0].ranges = {8, -9};
-         }, "bool values"},
-        {"string value index past the table", [](Arrays& a) {
+         },
+         "bool values"},
+        {"string value index past the table",
+         [](Arrays& a) {
              a.groups[3] = a.groups[1];
              a.groups[1] = {};
              a.groups[3].ints = {7};
-         }, "string values"},
+         },
+         "string values"},
     };
     for (const Case& c : cases) {
         Arrays a;

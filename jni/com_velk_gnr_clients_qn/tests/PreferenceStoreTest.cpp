@@ -128,7 +128,8 @@ TEST(BridgePreferenceAttributes, OnlyEntriesWithAKeyAwayFromTheirDefault) {
     store.setLong("texmaxwidth", 1); // no option key
     RecordingSetter some;
     store.buildPreferenceAttributes(some);
-    EXPECT_EQ(some.calls, (std::vector<std::wstring>{L"bool /srlenv/generateTrimPlanes=0", L"int /srlenv/maxDerivationDepth=5000"}));
+    EXPECT_EQ(some.calls, (std::vector<std::wstring>{L"bool /srlenv/generateTrimPlanes=0",
+                                                     L"int /srlenv/maxDerivationDepth=5000"}));
 
     store.setLong("max_derivation_depth", 1024);
     store.setLong("max_funccall_depth", 4294967296LL);
@@ -136,9 +137,9 @@ TEST(BridgePreferenceAttributes, OnlyEntriesWithAKeyAwayFromTheirDefault) {
     store.setDouble("trimplanescomputesize", std::nan(""));
     RecordingSetter again;
     store.buildPreferenceAttributes(again);
-    EXPECT_EQ(again.calls, (std::vector<std::wstring>{L"bool /srlenv/generateTrimPlanes=0", L"int /srlenv/maxFuncCallDepth=0",
-                                                      L"float /srlenv/touchesMaxDist=0.5",
-                                                      L"float /srlenv/trimPlanesComputeSize=nan"}));
+    EXPECT_EQ(again.calls, (std::vector<std::wstring>{
+                               L"bool /srlenv/generateTrimPlanes=0", L"int /srlenv/maxFuncCallDepth=0",
+                               L"float /srlenv/touchesMaxDist=0.5", L"float /srlenv/trimPlanesComputeSize=nan"}));
 }
 
 TEST(BridgePreferenceAttributes, TwoToTheThirtySecondReachesSetIntAsZero) {

@@ -16,7 +16,9 @@ public:
     std::vector<std::wstring> calls;
 
     gnr::Status setBool(const wchar_t* key, bool value) override { return add(L"bool", key, value ? L"1" : L"0"); }
-    gnr::Status setInt(const wchar_t* key, std::int32_t value) override { return add(L"int", key, std::to_wstring(value)); }
+    gnr::Status setInt(const wchar_t* key, std::int32_t value) override {
+        return add(L"int", key, std::to_wstring(value));
+    }
     gnr::Status setFloat(const wchar_t* key, double value) override { return add(L"float", key, text(value)); }
     gnr::Status setString(const wchar_t* key, const wchar_t* value) override { return add(L"string", key, value); }
     gnr::Status setBoolArray(const wchar_t* key, const bool* values, std::size_t count) override {

@@ -64,7 +64,8 @@ std::size_t keyCount(const SharedResolveMap& map) {
 
 Description projectsAndStandAlone() {
     Description d;
-    d.map({{L"proj", L"rules/a.srb", L"file:", L"w/proj/a.srb"}, {L"proj", L"assets/\u00e9\U0001F600.png", L"file:", L"w/proj/e.png"}});
+    d.map({{L"proj", L"rules/a.srb", L"file:", L"w/proj/a.srb"},
+           {L"proj", L"assets/\u00e9\U0001F600.png", L"file:", L"w/proj/e.png"}});
     d.map({{L"lib", L"x/y.obj", L"file:", L"lib/y.obj"}}, STAND_ALONE);
     d.map({{L"other", L"b.srb", L"file:", L"w/other/b.srb"}});
     return d;

@@ -36,7 +36,8 @@ TEST(BridgeText, CodeUnitsAndWideTextRoundTrip) {
 }
 
 TEST(BridgeText, VersionTextIsCutAt1023Characters) {
-    EXPECT_EQ(qnbridge::formatVersion("Gen 1.2", "3.1", "2.0", "release", "2026-12-28"), "Gen 1.2 SRLC 3.1 SRL 2.0 release 2026-12-28");
+    EXPECT_EQ(qnbridge::formatVersion("Gen 1.2", "3.1", "2.0", "release", "2026-12-28"),
+              "Gen 1.2 SRLC 3.1 SRL 2.0 release 2026-12-28");
     const std::string longName(2000, 'n');
     const std::string text = qnbridge::formatVersion(longName.c_str(), "a", "b", "c", "d");
     EXPECT_EQ(text, std::string(1023, 'n'));

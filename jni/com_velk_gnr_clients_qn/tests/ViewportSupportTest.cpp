@@ -40,7 +40,8 @@ struct ScriptedQuery {
 
     std::int64_t operator()(std::int32_t* ids, std::uint64_t capacity) {
         capacities.push_back(capacity);
-        const std::int64_t wanted = shortfall && capacities.size() > 1 ? static_cast<std::int64_t>(capacity) + 1 : matches;
+        const std::int64_t wanted =
+            shortfall && capacities.size() > 1 ? static_cast<std::int64_t>(capacity) + 1 : matches;
         if (static_cast<std::uint64_t>(wanted) > capacity) {
             return -wanted;
         }

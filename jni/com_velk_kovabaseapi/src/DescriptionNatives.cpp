@@ -7,19 +7,19 @@ using namespace jnikovabase;
 
 #define FIELDDEF_NATIVE(name) JNIEXPORT jint JNICALL Java_com_velk_kovabaseapi_FieldDef_##name
 #define FIELDINFO_NATIVE(name) JNIEXPORT jint JNICALL Java_com_velk_kovabaseapi_FieldInfo_##name
-#define ENVELOPE_MEMBER(name, member)                                                               \
-    JNIEXPORT jdouble JNICALL Java_com_velk_kovabaseapi_Envelope_##name(JNIEnv* env, jobject self) { \
-        return onEnvelope(env, self, [](Envelope& e) { return e.member; });                        \
+#define ENVELOPE_MEMBER(name, member)                                                                                  \
+    JNIEXPORT jdouble JNICALL Java_com_velk_kovabaseapi_Envelope_##name(JNIEnv* env, jobject self) {                   \
+        return onEnvelope(env, self, [](Envelope& e) { return e.member; });                                            \
     }
-#define SRINFO_TEXT(name, member)                                                                    \
-    JNIEXPORT void JNICALL Java_com_velk_kovabaseapi_SpatialReferenceInfo_##name(JNIEnv* env, jobject self, \
-                                                                                 jobject builder) { \
-        onRecord(env, self, [&](SpatialReferenceInfo& info) {                                        \
-            if (present(builder)) {                                                                   \
-                appendWide(env, builder, info.member);                                                \
-            }                                                                                         \
-            return 0;                                                                                 \
-        });                                                                                           \
+#define SRINFO_TEXT(name, member)                                                                                      \
+    JNIEXPORT void JNICALL Java_com_velk_kovabaseapi_SpatialReferenceInfo_##name(JNIEnv* env, jobject self,            \
+                                                                                 jobject builder) {                    \
+        onRecord(env, self, [&](SpatialReferenceInfo& info) {                                                          \
+            if (present(builder)) {                                                                                    \
+                appendWide(env, builder, info.member);                                                                 \
+            }                                                                                                          \
+            return 0;                                                                                                  \
+        });                                                                                                            \
     }
 
 namespace {
@@ -49,7 +49,8 @@ template <class O, class F> jint textOut(JNIEnv* env, jobject self, jobject buil
 }
 
 // The receiver's envelope, or none (0).
-template <class F> auto onEnvelope(JNIEnv* env, jobject self, F&& body) noexcept -> decltype(body(std::declval<Envelope&>())) {
+template <class F>
+auto onEnvelope(JNIEnv* env, jobject self, F&& body) noexcept -> decltype(body(std::declval<Envelope&>())) {
     using Result = decltype(body(std::declval<Envelope&>()));
     Result result{};
     guarded([&] {
@@ -158,16 +159,16 @@ JNIEXPORT jboolean JNICALL Java_com_velk_kovabaseapi_Envelope_IsEmpty(JNIEnv* en
 }
 
 JNIEXPORT jboolean JNICALL Java_com_velk_kovabaseapi_SpatialReferences_FindSpatialReferenceByName(JNIEnv* env, jobject,
-                                                                                                   jcharArray name,
-                                                                                                   jobject info) {
+                                                                                                  jcharArray name,
+                                                                                                  jobject info) {
     return findReference(env, info, [&](SpatialReferenceInfo& record) {
         return name != nullptr && SpatialReferences::FindSpatialReferenceByName(toWideString(env, name), record);
     });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_velk_kovabaseapi_SpatialReferences_FindSpatialReferenceBySRID(JNIEnv* env, jobject,
-                                                                                                   jint srid,
-                                                                                                   jobject info) {
+                                                                                                  jint srid,
+                                                                                                  jobject info) {
     return findReference(env, info, [&](SpatialReferenceInfo& record) {
         return SpatialReferences::FindSpatialReferenceBySRID(srid, record);
     });

@@ -49,7 +49,8 @@ GEODATABASE_NATIVE(ExecuteSQL)(JNIEnv* env, jobject self, jcharArray sql, jboole
             return E_INVALID_ARGUMENT;
         }
         const WString text = toWideString(env, sql);
-        return withNewObjectAfter<EnumRows>(env, rows, [&](EnumRows& r) { return g.ExecuteSQL(text, recycling != 0, r); });
+        return withNewObjectAfter<EnumRows>(env, rows,
+                                            [&](EnumRows& r) { return g.ExecuteSQL(text, recycling != 0, r); });
     });
 }
 
@@ -100,15 +101,17 @@ GEODATABASE_NATIVE(GetQueryName)(JNIEnv* env, jobject self, jcharArray path, job
 }
 
 GEODATABASE_NATIVE(GetDomains)(JNIEnv* env, jobject self, jobject list) {
-    return listCall<WString>(env, self, list, [](Geodatabase& g, std::vector<WString>& out) { return g.GetDomains(out); });
+    return listCall<WString>(env, self, list,
+                             [](Geodatabase& g, std::vector<WString>& out) { return g.GetDomains(out); });
 }
 
 GEODATABASE_NATIVE(GetDomainDefinition)(JNIEnv* env, jobject self, jcharArray name, jobject builder) {
     if (!present(name)) {
         return E_INVALID_ARGUMENT;
     }
-    return utf8Call(env, self, builder,
-                    [&](Geodatabase& g, std::string& out) { return g.GetDomainDefinition(toWideString(env, name), out); });
+    return utf8Call(env, self, builder, [&](Geodatabase& g, std::string& out) {
+        return g.GetDomainDefinition(toWideString(env, name), out);
+    });
 }
 
 GEODATABASE_NATIVE(CreateDomain)(JNIEnv* env, jobject self, jstring definition) {
@@ -160,8 +163,7 @@ GEODATABASE_NATIVE(Rename)(JNIEnv* env, jobject self, jcharArray path, jcharArra
     });
 }
 
-GEODATABASE_NATIVE(GetDatasetDefinition)(JNIEnv* env, jobject self, jcharArray path, jcharArray type,
-                                         jobject builder) {
+GEODATABASE_NATIVE(GetDatasetDefinition)(JNIEnv* env, jobject self, jcharArray path, jcharArray type, jobject builder) {
     if (!present(path, type)) {
         return E_INVALID_ARGUMENT;
     }
@@ -171,8 +173,8 @@ GEODATABASE_NATIVE(GetDatasetDefinition)(JNIEnv* env, jobject self, jcharArray p
     });
 }
 
-GEODATABASE_NATIVE(GetDatasetDocumentation)(JNIEnv* env, jobject self, jcharArray path, jcharArray type,
-                                            jobject builder) {
+GEODATABASE_NATIVE(GetDatasetDocumentation)
+(JNIEnv* env, jobject self, jcharArray path, jcharArray type, jobject builder) {
     if (!present(path, type)) {
         return E_INVALID_ARGUMENT;
     }
@@ -182,8 +184,8 @@ GEODATABASE_NATIVE(GetDatasetDocumentation)(JNIEnv* env, jobject self, jcharArra
     });
 }
 
-GEODATABASE_NATIVE(GetChildDatasetDefinitions)(JNIEnv* env, jobject self, jcharArray parent, jcharArray type,
-                                               jobject list) {
+GEODATABASE_NATIVE(GetChildDatasetDefinitions)
+(JNIEnv* env, jobject self, jcharArray parent, jcharArray type, jobject list) {
     if (!present(parent, type)) {
         return E_INVALID_ARGUMENT;
     }
@@ -193,8 +195,8 @@ GEODATABASE_NATIVE(GetChildDatasetDefinitions)(JNIEnv* env, jobject self, jcharA
     });
 }
 
-GEODATABASE_NATIVE(GetRelatedDatasetDefinitions)(JNIEnv* env, jobject self, jcharArray path, jcharArray relType,
-                                                 jcharArray type, jobject list) {
+GEODATABASE_NATIVE(GetRelatedDatasetDefinitions)
+(JNIEnv* env, jobject self, jcharArray path, jcharArray relType, jcharArray type, jobject list) {
     if (!present(path, relType, type)) {
         return E_INVALID_ARGUMENT;
     }
@@ -215,8 +217,8 @@ GEODATABASE_NATIVE(GetChildDatasets)(JNIEnv* env, jobject self, jcharArray paren
     });
 }
 
-GEODATABASE_NATIVE(GetRelatedDatasets)(JNIEnv* env, jobject self, jcharArray path, jcharArray relType,
-                                       jcharArray type, jobject list) {
+GEODATABASE_NATIVE(GetRelatedDatasets)
+(JNIEnv* env, jobject self, jcharArray path, jcharArray relType, jcharArray type, jobject list) {
     if (!present(path, relType, type)) {
         return E_INVALID_ARGUMENT;
     }
@@ -233,8 +235,8 @@ GEODATABASE_NATIVE(GetDatasetTypes)(JNIEnv* env, jobject self, jobject list) {
 }
 
 GEODATABASE_NATIVE(GetDatasetRelationshipTypes)(JNIEnv* env, jobject self, jobject list) {
-    return listCall<WString>(env, self, list,
-                             [](Geodatabase& g, std::vector<WString>& out) { return g.GetDatasetRelationshipTypes(out); });
+    return listCall<WString>(
+        env, self, list, [](Geodatabase& g, std::vector<WString>& out) { return g.GetDatasetRelationshipTypes(out); });
 }
 
 } // extern "C"

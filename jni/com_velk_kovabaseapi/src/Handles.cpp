@@ -81,20 +81,39 @@ void disposeObject(jint code, jlong handle) {
         return;
     }
     switch (code) {
-    case 1: release<ByteArray>(handle); break;
+    case 1:
+        release<ByteArray>(handle);
+        break;
     case 2:
     case 3:
     case 4:
     case 5:
-    case 6: release<ShapeBuffer>(handle); break;
-    case 7: release<Row>(handle); break;
-    case 8: release<EnumRows>(handle); break;
-    case 9: release<Envelope>(handle); break;
-    case 10: release<FieldInfo>(handle); break;
-    case 11: release<FieldDef>(handle); break;
-    case 12: release<Table>(handle); break;
-    case 13: release<Geodatabase>(handle); break;
-    default: break;
+    case 6:
+        release<ShapeBuffer>(handle);
+        break;
+    case 7:
+        release<Row>(handle);
+        break;
+    case 8:
+        release<EnumRows>(handle);
+        break;
+    case 9:
+        release<Envelope>(handle);
+        break;
+    case 10:
+        release<FieldInfo>(handle);
+        break;
+    case 11:
+        release<FieldDef>(handle);
+        break;
+    case 12:
+        release<Table>(handle);
+        break;
+    case 13:
+        release<Geodatabase>(handle);
+        break;
+    default:
+        break;
     }
 }
 

@@ -37,9 +37,7 @@ template <> struct KindOf<KovabaseAPI::FieldInfo> { static constexpr Kind VALUE 
 template <> struct KindOf<KovabaseAPI::FieldDef> { static constexpr Kind VALUE = Kind::FieldDef; };
 template <> struct KindOf<KovabaseAPI::Table> { static constexpr Kind VALUE = Kind::Table; };
 template <> struct KindOf<KovabaseAPI::Geodatabase> { static constexpr Kind VALUE = Kind::Geodatabase; };
-template <> struct KindOf<KovabaseAPI::SpatialReferenceInfo> {
-    static constexpr Kind VALUE = Kind::SpatialReference;
-};
+template <> struct KindOf<KovabaseAPI::SpatialReferenceInfo> { static constexpr Kind VALUE = Kind::SpatialReference; };
 
 void registerObject(const void* object, Kind kind);
 bool isLive(const void* object, Kind kind);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <utility>
-#include <ctime>
 
 namespace jnikovabase {
 
@@ -24,8 +24,8 @@ Class::Class(JNIEnv* env, const char* name) {
 
 Class::~Class() {
     JNIEnv* env = nullptr;
-    if (class_ != nullptr && vm_ != nullptr &&
-        vm_->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4) == JNI_OK && env != nullptr) {
+    if (class_ != nullptr && vm_ != nullptr && vm_->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4) == JNI_OK &&
+        env != nullptr) {
         env->DeleteGlobalRef(class_);
     }
 }
@@ -48,7 +48,8 @@ size_t Class::registerField(JNIEnv* env, const char* name, const char* signature
     return ids_.size() - 1;
 }
 
-template <> Array<int>::Array(JNIEnv* env, jarray array, jint releaseMode, int referenceKind)
+template <>
+Array<int>::Array(JNIEnv* env, jarray array, jint releaseMode, int referenceKind)
     : env_(env), array_(array), releaseMode_(releaseMode), referenceKind_(referenceKind) {
     elements_ = reinterpret_cast<int*>(env->GetIntArrayElements(static_cast<jintArray>(array), nullptr));
     length_ = env->GetArrayLength(array);
@@ -69,9 +70,11 @@ template <> Array<int>::~Array() {
     }
 }
 
-template <> Array<unsigned short int>::Array(JNIEnv* env, jarray array, jint releaseMode, int referenceKind)
+template <>
+Array<unsigned short int>::Array(JNIEnv* env, jarray array, jint releaseMode, int referenceKind)
     : env_(env), array_(array), releaseMode_(releaseMode), referenceKind_(referenceKind) {
-    elements_ = reinterpret_cast<unsigned short int*>(env->GetCharArrayElements(static_cast<jcharArray>(array), nullptr));
+    elements_ =
+        reinterpret_cast<unsigned short int*>(env->GetCharArrayElements(static_cast<jcharArray>(array), nullptr));
     length_ = env->GetArrayLength(array);
     reportPendingException(env);
 }
@@ -91,7 +94,6 @@ template <> Array<unsigned short int>::~Array() {
     }
 }
 
-
 String::String(JNIEnv* env, jstring string) : env_(env), string_(string) {
     chars_ = env->GetStringUTFChars(string, nullptr);
     if (chars_ == nullptr) {
@@ -109,15 +111,14 @@ JavaBindings::JavaBindings(JNIEnv* env)
     : kovabaseObject(env, "com/velk/kovabaseapi/KovabaseObject"),
       setHandle(kovabaseObject.method(kovabaseObject.registerMethod(env, "setHandle", "(J)V"))),
       getHandle(kovabaseObject.method(kovabaseObject.registerMethod(env, "getHandle", "()J"))),
-      list(env, "java/util/List"),
-      listAdd(list.method(list.registerMethod(env, "add", "(Ljava/lang/Object;)Z"))),
+      list(env, "java/util/List"), listAdd(list.method(list.registerMethod(env, "add", "(Ljava/lang/Object;)Z"))),
       stringBuilder(env, "java/lang/StringBuilder"),
       append(stringBuilder.method(
           stringBuilder.registerMethod(env, "append", "(Ljava/lang/String;)Ljava/lang/StringBuilder;"))),
-      num(env, "com/velk/kovabase/Num"),
-      numValue(num.field(num.registerField(env, "value", "D"))),
+      num(env, "com/velk/kovabase/Num"), numValue(num.field(num.registerField(env, "value", "D"))),
       fieldDef(env, "com/velk/kovabaseapi/FieldDef"),
-      fieldDefInit(fieldDef.method(fieldDef.registerMethod(env, "<init>", "(Lcom/velk/kovabaseapi/KovabaseObject;)V"))) {}
+      fieldDefInit(
+          fieldDef.method(fieldDef.registerMethod(env, "<init>", "(Lcom/velk/kovabaseapi/KovabaseObject;)V"))) {}
 
 const JavaBindings& javaBindings(JNIEnv* env) {
     // Lives until the process ends; its class references stay global.
@@ -317,8 +318,7 @@ void writeGuid(JNIEnv* env, jintArray array, const KovabaseAPI::Guid& guid) {
 
 namespace {
 
-template <class A, class E, class F>
-jint copyRegion(JNIEnv* env, A array, uint64_t values, F&& copy) {
+template <class A, class E, class F> jint copyRegion(JNIEnv* env, A array, uint64_t values, F&& copy) {
     if (array == nullptr) {
         return KovabaseAPI::E_INVALID_ARGUMENT;
     }
@@ -336,15 +336,13 @@ jint copyRegion(JNIEnv* env, A array, uint64_t values, F&& copy) {
 } // namespace
 
 jint copyToJava(JNIEnv* env, jintArray array, const void* source, uint64_t values) {
-    return copyRegion<jintArray, jint>(env, array, values, [&](jsize n) {
-        env->SetIntArrayRegion(array, 0, n, static_cast<const jint*>(source));
-    });
+    return copyRegion<jintArray, jint>(
+        env, array, values, [&](jsize n) { env->SetIntArrayRegion(array, 0, n, static_cast<const jint*>(source)); });
 }
 
 jint copyToJava(JNIEnv* env, jbyteArray array, const void* source, uint64_t values) {
-    return copyRegion<jbyteArray, jbyte>(env, array, values, [&](jsize n) {
-        env->SetByteArrayRegion(array, 0, n, static_cast<const jbyte*>(source));
-    });
+    return copyRegion<jbyteArray, jbyte>(
+        env, array, values, [&](jsize n) { env->SetByteArrayRegion(array, 0, n, static_cast<const jbyte*>(source)); });
 }
 
 jint copyToJava(JNIEnv* env, jfloatArray array, const void* source, uint64_t values) {
@@ -360,15 +358,13 @@ jint copyToJava(JNIEnv* env, jdoubleArray array, const void* source, uint64_t va
 }
 
 jint copyFromJava(JNIEnv* env, jintArray array, void* target, uint64_t values) {
-    return copyRegion<jintArray, jint>(env, array, values, [&](jsize n) {
-        env->GetIntArrayRegion(array, 0, n, static_cast<jint*>(target));
-    });
+    return copyRegion<jintArray, jint>(
+        env, array, values, [&](jsize n) { env->GetIntArrayRegion(array, 0, n, static_cast<jint*>(target)); });
 }
 
 jint copyFromJava(JNIEnv* env, jdoubleArray array, void* target, uint64_t values) {
-    return copyRegion<jdoubleArray, jdouble>(env, array, values, [&](jsize n) {
-        env->GetDoubleArrayRegion(array, 0, n, static_cast<jdouble*>(target));
-    });
+    return copyRegion<jdoubleArray, jdouble>(
+        env, array, values, [&](jsize n) { env->GetDoubleArrayRegion(array, 0, n, static_cast<jdouble*>(target)); });
 }
 
 void setShapeBytes(JNIEnv* env, KovabaseAPI::ShapeBuffer& shape, jbyteArray bytes) {

@@ -22,7 +22,6 @@ template <class F> jint openOrCreate(JNIEnv* env, jcharArray path, jobject geoda
 
 } // namespace
 
-
 extern "C" {
 
 JNIEXPORT void JNICALL JNI_OnUnload(JavaVM*, void*) {
@@ -65,7 +64,6 @@ JNIEXPORT jint JNICALL Java_com_velk_kovabaseapi_Driver_DeleteGeodatabase(JNIEnv
         return DeleteGeodatabase(toWideString(env, path));
     });
 }
-
 
 JNIEXPORT jint JNICALL Java_com_velk_kovabaseapi_Driver_OpenGeodatabase(JNIEnv* env, jobject, jcharArray path,
                                                                         jobject geodatabase) {

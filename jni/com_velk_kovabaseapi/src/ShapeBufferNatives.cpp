@@ -71,55 +71,57 @@ template <class T> void setBytes(JNIEnv* env, jobject self, jbyteArray bytes) no
     });
 }
 
-jboolean test(bool (*has)(ShapeType), jint type) { return has(static_cast<ShapeType>(type)) ? JNI_TRUE : JNI_FALSE; }
+jboolean test(bool (*has)(ShapeType), jint type) {
+    return has(static_cast<ShapeType>(type)) ? JNI_TRUE : JNI_FALSE;
+}
 
 } // namespace
 
 // The natives every typed class has: Create and SetShapeBuffer.
-#define SHAPE_COMMON(Class)                                                                                   \
-    JNIEXPORT void JNICALL Java_com_velk_kovabaseapi_##Class##_Create(JNIEnv* env, jobject self) {            \
-        create<Class>(env, self);                                                                             \
-    }                                                                                                         \
-    JNIEXPORT void JNICALL Java_com_velk_kovabaseapi_##Class##_SetShapeBuffer(JNIEnv* env, jobject self,      \
-                                                                              jbyteArray bytes) {             \
-        setBytes<Class>(env, self, bytes);                                                                    \
+#define SHAPE_COMMON(Class)                                                                                            \
+    JNIEXPORT void JNICALL Java_com_velk_kovabaseapi_##Class##_Create(JNIEnv* env, jobject self) {                     \
+        create<Class>(env, self);                                                                                      \
+    }                                                                                                                  \
+    JNIEXPORT void JNICALL Java_com_velk_kovabaseapi_##Class##_SetShapeBuffer(JNIEnv* env, jobject self,               \
+                                                                              jbyteArray bytes) {                      \
+        setBytes<Class>(env, self, bytes);                                                                             \
     }
 
 // The natives of the multipoint, multipart and multipatch classes.
-#define SHAPE_MULTI(Class)                                                                                    \
-    SHAPE_NATIVE(Class, CalculateExtent)(JNIEnv * env, jobject self) {                                        \
-        return onShape<Class>(env, self, [](Class& s) { return s.CalculateExtent(); });                      \
-    }                                                                                                         \
-    SHAPE_NATIVE(Class, GetNumPoints)(JNIEnv * env, jobject self, jobject num) {                              \
-        return countOut<Class>(env, self, num, [](Class& s, int& n) { return s.GetNumPoints(n); });          \
-    }                                                                                                         \
-    SHAPE_NATIVE(Class, GetPoints)(JNIEnv * env, jobject self, jdoubleArray out) {                            \
-        return arrayOut<Class, Point>(env, self, out,                                                         \
-                                      [](Class& s, Point*& p, uint64_t& n) { return s.GetPoints(p, &n); });   \
-    }                                                                                                         \
-    SHAPE_NATIVE(Class, GetZs)(JNIEnv * env, jobject self, jdoubleArray out) {                                \
-        return arrayOut<Class, double>(env, self, out,                                                        \
-                                       [](Class& s, double*& p, uint64_t& n) { return s.GetZs(p, &n); });     \
-    }                                                                                                         \
-    SHAPE_NATIVE(Class, GetMs)(JNIEnv * env, jobject self, jdoubleArray out) {                                \
-        return arrayOut<Class, double>(env, self, out,                                                        \
-                                       [](Class& s, double*& p, uint64_t& n) { return s.GetMs(p, &n); });     \
-    }                                                                                                         \
-    SHAPE_NATIVE(Class, GetIDs)(JNIEnv * env, jobject self, jintArray out) {                                  \
-        return arrayOut<Class, int32_t>(env, self, out,                                                       \
-                                        [](Class& s, int32_t*& p, uint64_t& n) { return s.GetIDs(p, &n); });  \
-    }                                                                                                         \
-    SHAPE_NATIVE(Class, GetExtent)(JNIEnv * env, jobject self, jdoubleArray out) {                            \
-        return arrayOut<Class, double>(env, self, out,                                                        \
-                                       [](Class& s, double*& p, uint64_t& n) { return s.GetExtent(p, &n); }); \
-    }                                                                                                         \
-    SHAPE_NATIVE(Class, GetZExtent)(JNIEnv * env, jobject self, jdoubleArray out) {                           \
-        return arrayOut<Class, double>(env, self, out,                                                        \
-                                       [](Class& s, double*& p, uint64_t& n) { return s.GetZExtent(p, &n); }); \
-    }                                                                                                         \
-    SHAPE_NATIVE(Class, GetMExtent)(JNIEnv * env, jobject self, jdoubleArray out) {                           \
-        return arrayOut<Class, double>(env, self, out,                                                        \
-                                       [](Class& s, double*& p, uint64_t& n) { return s.GetMExtent(p, &n); }); \
+#define SHAPE_MULTI(Class)                                                                                             \
+    SHAPE_NATIVE(Class, CalculateExtent)(JNIEnv * env, jobject self) {                                                 \
+        return onShape<Class>(env, self, [](Class& s) { return s.CalculateExtent(); });                                \
+    }                                                                                                                  \
+    SHAPE_NATIVE(Class, GetNumPoints)(JNIEnv * env, jobject self, jobject num) {                                       \
+        return countOut<Class>(env, self, num, [](Class& s, int& n) { return s.GetNumPoints(n); });                    \
+    }                                                                                                                  \
+    SHAPE_NATIVE(Class, GetPoints)(JNIEnv * env, jobject self, jdoubleArray out) {                                     \
+        return arrayOut<Class, Point>(env, self, out,                                                                  \
+                                      [](Class& s, Point*& p, uint64_t& n) { return s.GetPoints(p, &n); });            \
+    }                                                                                                                  \
+    SHAPE_NATIVE(Class, GetZs)(JNIEnv * env, jobject self, jdoubleArray out) {                                         \
+        return arrayOut<Class, double>(env, self, out,                                                                 \
+                                       [](Class& s, double*& p, uint64_t& n) { return s.GetZs(p, &n); });              \
+    }                                                                                                                  \
+    SHAPE_NATIVE(Class, GetMs)(JNIEnv * env, jobject self, jdoubleArray out) {                                         \
+        return arrayOut<Class, double>(env, self, out,                                                                 \
+                                       [](Class& s, double*& p, uint64_t& n) { return s.GetMs(p, &n); });              \
+    }                                                                                                                  \
+    SHAPE_NATIVE(Class, GetIDs)(JNIEnv * env, jobject self, jintArray out) {                                           \
+        return arrayOut<Class, int32_t>(env, self, out,                                                                \
+                                        [](Class& s, int32_t*& p, uint64_t& n) { return s.GetIDs(p, &n); });           \
+    }                                                                                                                  \
+    SHAPE_NATIVE(Class, GetExtent)(JNIEnv * env, jobject self, jdoubleArray out) {                                     \
+        return arrayOut<Class, double>(env, self, out,                                                                 \
+                                       [](Class& s, double*& p, uint64_t& n) { return s.GetExtent(p, &n); });          \
+    }                                                                                                                  \
+    SHAPE_NATIVE(Class, GetZExtent)(JNIEnv * env, jobject self, jdoubleArray out) {                                    \
+        return arrayOut<Class, double>(env, self, out,                                                                 \
+                                       [](Class& s, double*& p, uint64_t& n) { return s.GetZExtent(p, &n); });         \
+    }                                                                                                                  \
+    SHAPE_NATIVE(Class, GetMExtent)(JNIEnv * env, jobject self, jdoubleArray out) {                                    \
+        return arrayOut<Class, double>(env, self, out,                                                                 \
+                                       [](Class& s, double*& p, uint64_t& n) { return s.GetMExtent(p, &n); });         \
     }
 
 extern "C" {
@@ -251,8 +253,8 @@ SHAPE_NATIVE(MultiPointShapeBuffer, Setup)(JNIEnv* env, jobject self, jint type,
 SHAPE_COMMON(MultiPartShapeBuffer)
 SHAPE_MULTI(MultiPartShapeBuffer)
 
-SHAPE_NATIVE(MultiPartShapeBuffer, Setup)(JNIEnv* env, jobject self, jint type, jint numParts, jint numPoints,
-                                          jint numCurves) {
+SHAPE_NATIVE(MultiPartShapeBuffer, Setup)
+(JNIEnv* env, jobject self, jint type, jint numParts, jint numPoints, jint numCurves) {
     return onShape<MultiPartShapeBuffer>(env, self, [&](MultiPartShapeBuffer& s) {
         return s.Setup(static_cast<ShapeType>(type), numParts, numPoints, numCurves);
     });
@@ -302,10 +304,12 @@ SHAPE_NATIVE(MultiPartShapeBuffer, SetZs)(JNIEnv* env, jobject self, jdoubleArra
 SHAPE_COMMON(MultiPatchShapeBuffer)
 SHAPE_MULTI(MultiPatchShapeBuffer)
 
-SHAPE_NATIVE(MultiPatchShapeBuffer, Setup)(JNIEnv* env, jobject self, jint type, jint numParts, jint numPoints,
-                                           jint numTextures, jint textureDimension, jint numMaterials) {
+SHAPE_NATIVE(MultiPatchShapeBuffer, Setup)
+(JNIEnv* env, jobject self, jint type, jint numParts, jint numPoints, jint numTextures, jint textureDimension,
+ jint numMaterials) {
     return onShape<MultiPatchShapeBuffer>(env, self, [&](MultiPatchShapeBuffer& s) {
-        return s.Setup(static_cast<ShapeType>(type), numParts, numPoints, numTextures, textureDimension, numMaterials, 0);
+        return s.Setup(static_cast<ShapeType>(type), numParts, numPoints, numTextures, textureDimension, numMaterials,
+                       0);
     });
 }
 
@@ -320,8 +324,8 @@ SHAPE_NATIVE(MultiPatchShapeBuffer, GetParts)(JNIEnv* env, jobject self, jintArr
 }
 
 SHAPE_NATIVE(MultiPatchShapeBuffer, GetPartDescriptors)(JNIEnv* env, jobject self, jintArray out) {
-    return arrayOut<MultiPatchShapeBuffer, int32_t>(env, self, out, [](MultiPatchShapeBuffer& s, int32_t*& p,
-                                                                       uint64_t& n) { return s.GetPartDescriptors(p, &n); });
+    return arrayOut<MultiPatchShapeBuffer, int32_t>(
+        env, self, out, [](MultiPatchShapeBuffer& s, int32_t*& p, uint64_t& n) { return s.GetPartDescriptors(p, &n); });
 }
 
 SHAPE_NATIVE(MultiPatchShapeBuffer, GetNormals)(JNIEnv* env, jobject self, jfloatArray out) {
@@ -330,8 +334,8 @@ SHAPE_NATIVE(MultiPatchShapeBuffer, GetNormals)(JNIEnv* env, jobject self, jfloa
 }
 
 // Both counts go to the Nums whatever the status; each array is checked against its own data.
-SHAPE_NATIVE(MultiPatchShapeBuffer, GetMaterials)(JNIEnv* env, jobject self, jobject numMaterials,
-                                                  jobject compressionType, jintArray offsets, jbyteArray data) {
+SHAPE_NATIVE(MultiPatchShapeBuffer, GetMaterials)
+(JNIEnv* env, jobject self, jobject numMaterials, jobject compressionType, jintArray offsets, jbyteArray data) {
     return onShape<MultiPatchShapeBuffer>(env, self, [&](MultiPatchShapeBuffer& s) -> jint {
         if (!present(numMaterials, compressionType, offsets, data)) {
             return E_INVALID_ARGUMENT;
@@ -355,8 +359,8 @@ SHAPE_NATIVE(MultiPatchShapeBuffer, GetMaterials)(JNIEnv* env, jobject self, job
     });
 }
 
-SHAPE_NATIVE(MultiPatchShapeBuffer, GetTextures)(JNIEnv* env, jobject self, jobject numTextures,
-                                                 jobject textureDimension, jintArray parts, jfloatArray coords) {
+SHAPE_NATIVE(MultiPatchShapeBuffer, GetTextures)
+(JNIEnv* env, jobject self, jobject numTextures, jobject textureDimension, jintArray parts, jfloatArray coords) {
     return onShape<MultiPatchShapeBuffer>(env, self, [&](MultiPatchShapeBuffer& s) -> jint {
         if (!present(numTextures, textureDimension, parts, coords)) {
             return E_INVALID_ARGUMENT;

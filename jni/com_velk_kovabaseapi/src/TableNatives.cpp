@@ -280,7 +280,8 @@ TABLE_NATIVE(GetDocumentation)(JNIEnv* env, jobject self, jobject builder) {
 }
 
 TABLE_NATIVE(SetDocumentation)(JNIEnv* env, jobject self, jstring documentation) {
-    return narrowCall(env, self, documentation, [](Table& t, const std::string& xml) { return t.SetDocumentation(xml); });
+    return narrowCall(env, self, documentation,
+                      [](Table& t, const std::string& xml) { return t.SetDocumentation(xml); });
 }
 
 } // extern "C"

@@ -21,15 +21,35 @@ KOVABASE_WRAPPER_EXPORT void deleteWString(std::u16string* string);
 
 // `new` frees the raw memory when a constructor throws and lets the exception pass; `delete` of
 // null does nothing.
-KovabaseAPI::Geodatabase* createGDB() { return new KovabaseAPI::Geodatabase(); }
-void deleteGDB(KovabaseAPI::Geodatabase* geodatabase) { delete geodatabase; }
-KovabaseAPI::Table* createTable() { return new KovabaseAPI::Table(); }
-void deleteTable(KovabaseAPI::Table* table) { delete table; }
-KovabaseAPI::FieldInfo* createFieldInfo() { return new KovabaseAPI::FieldInfo(); }
-void deleteFieldInfo(KovabaseAPI::FieldInfo* fieldInfo) { delete fieldInfo; }
-std::string* createString() { return new std::string(); }
-void deleteString(std::string* string) { delete string; }
-std::u16string* createWString() { return new std::u16string(); }
-void deleteWString(std::u16string* string) { delete string; }
+KovabaseAPI::Geodatabase* createGDB() {
+    return new KovabaseAPI::Geodatabase();
+}
+void deleteGDB(KovabaseAPI::Geodatabase* geodatabase) {
+    delete geodatabase;
+}
+KovabaseAPI::Table* createTable() {
+    return new KovabaseAPI::Table();
+}
+void deleteTable(KovabaseAPI::Table* table) {
+    delete table;
+}
+KovabaseAPI::FieldInfo* createFieldInfo() {
+    return new KovabaseAPI::FieldInfo();
+}
+void deleteFieldInfo(KovabaseAPI::FieldInfo* fieldInfo) {
+    delete fieldInfo;
+}
+std::string* createString() {
+    return new std::string();
+}
+void deleteString(std::string* string) {
+    delete string;
+}
+std::u16string* createWString() {
+    return new std::u16string();
+}
+void deleteWString(std::u16string* string) {
+    delete string;
+}
 
 } // namespace KovabaseAPIWrapper

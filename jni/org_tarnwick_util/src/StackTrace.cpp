@@ -51,8 +51,8 @@ std::string StackTrace::getCurrentStackTrace() {
             continue;
         }
         char address[24];
-        std::snprintf(address, sizeof address, "0x%016llx : ",
-                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(addresses[i])));
+        std::snprintf(address, sizeof address,
+                      "0x%016llx : ", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(addresses[i])));
         text += address;
         text += location;
         text += '\n';

@@ -22,9 +22,17 @@ TEST(JavaString, UTF8BecomesUTF16) {
         {"2 and 3 bytes", "\xC3\xA9\xE2\x82\xAC", u"\u00E9\u20AC"},
         {"U+1F600 is a surrogate pair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
         {"U+10FFFF", "\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
-        {"a byte 0xFF", "a\xFF" "b", u"a\uFFFD" "b"},
+        {"a byte 0xFF",
+         "a\xFF"
+         "b",
+         u"a\uFFFD"
+         "b"},
         {"a stray continuation byte", "\x80", u"\uFFFD"},
-        {"a truncated sequence, then ASCII", "\xE2\x82" "x", u"\uFFFD" "x"},
+        {"a truncated sequence, then ASCII",
+         "\xE2\x82"
+         "x",
+         u"\uFFFD"
+         "x"},
         {"a truncated sequence at the end", "x\xF0\x9F\x98", u"x\uFFFD"},
         {"overlong 2-byte forms", "\xC0\xAF\xC1\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"an overlong 3-byte form", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},

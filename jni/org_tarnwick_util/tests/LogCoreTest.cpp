@@ -88,8 +88,8 @@ const Row ROWS[] = {
          assigned.info(false, "after");
          Log::consoleErr("t", "e");
          EXPECT_EQ(texts(*p.first).back(), "fresh log 4 old logger");
-         EXPECT_EQ(texts(*p.second), (Strings{"fresh log 1 from the copy", "assigned log 1 before",
-                                              "early log 1 after", "second root err 0 t|e"}));
+         EXPECT_EQ(texts(*p.second), (Strings{"fresh log 1 from the copy", "assigned log 1 before", "early log 1 after",
+                                              "second root err 0 t|e"}));
      }},
     {"severityToString takes the highest bit set",
      [](Process& p) {

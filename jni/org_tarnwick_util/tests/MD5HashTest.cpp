@@ -104,8 +104,7 @@ TEST(MD5Hash, HashToStringWritesThirtyTwoDigitsAndANul) {
 }
 
 // The tables are private, exported as data: read them as a user of the library finds them.
-template <class T>
-const T* exportedTable(const char* symbol) {
+template <class T> const T* exportedTable(const char* symbol) {
     return static_cast<const T*>(::dlsym(RTLD_DEFAULT, symbol));
 }
 

@@ -16,7 +16,7 @@ struct Record {
     std::string logger; // id of the logger that received it
     std::string kind;   // "log", "out", "err"
     int severity = 0;
-    std::string text;   // the formatted message, or "<tag>|<text>" for console output
+    std::string text; // the formatted message, or "<tag>|<text>" for console output
 };
 
 // What every recording logger made from one root saw, in order, and which of them still live:

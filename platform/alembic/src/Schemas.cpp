@@ -18,146 +18,152 @@ const Metadata BOX{{"interpretation", "box"}};
 
 std::pair<Object&, Compound&> makeSchema(Object& parent, std::string_view name, const char* schema,
                                          const char* compound, bool geometry) {
-  Metadata objectMd{{"schema", schema}, {"schemaObjTitle", std::string(schema) + ":" + compound}};
-  Metadata compoundMd{{"schema", schema}};
-  if (geometry) {
-    objectMd["schemaBaseType"] = GEOM_BASE;
-    compoundMd["schemaBaseType"] = GEOM_BASE;
-  }
-  Object& object = parent.addChild(name, objectMd);
-  return {object, object.properties().addCompound(compound, compoundMd)};
+    Metadata objectMd{{"schema", schema}, {"schemaObjTitle", std::string(schema) + ":" + compound}};
+    Metadata compoundMd{{"schema", schema}};
+    if (geometry) {
+        objectMd["schemaBaseType"] = GEOM_BASE;
+        compoundMd["schemaBaseType"] = GEOM_BASE;
+    }
+    Object& object = parent.addChild(name, objectMd);
+    return {object, object.properties().addCompound(compound, compoundMd)};
 }
 
 const char* scopeName(GeoScope scope) {
-  switch (scope) {
-  case GeoScope::CONSTANT: return "con";
-  case GeoScope::UNIFORM: return "uni";
-  case GeoScope::VARYING: return "var";
-  case GeoScope::VERTEX: return "vtx";
-  case GeoScope::FACE_VARYING: return "fvr";
-  }
-  return "con";
+    switch (scope) {
+    case GeoScope::CONSTANT:
+        return "con";
+    case GeoScope::UNIFORM:
+        return "uni";
+    case GeoScope::VARYING:
+        return "var";
+    case GeoScope::VERTEX:
+        return "vtx";
+    case GeoScope::FACE_VARYING:
+        return "fvr";
+    }
+    return "con";
 }
 
 } // namespace
 
 Xform Xform::create(Object& parent, std::string_view name) {
-  auto [object, schema] = makeSchema(parent, name, XFORM, ".xform", false);
-  return Xform(object, schema);
+    auto [object, schema] = makeSchema(parent, name, XFORM, ".xform", false);
+    return Xform(object, schema);
 }
 
 void Xform::setOp(std::uint8_t op, std::span<const double> values, bool identity) {
-  for (const char* name : {".inherits", ".ops", ".vals", "isNotConstantIdentity"})
-    if (schema_->contains(name))
-      throw std::runtime_error("Already have a property named: " + std::string(name));
-  schema_->addBool(".inherits", true);
-  const std::uint8_t ops[1] = {op};
-  schema_->addUint8s(".ops", ops);
-  schema_->addDoubles(".vals", values);
-  if (!identity) schema_->addBool("isNotConstantIdentity", true);
+    for (const char* name : {".inherits", ".ops", ".vals", "isNotConstantIdentity"})
+        if (schema_->contains(name))
+            throw std::runtime_error("Already have a property named: " + std::string(name));
+    schema_->addBool(".inherits", true);
+    const std::uint8_t ops[1] = {op};
+    schema_->addUint8s(".ops", ops);
+    schema_->addDoubles(".vals", values);
+    if (!identity)
+        schema_->addBool("isNotConstantIdentity", true);
 }
 
 void Xform::setTranslation(const std::array<double, 3>& t) {
-  setOp(OP_TRANSLATE, t, t[0] == 0 && t[1] == 0 && t[2] == 0);
+    setOp(OP_TRANSLATE, t, t[0] == 0 && t[1] == 0 && t[2] == 0);
 }
 
 void Xform::setMatrix(const std::array<double, 16>& m) {
-  bool identity = true;
-  for (int i = 0; i < 16; ++i) identity = identity && m[i] == (i % 5 == 0 ? 1.0 : 0.0);
-  setOp(OP_MATRIX, m, identity);
+    bool identity = true;
+    for (int i = 0; i < 16; ++i)
+        identity = identity && m[i] == (i % 5 == 0 ? 1.0 : 0.0);
+    setOp(OP_MATRIX, m, identity);
 }
 
-void Xform::setChildBounds(const Box& bounds) { schema_->addDoubles(".childBnds", bounds, BOX); }
+void Xform::setChildBounds(const Box& bounds) {
+    schema_->addDoubles(".childBnds", bounds, BOX);
+}
 
-void addGeomParam(Compound& compound, std::string_view name, std::span<const float> values,
-                  std::uint8_t extent, std::string_view interpretation, GeoScope scope) {
-  Metadata md{{"arrayExtent", "1"},
-              {"geoScope", scopeName(scope)},
-              {"interpretation", std::string(interpretation)},
-              {"isGeomParam", "true"},
-              {"podExtent", std::to_string(extent)},
-              {"podName", "float32_t"}};
-  compound.addFloatArray(name, values, extent, md);
+void addGeomParam(Compound& compound, std::string_view name, std::span<const float> values, std::uint8_t extent,
+                  std::string_view interpretation, GeoScope scope) {
+    Metadata md{
+        {"arrayExtent", "1"},    {"geoScope", scopeName(scope)},        {"interpretation", std::string(interpretation)},
+        {"isGeomParam", "true"}, {"podExtent", std::to_string(extent)}, {"podName", "float32_t"}};
+    compound.addFloatArray(name, values, extent, md);
 }
 
 PolyMesh PolyMesh::create(Object& parent, std::string_view name) {
-  auto [object, schema] = makeSchema(parent, name, POLYMESH, ".geom", true);
-  return PolyMesh(object, schema);
+    auto [object, schema] = makeSchema(parent, name, POLYMESH, ".geom", true);
+    return PolyMesh(object, schema);
 }
 
 namespace {
 
 // Checked before anything is written, so that a refused sample leaves no property behind.
 void checkComponents(std::span<const float> values, std::size_t extent, const char* what) {
-  if (values.size() % extent != 0)
-    throw std::runtime_error(std::string(what) + ": " + std::to_string(values.size()) +
-                             " values are not a whole number of " + std::to_string(extent) +
-                             "-component elements");
+    if (values.size() % extent != 0)
+        throw std::runtime_error(std::string(what) + ": " + std::to_string(values.size()) +
+                                 " values are not a whole number of " + std::to_string(extent) + "-component elements");
 }
 
 } // namespace
 
 void PolyMesh::set(const PolyMeshSample& s) {
-  for (const char* name : {".selfBnds", "P", ".faceIndices", ".faceCounts", "uv", "N"})
-    if (schema_->contains(name))
-      throw std::runtime_error("Already have a property named: " + std::string(name));
-  checkComponents(s.positions, 3, "P");
-  checkComponents(s.uvs, 2, "uv");
-  checkComponents(s.normals, 3, "N");
-  schema_->addDoubles(".selfBnds", s.selfBounds, BOX);
-  schema_->addFloatArray("P", s.positions, 3, {{"geoScope", "vtx"}, {"interpretation", "point"}});
-  schema_->addInt32Array(".faceIndices", s.faceIndices);
-  schema_->addInt32Array(".faceCounts", s.faceCounts);
-  if (!s.uvs.empty()) addGeomParam(*schema_, "uv", s.uvs, 2, "vector", GeoScope::FACE_VARYING);
-  if (!s.normals.empty())
-    addGeomParam(*schema_, "N", s.normals, 3, "normal", GeoScope::FACE_VARYING);
+    for (const char* name : {".selfBnds", "P", ".faceIndices", ".faceCounts", "uv", "N"})
+        if (schema_->contains(name))
+            throw std::runtime_error("Already have a property named: " + std::string(name));
+    checkComponents(s.positions, 3, "P");
+    checkComponents(s.uvs, 2, "uv");
+    checkComponents(s.normals, 3, "N");
+    schema_->addDoubles(".selfBnds", s.selfBounds, BOX);
+    schema_->addFloatArray("P", s.positions, 3, {{"geoScope", "vtx"}, {"interpretation", "point"}});
+    schema_->addInt32Array(".faceIndices", s.faceIndices);
+    schema_->addInt32Array(".faceCounts", s.faceCounts);
+    if (!s.uvs.empty())
+        addGeomParam(*schema_, "uv", s.uvs, 2, "vector", GeoScope::FACE_VARYING);
+    if (!s.normals.empty())
+        addGeomParam(*schema_, "N", s.normals, 3, "normal", GeoScope::FACE_VARYING);
 }
 
 Compound& PolyMesh::arbGeomParams() {
-  if (!arbGeomParams_) arbGeomParams_ = &schema_->addCompound(".arbGeomParams");
-  return *arbGeomParams_;
+    if (!arbGeomParams_)
+        arbGeomParams_ = &schema_->addCompound(".arbGeomParams");
+    return *arbGeomParams_;
 }
 
 Compound& PolyMesh::userProperties() {
-  if (!userProperties_) userProperties_ = &schema_->addCompound(".userProperties");
-  return *userProperties_;
+    if (!userProperties_)
+        userProperties_ = &schema_->addCompound(".userProperties");
+    return *userProperties_;
 }
 
 Points Points::create(Object& parent, std::string_view name) {
-  auto [object, schema] = makeSchema(parent, name, POINTS, ".geom", true);
-  return Points(object, schema);
+    auto [object, schema] = makeSchema(parent, name, POINTS, ".geom", true);
+    return Points(object, schema);
 }
 
-void Points::set(const Box& selfBounds, std::span<const float> positions,
-                 std::span<const std::uint64_t> ids) {
-  for (const char* name : {".selfBnds", "P", ".pointIds"})
-    if (schema_->contains(name))
-      throw std::runtime_error("Already have a property named: " + std::string(name));
-  checkComponents(positions, 3, "P");
-  schema_->addDoubles(".selfBnds", selfBounds, BOX);
-  schema_->addFloatArray("P", positions, 3, {{"geoScope", "var"}, {"interpretation", "point"}});
-  schema_->addUint64Array(".pointIds", ids, {{"geoScope", "var"}});
+void Points::set(const Box& selfBounds, std::span<const float> positions, std::span<const std::uint64_t> ids) {
+    for (const char* name : {".selfBnds", "P", ".pointIds"})
+        if (schema_->contains(name))
+            throw std::runtime_error("Already have a property named: " + std::string(name));
+    checkComponents(positions, 3, "P");
+    schema_->addDoubles(".selfBnds", selfBounds, BOX);
+    schema_->addFloatArray("P", positions, 3, {{"geoScope", "var"}, {"interpretation", "point"}});
+    schema_->addUint64Array(".pointIds", ids, {{"geoScope", "var"}});
 }
 
 Compound& Points::userProperties() {
-  if (!userProperties_) userProperties_ = &schema_->addCompound(".userProperties");
-  return *userProperties_;
+    if (!userProperties_)
+        userProperties_ = &schema_->addCompound(".userProperties");
+    return *userProperties_;
 }
 
 Material Material::create(Object& parent, std::string_view name) {
-  auto [object, schema] = makeSchema(parent, name, MATERIAL, ".material", false);
-  return Material(object, schema);
+    auto [object, schema] = makeSchema(parent, name, MATERIAL, ".material", false);
+    return Material(object, schema);
 }
 
 Compound& Material::shaderParams(std::string_view target, std::string_view type) {
-  return schema_->addCompound(std::string(target) + "." + std::string(type) + ".params");
+    return schema_->addCompound(std::string(target) + "." + std::string(type) + ".params");
 }
 
-void Material::setShader(std::string_view target, std::string_view type,
-                         std::string_view shaderName) {
-  const std::string names[2] = {std::string(target) + "." + std::string(type),
-                                std::string(shaderName)};
-  schema_->addStringArray(".shaderNames", names);
+void Material::setShader(std::string_view target, std::string_view type, std::string_view shaderName) {
+    const std::string names[2] = {std::string(target) + "." + std::string(type), std::string(shaderName)};
+    schema_->addStringArray(".shaderNames", names);
 }
 
 } // namespace abcw

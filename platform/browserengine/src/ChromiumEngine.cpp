@@ -20,9 +20,9 @@
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <set>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace browserengine {
@@ -107,7 +107,7 @@ struct ChromiumEngine::State {
         bool titleSeen = false;
         std::set<std::string> loadingFrames;
         std::map<std::string, std::pair<std::string, std::string>> documents; // request id: frame, URL
-        std::map<std::string, std::string> paused; // paused request id: its headers' JSON
+        std::map<std::string, std::string> paused;                            // paused request id: its headers' JSON
         std::optional<Request> override; // the method, body and headers of the next main-frame request
         std::string overrideUrl;
     };
@@ -288,7 +288,7 @@ void ChromiumEngine::State::handleEvent(const std::string& method, const nlohman
     }
     if (method == "Target.targetDestroyed" || method == "Target.detachedFromTarget") {
         const int id = method == "Target.targetDestroyed" ? browserOfTarget(str(params, "targetId"))
-                                                           : browserOfSession(str(params, "sessionId"));
+                                                          : browserOfSession(str(params, "sessionId"));
         if (id != 0) {
             browsers.erase(id);
             Event e;
@@ -476,7 +476,8 @@ void ChromiumEngine::State::handle(const std::string& message) {
         }
         for (const std::string& target : closeTargets) {
             // Written from here without waiting: the reader never waits for a reply.
-            nlohmann::json close{{"id", nextId++}, {"method", "Target.closeTarget"}, {"params", {{"targetId", target}}}};
+            nlohmann::json close{
+                {"id", nextId++}, {"method", "Target.closeTarget"}, {"params", {{"targetId", target}}}};
             std::string text = close.dump();
             text.push_back('\0');
             std::lock_guard writeLock(writeMutex);
@@ -626,8 +627,8 @@ bool ChromiumEngine::start(const Settings& settings, ScheduleWork schedule) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (dup2(childNull, 0) < 0 || dup2(childNull, 1) < 0 || dup2(childLog, 2) < 0 ||
-            dup2(childCommands, 3) < 0 || dup2(childReplies, 4) < 0) {
+        if (dup2(childNull, 0) < 0 || dup2(childNull, 1) < 0 || dup2(childLog, 2) < 0 || dup2(childCommands, 3) < 0 ||
+            dup2(childReplies, 4) < 0) {
             _exit(127);
         }
         close_range(5, ~0U, 0);
@@ -911,8 +912,9 @@ int ChromiumEngine::createBrowser(const BrowserSpec& spec) {
     }
     if (ok && spec.backgroundColor != 0) {
         const std::uint32_t c = spec.backgroundColor;
-        nlohmann::json color{{"color",
-                              {{"r", (c >> 16) & 0xFF}, {"g", (c >> 8) & 0xFF}, {"b", c & 0xFF}, {"a", ((c >> 24) & 0xFF) / 255.0}}}};
+        nlohmann::json color{
+            {"color",
+             {{"r", (c >> 16) & 0xFF}, {"g", (c >> 8) & 0xFF}, {"b", c & 0xFF}, {"a", ((c >> 24) & 0xFF) / 255.0}}}};
         ok = command("Emulation.setDefaultBackgroundColorOverride", color.dump(), sessionId).has_value();
     }
     if (!ok) {
@@ -985,8 +987,9 @@ std::optional<std::string> ChromiumEngine::getSource(int browser, std::chrono::m
         return std::nullopt;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    const auto html = command("DOM.getOuterHTML", nlohmann::json{{"nodeId", intOf(objectOf(root, "root"), "nodeId", 0)}}.dump(),
-                              session, std::max(left, std::chrono::milliseconds(1)));
+    const auto html =
+        command("DOM.getOuterHTML", nlohmann::json{{"nodeId", intOf(objectOf(root, "root"), "nodeId", 0)}}.dump(),
+                session, std::max(left, std::chrono::milliseconds(1)));
     if (!html) {
         return std::nullopt;
     }
@@ -1092,8 +1095,8 @@ void ChromiumEngine::evaluate(int browser, const EvaluationRequest& request) {
         return;
     }
     mState->sendThen("Runtime.evaluate",
-             nlohmann::json{{"expression", evaluationCode(request.script)}, {"returnByValue", true}}, session,
-             std::move(deliver));
+                     nlohmann::json{{"expression", evaluationCode(request.script)}, {"returnByValue", true}}, session,
+                     std::move(deliver));
 }
 
 void ChromiumEngine::fulfillRequest(int browser, const std::string& token, const std::string& body,
@@ -1123,10 +1126,8 @@ void ChromiumEngine::resize(int browser, int width, int height) {
     if (session.empty()) {
         return;
     }
-    nlohmann::json metrics{{"width", std::max(1, width)},
-                           {"height", std::max(1, height)},
-                           {"deviceScaleFactor", 1},
-                           {"mobile", false}};
+    nlohmann::json metrics{
+        {"width", std::max(1, width)}, {"height", std::max(1, height)}, {"deviceScaleFactor", 1}, {"mobile", false}};
     send("Emulation.setDeviceMetricsOverride", metrics.dump(), session);
     // The screencast sends frames only when the page changes: a still page would keep its old
     // size. A capture after the new metrics is a frame of the new size.
@@ -1201,7 +1202,9 @@ void ChromiumEngine::sendMouseEvent(int browser, const MouseEvent& event) {
                      {"modifiers", protocolModifiers(event.modifiers)},
                      {"buttons", protocolButtons(event.modifiers)}};
     switch (event.type) {
-    case MouseEvent::Type::MOVE: p["type"] = "mouseMoved"; break;
+    case MouseEvent::Type::MOVE:
+        p["type"] = "mouseMoved";
+        break;
     case MouseEvent::Type::LEAVE:
         p["type"] = "mouseMoved"; // out of the view: the page sees the pointer leave
         p["x"] = -1;
@@ -1346,11 +1349,13 @@ bool ChromiumEngine::deleteCookies(const std::string& url, const std::string& na
     bool ok = true;
     const nlohmann::json list = nlohmann::json::parse(*found, nullptr, false);
     for (const auto& c : arrayOf(list, "cookies")) {
-        ok = command("Network.deleteCookies",
-                     nlohmann::json{{"name", str(c, "name")}, {"domain", str(c, "domain")}, {"path", str(c, "path")}}.dump(),
-                     session)
-                 .has_value() &&
-             ok;
+        ok =
+            command(
+                "Network.deleteCookies",
+                nlohmann::json{{"name", str(c, "name")}, {"domain", str(c, "domain")}, {"path", str(c, "path")}}.dump(),
+                session)
+                .has_value() &&
+            ok;
     }
     return ok;
 }
@@ -1544,22 +1549,21 @@ void ChromiumEngine::continueNavigation(int browser, const std::string& token, b
     // fails as a navigation error would.
     State* state = mState.get(); // the handler lives in the state (answered or failed by it)
     const std::string url = override ? override->url : std::string();
-    mState->sendThen("Fetch.continueRequest", params, session,
-                     [state, browser, url](bool ok, const nlohmann::json&) {
-                         // Called with the state's mutex held (reader or sendThen).
-                         const auto it = state->browsers.find(browser);
-                         if (ok || it == state->browsers.end() || !state->alive) {
-                             return;
-                         }
-                         Event e;
-                         e.kind = Event::Kind::LOAD_ERROR;
-                         e.browser = browser;
-                         e.frame = it->second.mainFrameId;
-                         e.text = url;
-                         e.errorText = "ERR_INVALID_ARGUMENT";
-                         e.code = errorCode(e.errorText);
-                         state->queue(std::move(e));
-                     });
+    mState->sendThen("Fetch.continueRequest", params, session, [state, browser, url](bool ok, const nlohmann::json&) {
+        // Called with the state's mutex held (reader or sendThen).
+        const auto it = state->browsers.find(browser);
+        if (ok || it == state->browsers.end() || !state->alive) {
+            return;
+        }
+        Event e;
+        e.kind = Event::Kind::LOAD_ERROR;
+        e.browser = browser;
+        e.frame = it->second.mainFrameId;
+        e.text = url;
+        e.errorText = "ERR_INVALID_ARGUMENT";
+        e.code = errorCode(e.errorText);
+        state->queue(std::move(e));
+    });
 }
 
 void ChromiumEngine::continueAuth(int browser, const std::string& token, const std::optional<std::string>& password) {
@@ -1567,27 +1571,56 @@ void ChromiumEngine::continueAuth(int browser, const std::string& token, const s
     if (session.empty()) {
         return;
     }
-    nlohmann::json response = password ? nlohmann::json{{"response", "ProvideCredentials"}, {"username", ""}, {"password", *password}}
-                                       : nlohmann::json{{"response", "CancelAuth"}};
+    nlohmann::json response =
+        password ? nlohmann::json{{"response", "ProvideCredentials"}, {"username", ""}, {"password", *password}}
+                 : nlohmann::json{{"response", "CancelAuth"}};
     send("Fetch.continueWithAuth", nlohmann::json{{"requestId", token}, {"authChallengeResponse", response}}.dump(),
          session);
 }
 
 int ChromiumEngine::errorCode(const std::string& name) {
     static const std::map<std::string, int> CODES = {
-        {"ERR_IO_PENDING", -1}, {"ERR_FAILED", -2}, {"ERR_ABORTED", -3}, {"ERR_INVALID_ARGUMENT", -4},
-        {"ERR_INVALID_HANDLE", -5}, {"ERR_FILE_NOT_FOUND", -6}, {"ERR_TIMED_OUT", -7}, {"ERR_FILE_TOO_BIG", -8},
-        {"ERR_UNEXPECTED", -9}, {"ERR_ACCESS_DENIED", -10}, {"ERR_NOT_IMPLEMENTED", -11},
-        {"ERR_INSUFFICIENT_RESOURCES", -12}, {"ERR_OUT_OF_MEMORY", -13}, {"ERR_BLOCKED_BY_CLIENT", -20},
-        {"ERR_BLOCKED_BY_RESPONSE", -27}, {"ERR_CONNECTION_CLOSED", -100}, {"ERR_CONNECTION_RESET", -101},
-        {"ERR_CONNECTION_REFUSED", -102}, {"ERR_CONNECTION_ABORTED", -103}, {"ERR_CONNECTION_FAILED", -104},
-        {"ERR_NAME_NOT_RESOLVED", -105}, {"ERR_INTERNET_DISCONNECTED", -106}, {"ERR_SSL_PROTOCOL_ERROR", -107},
-        {"ERR_ADDRESS_INVALID", -108}, {"ERR_ADDRESS_UNREACHABLE", -109}, {"ERR_CONNECTION_TIMED_OUT", -118},
-        {"ERR_NAME_RESOLUTION_FAILED", -137}, {"ERR_CERT_COMMON_NAME_INVALID", -200}, {"ERR_CERT_DATE_INVALID", -201},
-        {"ERR_CERT_AUTHORITY_INVALID", -202}, {"ERR_CERT_INVALID", -207}, {"ERR_INVALID_URL", -300},
-        {"ERR_DISALLOWED_URL_SCHEME", -301}, {"ERR_UNKNOWN_URL_SCHEME", -302}, {"ERR_TOO_MANY_REDIRECTS", -310},
-        {"ERR_UNSAFE_REDIRECT", -311}, {"ERR_UNSAFE_PORT", -312}, {"ERR_INVALID_RESPONSE", -320},
-        {"ERR_EMPTY_RESPONSE", -324}, {"ERR_INVALID_AUTH_CREDENTIALS", -338}, {"ERR_HTTP2_PROTOCOL_ERROR", -337},
+        {"ERR_IO_PENDING", -1},
+        {"ERR_FAILED", -2},
+        {"ERR_ABORTED", -3},
+        {"ERR_INVALID_ARGUMENT", -4},
+        {"ERR_INVALID_HANDLE", -5},
+        {"ERR_FILE_NOT_FOUND", -6},
+        {"ERR_TIMED_OUT", -7},
+        {"ERR_FILE_TOO_BIG", -8},
+        {"ERR_UNEXPECTED", -9},
+        {"ERR_ACCESS_DENIED", -10},
+        {"ERR_NOT_IMPLEMENTED", -11},
+        {"ERR_INSUFFICIENT_RESOURCES", -12},
+        {"ERR_OUT_OF_MEMORY", -13},
+        {"ERR_BLOCKED_BY_CLIENT", -20},
+        {"ERR_BLOCKED_BY_RESPONSE", -27},
+        {"ERR_CONNECTION_CLOSED", -100},
+        {"ERR_CONNECTION_RESET", -101},
+        {"ERR_CONNECTION_REFUSED", -102},
+        {"ERR_CONNECTION_ABORTED", -103},
+        {"ERR_CONNECTION_FAILED", -104},
+        {"ERR_NAME_NOT_RESOLVED", -105},
+        {"ERR_INTERNET_DISCONNECTED", -106},
+        {"ERR_SSL_PROTOCOL_ERROR", -107},
+        {"ERR_ADDRESS_INVALID", -108},
+        {"ERR_ADDRESS_UNREACHABLE", -109},
+        {"ERR_CONNECTION_TIMED_OUT", -118},
+        {"ERR_NAME_RESOLUTION_FAILED", -137},
+        {"ERR_CERT_COMMON_NAME_INVALID", -200},
+        {"ERR_CERT_DATE_INVALID", -201},
+        {"ERR_CERT_AUTHORITY_INVALID", -202},
+        {"ERR_CERT_INVALID", -207},
+        {"ERR_INVALID_URL", -300},
+        {"ERR_DISALLOWED_URL_SCHEME", -301},
+        {"ERR_UNKNOWN_URL_SCHEME", -302},
+        {"ERR_TOO_MANY_REDIRECTS", -310},
+        {"ERR_UNSAFE_REDIRECT", -311},
+        {"ERR_UNSAFE_PORT", -312},
+        {"ERR_INVALID_RESPONSE", -320},
+        {"ERR_EMPTY_RESPONSE", -324},
+        {"ERR_INVALID_AUTH_CREDENTIALS", -338},
+        {"ERR_HTTP2_PROTOCOL_ERROR", -337},
         {"ERR_INVALID_HTTP_RESPONSE", -370},
     };
     const auto it = CODES.find(name);

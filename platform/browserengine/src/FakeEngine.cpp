@@ -123,8 +123,8 @@ void FakeEngine::loadURL(int browser, const std::string& frame, const std::strin
 
 void FakeEngine::loadRequest(int browser, const Request& request) {
     std::lock_guard lock(mMutex);
-    std::string line = "loadRequest " + std::to_string(browser) + " " + request.method + " " + request.url + " body=" +
-                       request.body + " headers=";
+    std::string line = "loadRequest " + std::to_string(browser) + " " + request.method + " " + request.url +
+                       " body=" + request.body + " headers=";
     for (const auto& [name, value] : request.headers) {
         line += "[" + name + "=" + value + "]";
     }
@@ -245,17 +245,18 @@ void FakeEngine::sendMouseEvent(int browser, const MouseEvent& e) {
     static const char* const TYPES[] = {"move", "leave", "press", "release", "wheel"};
     std::lock_guard lock(mMutex);
     record("mouse " + std::to_string(browser) + " " + TYPES[static_cast<int>(e.type)] + " " + std::to_string(e.x) +
-           " " + std::to_string(e.y) + " modifiers=" + std::to_string(e.modifiers) + " button=" +
-           std::to_string(e.button) + " clicks=" + std::to_string(e.clickCount) + " delta=" + std::to_string(e.deltaX) +
-           "," + std::to_string(e.deltaY));
+           " " + std::to_string(e.y) + " modifiers=" + std::to_string(e.modifiers) +
+           " button=" + std::to_string(e.button) + " clicks=" + std::to_string(e.clickCount) +
+           " delta=" + std::to_string(e.deltaX) + "," + std::to_string(e.deltaY));
 }
 
 void FakeEngine::sendKeyEvent(int browser, const KeyEvent& e) {
     std::lock_guard lock(mMutex);
-    record("key " + std::to_string(browser) + " type=" + std::to_string(static_cast<int>(e.type)) + " modifiers=" +
-           std::to_string(e.modifiers) + " codes=" + std::to_string(e.windowsKeyCode) + "," +
-           std::to_string(e.nativeKeyCode) + " system=" + (e.systemKey ? "1" : "0") + " chars=" +
-           std::to_string(static_cast<int>(e.character)) + "," + std::to_string(static_cast<int>(e.unmodifiedCharacter)));
+    record("key " + std::to_string(browser) + " type=" + std::to_string(static_cast<int>(e.type)) +
+           " modifiers=" + std::to_string(e.modifiers) + " codes=" + std::to_string(e.windowsKeyCode) + "," +
+           std::to_string(e.nativeKeyCode) + " system=" + (e.systemKey ? "1" : "0") +
+           " chars=" + std::to_string(static_cast<int>(e.character)) + "," +
+           std::to_string(static_cast<int>(e.unmodifiedCharacter)));
 }
 
 void FakeEngine::setFocus(int browser, bool focus) {
@@ -266,8 +267,8 @@ void FakeEngine::setFocus(int browser, bool focus) {
 void FakeEngine::fulfillRequest(int browser, const std::string& token, const std::string& body,
                                 const std::string& allowOrigin) {
     std::lock_guard lock(mMutex);
-    record("fulfillRequest " + std::to_string(browser) + " " + token + " origin=" + allowOrigin + " body=" +
-           (body.size() <= 64 ? body : std::to_string(body.size()) + " bytes"));
+    record("fulfillRequest " + std::to_string(browser) + " " + token + " origin=" + allowOrigin +
+           " body=" + (body.size() <= 64 ? body : std::to_string(body.size()) + " bytes"));
 }
 
 void FakeEngine::failRequest(int browser, const std::string& token) {
@@ -319,7 +320,8 @@ bool FakeEngine::setCookie(const std::string& url, const Cookie& cookie) {
     if (c.path.empty()) {
         c.path = "/";
     }
-    std::erase_if(mCookies, [&](const Cookie& o) { return o.name == c.name && o.domain == c.domain && o.path == c.path; });
+    std::erase_if(mCookies,
+                  [&](const Cookie& o) { return o.name == c.name && o.domain == c.domain && o.path == c.path; });
     mCookies.push_back(std::move(c));
     return true;
 }

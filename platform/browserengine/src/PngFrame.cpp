@@ -22,8 +22,7 @@ bool decodePngFrame(const std::uint8_t* data, std::size_t size, int& width, int&
     image.format = PNG_FORMAT_BGRA;
     const std::size_t bytes = PNG_IMAGE_SIZE(image);
     if (image.width == 0 || image.height == 0 || image.width > std::numeric_limits<int>::max() / 4 ||
-        image.height > std::numeric_limits<int>::max() / 4 ||
-        bytes / 4 / image.width != image.height) {
+        image.height > std::numeric_limits<int>::max() / 4 || bytes / 4 / image.width != image.height) {
         png_image_free(&image);
         pixels.clear();
         return false;

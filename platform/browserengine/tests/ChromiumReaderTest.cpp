@@ -35,7 +35,8 @@ protected:
     // The events queued once `marker` (a frame navigation of "marker-frame") came through: the
     // reader handled everything written before it.
     std::vector<Event> eventsUntilMarker() {
-        child.message(R"({"method":"Page.frameNavigated","sessionId":"session-1","params":{"frame":{"id":"marker-frame","url":"about:blank"}}})");
+        child.message(
+            R"({"method":"Page.frameNavigated","sessionId":"session-1","params":{"frame":{"id":"marker-frame","url":"about:blank"}}})");
         std::vector<Event> events;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
@@ -92,8 +93,10 @@ TEST_F(ChromiumReader, EventsOfTheWrongShapeAreIgnoredAndTheReaderGoesOn) {
         EXPECT_EQ(events.back().browser, 1);
     }
     // The failed document load still reports its error, as canceled is no boolean.
-    child.message(R"({"method":"Network.requestWillBeSent","sessionId":"session-1","params":{"requestId":"e","type":"Document","request":{"url":"http://a/"}}})");
-    child.message(R"({"method":"Network.loadingFailed","sessionId":"session-1","params":{"requestId":"e","errorText":"net::ERR_CONNECTION_REFUSED","canceled":1}})");
+    child.message(
+        R"({"method":"Network.requestWillBeSent","sessionId":"session-1","params":{"requestId":"e","type":"Document","request":{"url":"http://a/"}}})");
+    child.message(
+        R"({"method":"Network.loadingFailed","sessionId":"session-1","params":{"requestId":"e","errorText":"net::ERR_CONNECTION_REFUSED","canceled":1}})");
     const std::vector<Event> events = eventsUntilMarker();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2].kind, Event::Kind::LOAD_ERROR);
@@ -110,8 +113,10 @@ TEST_F(ChromiumReader, EvaluationRepliesOfTheWrongShapeAnswerOnce) {
         {R"("result":{"result":"text"}})", browserengine::EVALUATION_OK, ""},
         {R"("result":{"result":{"value":7}}})", browserengine::EVALUATION_OK, ""},
         {R"("result":{"result":{"value":"\"a\""}}})", browserengine::EVALUATION_OK, "\"a\""},
-        {R"("result":{"exceptionDetails":{"exception":3,"text":"Uncaught"}}})", browserengine::EVALUATION_EXCEPTION, "Uncaught"},
-        {R"("result":{"exceptionDetails":{"exception":{"description":"Error: x\n at y"}}}})", browserengine::EVALUATION_EXCEPTION, "Error: x"},
+        {R"("result":{"exceptionDetails":{"exception":3,"text":"Uncaught"}}})", browserengine::EVALUATION_EXCEPTION,
+         "Uncaught"},
+        {R"("result":{"exceptionDetails":{"exception":{"description":"Error: x\n at y"}}}})",
+         browserengine::EVALUATION_EXCEPTION, "Error: x"},
         {R"("error":{"code":-32000}})", browserengine::EVALUATION_EXCEPTION, "no script context"},
     };
     int count = 0;
@@ -190,7 +195,8 @@ TEST_F(ChromiumReader, DeeplyNestedRepliesStillAnswerTheirRequests) {
     engine.evaluate(1, request);
     const unsigned long long id = child.waitFor("Runtime.evaluate");
     ASSERT_TRUE(child.message("{\"id\":" + std::to_string(id) + ",\"result\":{\"result\":" + deep + "}}"));
-    ASSERT_TRUE(child.message(R"({"method":"Page.frameNavigated","sessionId":"session-1","params":{"frame":)" + deep + "}}"));
+    ASSERT_TRUE(
+        child.message(R"({"method":"Page.frameNavigated","sessionId":"session-1","params":{"frame":)" + deep + "}}"));
     int results = 0;
     for (const Event& e : eventsUntilMarker()) {
         results += e.kind == Event::Kind::EVALUATION_RESULT && e.key == 9 ? 1 : 0;

@@ -51,13 +51,13 @@ bool fillAddress(std::string_view window, sockaddr_un& address) {
 
 // A connection to the window whose peer is this user; -1 otherwise.
 int connectTo(std::string_view window) {
-    sockaddr_un address {};
+    sockaddr_un address{};
     if (!fillAddress(window, address))
         return -1;
     Fd s{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
     if (s.fd < 0 || ::connect(s.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return -1;
-    ucred peer {};
+    ucred peer{};
     socklen_t length = sizeof peer;
     if (::getsockopt(s.fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid())
         return -1;
@@ -219,7 +219,9 @@ bool startDetached(const std::filesystem::path& program, const std::filesystem::
     return true;
 }
 
-std::string statusBlockName() { return "/AfCoreStatus-" + std::to_string(::geteuid()); }
+std::string statusBlockName() {
+    return "/AfCoreStatus-" + std::to_string(::geteuid());
+}
 
 bool writeStatusBlock(std::u16string_view text) {
     const std::string name = statusBlockName();

@@ -108,7 +108,12 @@ TEST(CompanionStatusBlock, HoldsAtMost128UnitsWithoutANul) {
         expected += std::string("\x2D\x4E", 2);
     EXPECT_EQ(block(), expected);
     ASSERT_TRUE(companion::writeStatusBlock(std::u16string(200, u'x')));
-    EXPECT_EQ(block(), [] { std::string s; for (int i = 0; i < 128; ++i) s += std::string("x\0", 2); return s; }());
+    EXPECT_EQ(block(), [] {
+        std::string s;
+        for (int i = 0; i < 128; ++i)
+            s += std::string("x\0", 2);
+        return s;
+    }());
     ASSERT_TRUE(companion::writeStatusBlock(u"z"));
     EXPECT_EQ(block().substr(0, 4), std::string("z\0x\0", 4)); // the rest stays
     ::shm_unlink(companion::statusBlockName().c_str());

@@ -27,7 +27,7 @@ int listenOn(std::string_view window) {
     if (path.empty() || companion::windowExists(window))
         return -1;
     ::unlink(path.c_str());
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -85,8 +85,10 @@ int main(int argc, char** argv) {
                 continue;
             unsigned char header[8];
             if (readAll(c, header, 8)) {
-                const std::uint32_t code = header[0] | header[1] << 8 | header[2] << 16 | std::uint32_t(header[3]) << 24;
-                const std::uint32_t count = header[4] | header[5] << 8 | header[6] << 16 | std::uint32_t(header[7]) << 24;
+                const std::uint32_t code =
+                    header[0] | header[1] << 8 | header[2] << 16 | std::uint32_t(header[3]) << 24;
+                const std::uint32_t count =
+                    header[4] | header[5] << 8 | header[6] << 16 | std::uint32_t(header[7]) << 24;
                 std::string data(count, '\0');
                 if (count <= 65536 && readAll(c, data.data(), count)) {
                     std::string hex;
@@ -95,7 +97,8 @@ int main(int argc, char** argv) {
                         std::snprintf(digits, sizeof digits, "%02x", b);
                         hex += digits;
                     }
-                    std::ofstream(record, std::ios::app) << windows[i] << ' ' << static_cast<std::int32_t>(code) << ' ' << hex << '\n';
+                    std::ofstream(record, std::ios::app)
+                        << windows[i] << ' ' << static_cast<std::int32_t>(code) << ' ' << hex << '\n';
                     if (verdict != nullptr && i == 1 && code == 888) {
                         settingsstore::createKey("Software\\VELK\\Tervix Connection\\");
                         settingsstore::writeDword("Software\\VELK\\Tervix Connection\\", "ValidatePortalCheck",

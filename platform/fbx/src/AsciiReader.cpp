@@ -11,22 +11,20 @@ namespace {
 
 enum class Token { End, Word, Colon, Comma, Open, Close, String, Number, Star };
 
-bool isWordChar(char c)
-{
+bool isWordChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '|';
 }
 
-bool isNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+bool isNumberStart(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
 
 class AsciiParser {
 public:
     explicit AsciiParser(std::span<const std::uint8_t> bytes)
-        : m_text(reinterpret_cast<const char*>(bytes.data()), bytes.size())
-    {
-    }
+        : m_text(reinterpret_cast<const char*>(bytes.data()), bytes.size()) {}
 
-    Document parse()
-    {
+    Document parse() {
         Document doc;
         doc.binary = false;
         doc.version = readVersion();
@@ -39,14 +37,12 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& what) const { failAt(m_line, what); }
-    [[noreturn]] static void failAt(std::size_t line, const std::string& what)
-    {
+    [[noreturn]] static void failAt(std::size_t line, const std::string& what) {
         detail::fail("line " + std::to_string(line) + ": " + what);
     }
 
     // "; FBX 7.5.0 ..." gives 7500.
-    std::uint32_t readVersion()
-    {
+    std::uint32_t readVersion() {
         std::size_t p = 0;
         if (m_text.starts_with("\xEF\xBB\xBF"))
             p = 3;
@@ -69,8 +65,7 @@ private:
         return parts[0] * 1000 + parts[1] * 100 + parts[2] * 10;
     }
 
-    void skipSpace()
-    {
+    void skipSpace() {
         while (m_pos < m_text.size()) {
             const char c = m_text[m_pos];
             if (c == '\n') {
@@ -87,19 +82,25 @@ private:
         }
     }
 
-    Token classify(std::size_t p) const
-    {
+    Token classify(std::size_t p) const {
         if (p >= m_text.size())
             return Token::End;
         const char c = m_text[p];
         switch (c) {
-        case ':': return Token::Colon;
-        case ',': return Token::Comma;
-        case '{': return Token::Open;
-        case '}': return Token::Close;
-        case '"': return Token::String;
-        case '*': return Token::Star;
-        default: break;
+        case ':':
+            return Token::Colon;
+        case ',':
+            return Token::Comma;
+        case '{':
+            return Token::Open;
+        case '}':
+            return Token::Close;
+        case '"':
+            return Token::String;
+        case '*':
+            return Token::Star;
+        default:
+            break;
         }
         if (isNumberStart(c))
             return Token::Number;
@@ -108,21 +109,18 @@ private:
         fail(std::string("unexpected character '") + c + "'");
     }
 
-    Token peek()
-    {
+    Token peek() {
         skipSpace();
         return classify(m_pos);
     }
 
-    void expect(Token t, const char* what)
-    {
+    void expect(Token t, const char* what) {
         if (peek() != t)
             fail(std::string("expected ") + what);
         ++m_pos;
     }
 
-    std::string_view word()
-    {
+    std::string_view word() {
         const std::size_t start = m_pos;
         while (m_pos < m_text.size() && isWordChar(m_text[m_pos]))
             ++m_pos;
@@ -130,8 +128,7 @@ private:
     }
 
     // A word directly followed by ':' names a record.
-    bool atRecordName()
-    {
+    bool atRecordName() {
         if (peek() != Token::Word)
             return false;
         std::size_t p = m_pos;
@@ -142,8 +139,7 @@ private:
         return p < m_text.size() && m_text[p] == ':';
     }
 
-    Record parseRecord(int depth)
-    {
+    Record parseRecord(int depth) {
         if (depth >= detail::kMaxDepth)
             fail("records nested deeper than " + std::to_string(detail::kMaxDepth));
         if (!atRecordName())
@@ -180,8 +176,7 @@ private:
     }
 
     // Text files carry embedded bytes as base64 strings, one medium split over several strings.
-    void decodeContent(Record& record)
-    {
+    void decodeContent(Record& record) {
         if (record.properties.empty())
             return;
         for (const Property& p : record.properties)
@@ -195,8 +190,7 @@ private:
         record.properties.emplace_back(std::move(raw));
     }
 
-    std::string parseString()
-    {
+    std::string parseString() {
         const std::size_t line = m_line;
         ++m_pos; // opening quote
         std::string s;
@@ -223,8 +217,7 @@ private:
         double d;
     };
 
-    Number parseNumber()
-    {
+    Number parseNumber() {
         const char* begin = m_text.data() + m_pos;
         const char* end = m_text.data() + m_text.size();
         const char* p = begin;
@@ -263,15 +256,16 @@ private:
         return n;
     }
 
-    Property parseProperty()
-    {
+    Property parseProperty() {
         switch (peek()) {
-        case Token::String: return Property(parseString());
+        case Token::String:
+            return Property(parseString());
         case Token::Number: {
             const Number n = parseNumber();
             return n.integer ? Property(n.i) : Property(n.d);
         }
-        case Token::Star: return parseArray();
+        case Token::Star:
+            return parseArray();
         case Token::Word: {
             const std::string_view w = word();
             if (w == "T" || w == "Y")
@@ -284,12 +278,12 @@ private:
                 return Property(std::numeric_limits<double>::quiet_NaN());
             return Property(std::string(w));
         }
-        default: fail("expected a property");
+        default:
+            fail("expected a property");
         }
     }
 
-    Property parseArray()
-    {
+    Property parseArray() {
         const std::size_t line = m_line;
         ++m_pos; // '*'
         if (peek() != Token::Number)
@@ -321,7 +315,8 @@ private:
                 const std::string_view w = word();
                 if (w != "nan" && w != "inf")
                     fail("bad array element '" + std::string(w) + "'");
-                n = {false, 0, w == "nan" ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity()};
+                n = {false, 0,
+                     w == "nan" ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity()};
             } else {
                 fail("expected an array element");
             }
@@ -356,6 +351,8 @@ private:
 
 } // namespace
 
-Document readAscii(std::span<const std::uint8_t> bytes) { return AsciiParser(bytes).parse(); }
+Document readAscii(std::span<const std::uint8_t> bytes) {
+    return AsciiParser(bytes).parse();
+}
 
 } // namespace fbxrec

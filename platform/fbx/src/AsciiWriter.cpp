@@ -17,8 +17,7 @@ constexpr std::size_t kFlushAt = std::size_t(1) << 16;
 
 // Shortest text that reads back to the same bits; a real always shows a '.' or an exponent so
 // that it reads back as a real. Non-finite values are written as inf, -inf and nan.
-void appendReal(std::string& out, double v)
-{
+void appendReal(std::string& out, double v) {
     if (std::isnan(v)) {
         out += "nan";
         return;
@@ -35,15 +34,13 @@ void appendReal(std::string& out, double v)
         out += ".0";
 }
 
-template <typename T> void appendInteger(std::string& out, T v)
-{
+template <typename T> void appendInteger(std::string& out, T v) {
     char text[32];
     const auto r = std::to_chars(text, text + sizeof text, v);
     out.append(text, r.ptr);
 }
 
-void appendQuoted(std::string& out, std::string_view s)
-{
+void appendQuoted(std::string& out, std::string_view s) {
     out += '"';
     for (char c : s) {
         if (c == '"')
@@ -55,8 +52,7 @@ void appendQuoted(std::string& out, std::string_view s)
 }
 
 // What the text reader takes as a record name: letters, digits, '_' and '|', not led by a digit.
-bool isTextName(std::string_view name)
-{
+bool isTextName(std::string_view name) {
     auto word = [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '|';
     };
@@ -65,8 +61,7 @@ bool isTextName(std::string_view name)
 
 class AsciiWriter final : public RecordWriter {
 public:
-    AsciiWriter(Stream& stream, const WriteOptions& options) : m_stream(stream)
-    {
+    AsciiWriter(Stream& stream, const WriteOptions& options) : m_stream(stream) {
         const std::uint32_t v = options.version;
         m_text.reserve(kFlushAt * 2);
         m_text += "; FBX ";
@@ -78,8 +73,7 @@ public:
         m_text += " project file\n";
     }
 
-    void begin(std::string_view name, std::span<const Property> properties) override
-    {
+    void begin(std::string_view name, std::span<const Property> properties) override {
         if (!isTextName(name))
             fail("record name '" + std::string(name) + "' cannot be written as text");
         if (!m_open.empty() && !m_open.back().hasChildren) {
@@ -99,15 +93,13 @@ public:
         maybeFlush();
     }
 
-    void nestedList() override
-    {
+    void nestedList() override {
         if (m_open.empty())
             fail("nested list of a record that was not begun");
         m_open.back().hasList = true;
     }
 
-    void end() override
-    {
+    void end() override {
         if (m_open.empty())
             fail("record ended that was not begun");
         const Open rec = m_open.back();
@@ -125,8 +117,7 @@ public:
         maybeFlush();
     }
 
-    void finish() override
-    {
+    void finish() override {
         if (!m_open.empty())
             fail(std::to_string(m_open.size()) + " records not ended");
         flushText();
@@ -143,14 +134,12 @@ private:
 
     void indent(std::size_t depth) { m_text.append(depth, '\t'); }
 
-    void maybeFlush()
-    {
+    void maybeFlush() {
         if (m_text.size() >= kFlushAt)
             flushText();
     }
 
-    void flushText()
-    {
+    void flushText() {
         if (m_text.empty())
             return;
         const std::size_t n = m_stream.write(m_text.data(), m_text.size());
@@ -160,8 +149,7 @@ private:
         m_text.clear();
     }
 
-    template <typename T> void putArray(const std::vector<T>& values)
-    {
+    template <typename T> void putArray(const std::vector<T>& values) {
         m_text += '*';
         appendInteger(m_text, values.size());
         m_text += " {\n";
@@ -183,8 +171,7 @@ private:
         m_text += '}';
     }
 
-    void putProperty(const Property& p)
-    {
+    void putProperty(const Property& p) {
         std::visit(
             [&](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
@@ -216,8 +203,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<RecordWriter> makeAsciiWriter(Stream& stream, const WriteOptions& options)
-{
+std::unique_ptr<RecordWriter> makeAsciiWriter(Stream& stream, const WriteOptions& options) {
     return std::make_unique<AsciiWriter>(stream, options);
 }
 

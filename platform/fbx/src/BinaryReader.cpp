@@ -12,19 +12,24 @@ namespace {
 
 using detail::fail;
 
-std::string at(std::uint64_t offset) { return " at offset " + std::to_string(offset); }
+std::string at(std::uint64_t offset) {
+    return " at offset " + std::to_string(offset);
+}
 
-[[noreturn]] void truncated(std::uint64_t offset) { fail("truncated record" + at(offset)); }
+[[noreturn]] void truncated(std::uint64_t offset) {
+    fail("truncated record" + at(offset));
+}
 
 // Deflate expands at most 1032 times; a declared size beyond that cannot be backed by the input.
-constexpr std::uint64_t inflationLimit(std::uint64_t packed) { return packed * 1032 + 64; }
+constexpr std::uint64_t inflationLimit(std::uint64_t packed) {
+    return packed * 1032 + 64;
+}
 
 class BinaryParser {
 public:
     explicit BinaryParser(std::span<const std::uint8_t> bytes) : m_data(bytes.data()), m_size(bytes.size()) {}
 
-    Document parse()
-    {
+    Document parse() {
         if (m_size < detail::kSignatureCompared ||
             std::memcmp(m_data, detail::kBinarySignature, detail::kSignatureCompared) != 0)
             fail("not an FBX file");
@@ -59,15 +64,13 @@ public:
     }
 
 private:
-    std::uint64_t readUnsigned(std::uint64_t offset) const
-    {
+    std::uint64_t readUnsigned(std::uint64_t offset) const {
         return m_wide ? detail::loadLE<std::uint64_t>(m_data + offset) : detail::loadLE<std::uint32_t>(m_data + offset);
     }
 
     // The footer: a 16-byte code, fewer than 32 zero bytes, the version, 120 zero bytes and the
     // closing 16 bytes, up to the end of the file.
-    bool isFooterAt(std::uint64_t cursor) const
-    {
+    bool isFooterAt(std::uint64_t cursor) const {
         constexpr std::uint64_t tail = 4 + detail::kFooterZeros + sizeof detail::kFooterMagic;
         if (cursor > m_size || m_size - cursor < 16 + tail)
             return false;
@@ -85,8 +88,7 @@ private:
         return zero(zerosFrom, versionAt) && zero(versionAt + 4, m_size - 16);
     }
 
-    Record parseRecord(std::uint64_t offset, std::uint64_t limit, int depth)
-    {
+    Record parseRecord(std::uint64_t offset, std::uint64_t limit, int depth) {
         if (depth > detail::kMaxDepth)
             fail("records nested deeper than " + std::to_string(detail::kMaxDepth) + at(offset));
         if (offset + m_headerSize > limit)
@@ -128,8 +130,7 @@ private:
         return record;
     }
 
-    template <typename T> std::vector<T> parseArray(std::uint64_t offset, std::uint64_t limit, std::uint64_t& cursor)
-    {
+    template <typename T> std::vector<T> parseArray(std::uint64_t offset, std::uint64_t limit, std::uint64_t& cursor) {
         if (limit - cursor < 12)
             truncated(offset);
         const std::uint32_t count = detail::loadLE<std::uint32_t>(m_data + cursor);
@@ -158,7 +159,8 @@ private:
         if (bytes > inflationLimit(packed))
             inflatesTo(inflatedSize(source, packed, nullptr, 0));
         std::vector<T> values(count);
-        const std::uint64_t produced = inflatedSize(source, packed, reinterpret_cast<std::uint8_t*>(values.data()), bytes);
+        const std::uint64_t produced =
+            inflatedSize(source, packed, reinterpret_cast<std::uint8_t*>(values.data()), bytes);
         if (produced != bytes)
             inflatesTo(produced);
         return values;
@@ -166,8 +168,8 @@ private:
 
     // Inflates into out (capacity bytes); past it, only counts. Answers the bytes the stream
     // yields up to its end or its first error, counted at most to the deflate limit plus one.
-    std::uint64_t inflatedSize(const std::uint8_t* source, std::uint32_t packed, std::uint8_t* out, std::uint64_t capacity)
-    {
+    std::uint64_t inflatedSize(const std::uint8_t* source, std::uint32_t packed, std::uint8_t* out,
+                               std::uint64_t capacity) {
         z_stream z{};
         if (inflateInit(&z) != Z_OK)
             fail("inflate could not start");
@@ -195,8 +197,7 @@ private:
         return produced;
     }
 
-    std::uint64_t parseProperty(std::uint64_t offset, std::uint64_t limit, std::vector<Property>& out)
-    {
+    std::uint64_t parseProperty(std::uint64_t offset, std::uint64_t limit, std::vector<Property>& out) {
         std::uint64_t cursor = offset + 1;
         auto need = [&](std::uint64_t n) {
             if (limit - cursor < n)
@@ -208,21 +209,41 @@ private:
             cursor += sizeof(T);
         };
         switch (static_cast<PropertyType>(m_data[offset])) {
-        case PropertyType::Int16: scalar(static_cast<std::int16_t*>(nullptr)); break;
+        case PropertyType::Int16:
+            scalar(static_cast<std::int16_t*>(nullptr));
+            break;
         case PropertyType::Bool:
             need(1);
             out.emplace_back(m_data[cursor] != 0);
             cursor += 1;
             break;
-        case PropertyType::Int32: scalar(static_cast<std::int32_t*>(nullptr)); break;
-        case PropertyType::Float: scalar(static_cast<float*>(nullptr)); break;
-        case PropertyType::Double: scalar(static_cast<double*>(nullptr)); break;
-        case PropertyType::Int64: scalar(static_cast<std::int64_t*>(nullptr)); break;
-        case PropertyType::FloatArray: out.emplace_back(parseArray<float>(offset, limit, cursor)); break;
-        case PropertyType::DoubleArray: out.emplace_back(parseArray<double>(offset, limit, cursor)); break;
-        case PropertyType::Int64Array: out.emplace_back(parseArray<std::int64_t>(offset, limit, cursor)); break;
-        case PropertyType::Int32Array: out.emplace_back(parseArray<std::int32_t>(offset, limit, cursor)); break;
-        case PropertyType::BoolArray: out.emplace_back(parseArray<std::uint8_t>(offset, limit, cursor)); break;
+        case PropertyType::Int32:
+            scalar(static_cast<std::int32_t*>(nullptr));
+            break;
+        case PropertyType::Float:
+            scalar(static_cast<float*>(nullptr));
+            break;
+        case PropertyType::Double:
+            scalar(static_cast<double*>(nullptr));
+            break;
+        case PropertyType::Int64:
+            scalar(static_cast<std::int64_t*>(nullptr));
+            break;
+        case PropertyType::FloatArray:
+            out.emplace_back(parseArray<float>(offset, limit, cursor));
+            break;
+        case PropertyType::DoubleArray:
+            out.emplace_back(parseArray<double>(offset, limit, cursor));
+            break;
+        case PropertyType::Int64Array:
+            out.emplace_back(parseArray<std::int64_t>(offset, limit, cursor));
+            break;
+        case PropertyType::Int32Array:
+            out.emplace_back(parseArray<std::int32_t>(offset, limit, cursor));
+            break;
+        case PropertyType::BoolArray:
+            out.emplace_back(parseArray<std::uint8_t>(offset, limit, cursor));
+            break;
         case PropertyType::String:
         case PropertyType::Raw: {
             need(4);
@@ -257,6 +278,8 @@ private:
 
 } // namespace
 
-Document readBinary(std::span<const std::uint8_t> bytes) { return BinaryParser(bytes).parse(); }
+Document readBinary(std::span<const std::uint8_t> bytes) {
+    return BinaryParser(bytes).parse();
+}
 
 } // namespace fbxrec

@@ -27,8 +27,7 @@ constexpr std::size_t kDirectWrite = std::size_t(1) << 16;
 class BinaryWriter final : public RecordWriter {
 public:
     BinaryWriter(Stream& stream, const WriteOptions& options)
-        : m_stream(stream), m_options(options), m_wide(options.version >= detail::kWideHeaderVersion)
-    {
+        : m_stream(stream), m_options(options), m_wide(options.version >= detail::kWideHeaderVersion) {
         if (options.version < detail::kMinVersion || options.version >= detail::kEndVersion)
             fail("version " + std::to_string(options.version) + " is not supported");
         m_base = m_stream.position();
@@ -38,8 +37,7 @@ public:
         put<std::uint32_t>(options.version);
     }
 
-    void begin(std::string_view name, std::span<const Property> properties) override
-    {
+    void begin(std::string_view name, std::span<const Property> properties) override {
         if (name.size() > 255)
             fail("record name of " + std::to_string(name.size()) + " bytes is longer than 255");
         if (!m_open.empty())
@@ -56,15 +54,13 @@ public:
         m_open.push_back(rec);
     }
 
-    void nestedList() override
-    {
+    void nestedList() override {
         if (m_open.empty())
             fail("nested list of a record that was not begun");
         m_open.back().hasList = true;
     }
 
-    void end() override
-    {
+    void end() override {
         if (m_open.empty())
             fail("record ended that was not begun");
         const Open rec = m_open.back();
@@ -76,8 +72,7 @@ public:
 
     // Deflates the announced arrays at once; a later write of one of them takes its bytes. What
     // an earlier call left unwritten is forgotten, so no other array at its address takes them.
-    void prepareArrays(std::span<const Property* const> properties) override
-    {
+    void prepareArrays(std::span<const Property* const> properties) override {
         m_deflated.clear();
         std::vector<std::pair<const std::uint8_t*, std::size_t>> arrays;
         for (const Property* p : properties) {
@@ -95,8 +90,8 @@ public:
             uLongf packed = compressBound(static_cast<uLong>(bytes));
             made[i].bytes.resize(packed);
             // A failure leaves the array to the write, which reports it with its offset.
-            if (compress2(made[i].bytes.data(), &packed, data, static_cast<uLong>(bytes),
-                          m_options.compressionLevel) == Z_OK) {
+            if (compress2(made[i].bytes.data(), &packed, data, static_cast<uLong>(bytes), m_options.compressionLevel) ==
+                Z_OK) {
                 made[i].bytes.resize(packed);
                 made[i].source = bytes;
             } else {
@@ -113,8 +108,7 @@ public:
                 m_deflated.emplace(arrays[i].first, std::move(made[i]));
     }
 
-    void finish() override
-    {
+    void finish() override {
         if (!m_open.empty())
             fail(std::to_string(m_open.size()) + " records not ended");
         if (m_options.nullRecords)
@@ -143,14 +137,12 @@ private:
 
     std::uint64_t position() const { return m_flushed + m_buffer.size(); }
 
-    void checkStream(const char* what)
-    {
+    void checkStream(const char* what) {
         if (m_stream.error() != 0)
             fail(std::string(what) + " failed at offset " + std::to_string(position()));
     }
 
-    void streamWrite(const std::uint8_t* data, std::size_t size)
-    {
+    void streamWrite(const std::uint8_t* data, std::size_t size) {
         if (size == 0)
             return;
         const std::size_t n = m_stream.write(data, size);
@@ -158,15 +150,13 @@ private:
             fail("write failed at offset " + std::to_string(m_flushed));
     }
 
-    void flushBuffer()
-    {
+    void flushBuffer() {
         streamWrite(m_buffer.data(), m_buffer.size());
         m_flushed += m_buffer.size();
         m_buffer.clear();
     }
 
-    void append(const std::uint8_t* data, std::size_t size)
-    {
+    void append(const std::uint8_t* data, std::size_t size) {
         if (size >= kDirectWrite) {
             flushBuffer();
             streamWrite(data, size);
@@ -178,21 +168,18 @@ private:
         m_buffer.insert(m_buffer.end(), data, data + size);
     }
 
-    template <typename T> void put(T v)
-    {
+    template <typename T> void put(T v) {
         std::uint8_t bytes[sizeof(T)];
         detail::storeLE(bytes, v);
         append(bytes, sizeof(T));
     }
 
-    void putNull()
-    {
+    void putNull() {
         const std::uint8_t zeros[25] = {};
         append(zeros, detail::recordHeaderSize(m_options.version));
     }
 
-    void putHeaderFields(std::uint8_t* out, std::uint64_t endOffset, std::uint64_t count, std::uint64_t bytes)
-    {
+    void putHeaderFields(std::uint8_t* out, std::uint64_t endOffset, std::uint64_t count, std::uint64_t bytes) {
         if (m_wide) {
             detail::storeLE<std::uint64_t>(out, endOffset);
             detail::storeLE<std::uint64_t>(out + 8, count);
@@ -208,8 +195,7 @@ private:
     }
 
     // A header still in the buffer is patched there; an older one by seeking back and forth.
-    void patchHeader(const Open& rec)
-    {
+    void patchHeader(const Open& rec) {
         std::uint8_t fields[24];
         const std::size_t size = m_wide ? 24 : 12;
         putHeaderFields(fields, position(), rec.propertyCount, rec.propertyBytes);
@@ -226,15 +212,13 @@ private:
         checkStream("seek");
     }
 
-    void putLength(std::size_t n, const char* what)
-    {
+    void putLength(std::size_t n, const char* what) {
         if (n > std::numeric_limits<std::uint32_t>::max())
             fail(std::string(what) + " of " + std::to_string(n) + " elements is too long");
         put<std::uint32_t>(static_cast<std::uint32_t>(n));
     }
 
-    template <typename T> void putArray(PropertyType type, const std::vector<T>& values)
-    {
+    template <typename T> void putArray(PropertyType type, const std::vector<T>& values) {
         put<char>(static_cast<char>(type));
         putLength(values.size(), "array");
         const auto* data = reinterpret_cast<const std::uint8_t*>(values.data());
@@ -264,8 +248,7 @@ private:
     }
 
     // An array property's bytes.
-    static std::pair<const std::uint8_t*, std::size_t> arrayBytes(const Property& p)
-    {
+    static std::pair<const std::uint8_t*, std::size_t> arrayBytes(const Property& p) {
         return std::visit(
             [](const auto& v) -> std::pair<const std::uint8_t*, std::size_t> {
                 using T = std::decay_t<decltype(v)>;
@@ -280,8 +263,7 @@ private:
             p.value);
     }
 
-    void putProperty(const Property& p)
-    {
+    void putProperty(const Property& p) {
         std::visit(
             [&](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
@@ -324,8 +306,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<RecordWriter> makeBinaryWriter(Stream& stream, const WriteOptions& options)
-{
+std::unique_ptr<RecordWriter> makeBinaryWriter(Stream& stream, const WriteOptions& options) {
     return std::make_unique<BinaryWriter>(stream, options);
 }
 

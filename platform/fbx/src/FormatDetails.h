@@ -32,29 +32,39 @@ inline constexpr int kMaxDepth = 64;
 
 // Header of one record: end offset, property count, property-list length (4 or 8 bytes each),
 // name length (1 byte).
-inline constexpr std::size_t recordHeaderSize(std::uint32_t version) { return version >= kWideHeaderVersion ? 25 : 13; }
+inline constexpr std::size_t recordHeaderSize(std::uint32_t version) {
+    return version >= kWideHeaderVersion ? 25 : 13;
+}
 
-inline std::size_t elementSize(PropertyType t)
-{
+inline std::size_t elementSize(PropertyType t) {
     switch (t) {
-    case PropertyType::FloatArray: return 4;
-    case PropertyType::DoubleArray: return 8;
-    case PropertyType::Int64Array: return 8;
-    case PropertyType::Int32Array: return 4;
-    case PropertyType::BoolArray: return 1;
-    default: return 0;
+    case PropertyType::FloatArray:
+        return 4;
+    case PropertyType::DoubleArray:
+        return 8;
+    case PropertyType::Int64Array:
+        return 8;
+    case PropertyType::Int32Array:
+        return 4;
+    case PropertyType::BoolArray:
+        return 1;
+    default:
+        return 0;
     }
 }
 
-template <typename T> inline T loadLE(const std::uint8_t* p)
-{
+template <typename T> inline T loadLE(const std::uint8_t* p) {
     T v;
     std::memcpy(&v, p, sizeof(T)); // little-endian hosts only (checked in the build)
     return v;
 }
 
-template <typename T> inline void storeLE(std::uint8_t* p, T v) { std::memcpy(p, &v, sizeof(T)); }
+template <typename T> inline void storeLE(std::uint8_t* p, T v) {
+    std::memcpy(p, &v, sizeof(T));
+}
 
-[[noreturn]] inline void fail(const std::string& what) { throw std::runtime_error("FBX: " + what); }
+[[noreturn]] inline void fail(const std::string& what) {
+    throw std::runtime_error("FBX: " + what);
+}
 
 } // namespace fbxrec::detail

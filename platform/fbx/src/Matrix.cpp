@@ -6,8 +6,7 @@
 
 namespace fbxrec {
 
-Matrix4 Matrix4::operator*(const Matrix4& o) const
-{
+Matrix4 Matrix4::operator*(const Matrix4& o) const {
     Matrix4 r;
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 4; ++col) {
@@ -19,23 +18,20 @@ Matrix4 Matrix4::operator*(const Matrix4& o) const
     return r;
 }
 
-Vec3 Matrix4::transformPoint(const Vec3& p) const
-{
+Vec3 Matrix4::transformPoint(const Vec3& p) const {
     Vec3 r;
     for (int row = 0; row < 3; ++row)
         r[static_cast<std::size_t>(row)] = at(row, 0) * p[0] + at(row, 1) * p[1] + at(row, 2) * p[2] + at(row, 3);
     return r;
 }
 
-double Matrix4::determinant3() const
-{
+double Matrix4::determinant3() const {
     return at(0, 0) * (at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1)) -
            at(0, 1) * (at(1, 0) * at(2, 2) - at(1, 2) * at(2, 0)) +
            at(0, 2) * (at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0));
 }
 
-Matrix4 Matrix4::affineInverse() const
-{
+Matrix4 Matrix4::affineInverse() const {
     Matrix4 r;
     const double det = determinant3();
     if (det == 0)
@@ -53,8 +49,7 @@ Matrix4 Matrix4::affineInverse() const
     return r;
 }
 
-Matrix4 Matrix4::translation(const Vec3& t)
-{
+Matrix4 Matrix4::translation(const Vec3& t) {
     Matrix4 r;
     r.at(0, 3) = t[0];
     r.at(1, 3) = t[1];
@@ -62,8 +57,7 @@ Matrix4 Matrix4::translation(const Vec3& t)
     return r;
 }
 
-Matrix4 Matrix4::scaling(const Vec3& s)
-{
+Matrix4 Matrix4::scaling(const Vec3& s) {
     Matrix4 r;
     r.at(0, 0) = s[0];
     r.at(1, 1) = s[1];
@@ -71,8 +65,7 @@ Matrix4 Matrix4::scaling(const Vec3& s)
     return r;
 }
 
-Matrix4 Matrix4::rotation(const Vec3& degrees, int order)
-{
+Matrix4 Matrix4::rotation(const Vec3& degrees, int order) {
     Matrix4 axis[3];
     for (int a = 0; a < 3; ++a) {
         const double rad = degrees[static_cast<std::size_t>(a)] * std::numbers::pi / 180.0;
@@ -89,8 +82,7 @@ Matrix4 Matrix4::rotation(const Vec3& degrees, int order)
     return axis[o[2]] * axis[o[1]] * axis[o[0]];
 }
 
-Decomposition decompose(const Matrix4& matrix)
-{
+Decomposition decompose(const Matrix4& matrix) {
     Decomposition d;
     d.translation = {matrix.at(0, 3), matrix.at(1, 3), matrix.at(2, 3)};
     double r[3][3];
@@ -120,7 +112,8 @@ Decomposition decompose(const Matrix4& matrix)
     }
     d.rotation = {a * kDeg, b * kDeg, c * kDeg};
 
-    const Matrix4 back = Matrix4::translation(d.translation) * Matrix4::rotation(d.rotation) * Matrix4::scaling(d.scaling);
+    const Matrix4 back =
+        Matrix4::translation(d.translation) * Matrix4::rotation(d.rotation) * Matrix4::scaling(d.scaling);
     double largest = 0, diff = 0;
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 4; ++col) {

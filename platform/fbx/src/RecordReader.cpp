@@ -1,5 +1,5 @@
-#include "FormatDetails.h"
 #include "fbxrec/RecordReader.h"
+#include "FormatDetails.h"
 
 #include <fstream>
 
@@ -9,8 +9,7 @@ namespace {
 constexpr std::size_t kChunk = std::size_t(1) << 20;
 }
 
-FileForm detectForm(std::span<const std::uint8_t> firstBytes)
-{
+FileForm detectForm(std::span<const std::uint8_t> firstBytes) {
     if (firstBytes.size() >= detail::kSignatureCompared &&
         std::memcmp(firstBytes.data(), detail::kBinarySignature, detail::kSignatureCompared) == 0)
         return FileForm::Binary;
@@ -22,17 +21,18 @@ FileForm detectForm(std::span<const std::uint8_t> firstBytes)
     return FileForm::Unknown;
 }
 
-Document readDocument(std::span<const std::uint8_t> bytes)
-{
+Document readDocument(std::span<const std::uint8_t> bytes) {
     switch (detectForm(bytes)) {
-    case FileForm::Binary: return readBinary(bytes);
-    case FileForm::Ascii: return readAscii(bytes);
-    default: detail::fail("not an FBX file");
+    case FileForm::Binary:
+        return readBinary(bytes);
+    case FileForm::Ascii:
+        return readAscii(bytes);
+    default:
+        detail::fail("not an FBX file");
     }
 }
 
-std::vector<std::uint8_t> readAll(Stream& stream)
-{
+std::vector<std::uint8_t> readAll(Stream& stream) {
     std::vector<std::uint8_t> bytes;
     for (;;) {
         const std::size_t have = bytes.size();
@@ -46,8 +46,7 @@ std::vector<std::uint8_t> readAll(Stream& stream)
     return bytes;
 }
 
-std::vector<std::uint8_t> readFile(const std::string& path)
-{
+std::vector<std::uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         detail::fail("cannot open " + path);

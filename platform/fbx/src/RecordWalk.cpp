@@ -1,16 +1,14 @@
+#include "fbxrec/RecordWalk.h"
 #include "FormatDetails.h"
 #include "fbxrec/RecordReader.h"
-#include "fbxrec/RecordWalk.h"
 
 namespace fbxrec {
 
-int EmbeddedFileCallback::call(ClassHint hint, const char* mediumName, const void* bytes, std::size_t count) const
-{
+int EmbeddedFileCallback::call(ClassHint hint, const char* mediumName, const void* bytes, std::size_t count) const {
     return m_function ? m_function(m_userData, hint, mediumName, bytes, count) : 0;
 }
 
-bool RecordWalk::open(const std::string& utf8Path, int variant)
-{
+bool RecordWalk::open(const std::string& utf8Path, int variant) {
     close();
     try {
         return openBytes(readFile(utf8Path), variant);
@@ -20,8 +18,7 @@ bool RecordWalk::open(const std::string& utf8Path, int variant)
     }
 }
 
-bool RecordWalk::open(Stream& stream, int variant)
-{
+bool RecordWalk::open(Stream& stream, int variant) {
     close();
     try {
         if (stream.state() != Stream::Open && !stream.open(nullptr)) {
@@ -36,8 +33,7 @@ bool RecordWalk::open(Stream& stream, int variant)
     }
 }
 
-bool RecordWalk::openBytes(std::vector<std::uint8_t> bytes, int variant)
-{
+bool RecordWalk::openBytes(std::vector<std::uint8_t> bytes, int variant) {
     const FileForm form = detectForm(bytes);
     if ((variant == Binary && form != FileForm::Binary) || (variant == Text && form != FileForm::Ascii) ||
         (variant != Binary && variant != Text)) {
@@ -49,8 +45,7 @@ bool RecordWalk::openBytes(std::vector<std::uint8_t> bytes, int variant)
     return true;
 }
 
-void RecordWalk::close()
-{
+void RecordWalk::close() {
     m_document = {};
     m_open = false;
     m_mainOpen = false;
@@ -58,8 +53,7 @@ void RecordWalk::close()
     m_path.clear();
 }
 
-bool RecordWalk::openMainSection()
-{
+bool RecordWalk::openMainSection() {
     if (!m_open)
         return false;
     m_mainOpen = true;
@@ -67,8 +61,7 @@ bool RecordWalk::openMainSection()
     return true;
 }
 
-const std::vector<Record>* RecordWalk::currentBlock() const
-{
+const std::vector<Record>* RecordWalk::currentBlock() const {
     if (!m_mainOpen)
         return nullptr;
     if (m_path.empty())
@@ -76,8 +69,7 @@ const std::vector<Record>* RecordWalk::currentBlock() const
     return m_path.back().blockOpen ? &m_path.back().record->children : nullptr;
 }
 
-int RecordWalk::recordCount(std::string_view name) const
-{
+int RecordWalk::recordCount(std::string_view name) const {
     const auto* block = currentBlock();
     if (!block)
         return 0;
@@ -87,8 +79,7 @@ int RecordWalk::recordCount(std::string_view name) const
     return n;
 }
 
-bool RecordWalk::enterRecord(std::string_view name, int index)
-{
+bool RecordWalk::enterRecord(std::string_view name, int index) {
     const auto* block = currentBlock();
     if (!block || index < 0)
         return false;
@@ -100,28 +91,24 @@ bool RecordWalk::enterRecord(std::string_view name, int index)
     return false;
 }
 
-void RecordWalk::leaveRecord()
-{
+void RecordWalk::leaveRecord() {
     if (!m_path.empty())
         m_path.pop_back();
 }
 
-bool RecordWalk::enterBlock()
-{
+bool RecordWalk::enterBlock() {
     if (m_path.empty() || m_path.back().blockOpen)
         return false;
     m_path.back().blockOpen = true;
     return true;
 }
 
-void RecordWalk::leaveBlock()
-{
+void RecordWalk::leaveBlock() {
     if (!m_path.empty())
         m_path.back().blockOpen = false;
 }
 
-const Record* RecordWalk::field(std::string_view name) const
-{
+const Record* RecordWalk::field(std::string_view name) const {
     // Text files carry no embedded media for this walk, whatever their "Content" says.
     if (!m_document.binary && name == "Content")
         return nullptr;
@@ -134,10 +121,11 @@ const Record* RecordWalk::field(std::string_view name) const
     return nullptr;
 }
 
-bool RecordWalk::hasField(std::string_view name) const { return field(name) != nullptr; }
+bool RecordWalk::hasField(std::string_view name) const {
+    return field(name) != nullptr;
+}
 
-std::string RecordWalk::stringField(std::string_view name) const
-{
+std::string RecordWalk::stringField(std::string_view name) const {
     const Record* f = field(name);
     if (!f)
         return {};
@@ -147,8 +135,7 @@ std::string RecordWalk::stringField(std::string_view name) const
     return {};
 }
 
-int RecordWalk::readContent(const std::string& fileName, const std::string&, const std::string&, ClassHint hint)
-{
+int RecordWalk::readContent(const std::string& fileName, const std::string&, const std::string&, ClassHint hint) {
     const Record* content = field("Content");
     if (!content || !m_callback)
         return 0;

@@ -12,8 +12,7 @@
 
 namespace fbxrec {
 
-std::string objectNameInFile(std::string_view name, std::string_view className, bool binary)
-{
+std::string objectNameInFile(std::string_view name, std::string_view className, bool binary) {
     std::string out;
     if (binary) {
         out.reserve(name.size() + className.size() + 2);
@@ -34,8 +33,7 @@ public:
     bool open(void* data) override { return m_inner.open(data); }
     bool close() override { return m_inner.close(); }
     bool flush() override { return m_inner.flush(); }
-    std::size_t write(const void* data, std::size_t size) override
-    {
+    std::size_t write(const void* data, std::size_t size) override {
         const std::size_t n = m_inner.write(data, size);
         m_written += n;
         return n;
@@ -59,27 +57,34 @@ struct ExportFailure {
     std::string text;
 };
 
-Record P(std::string name, std::string type, std::string label, std::vector<Property> values)
-{
+Record P(std::string name, std::string type, std::string label, std::vector<Property> values) {
     Record r("P", {std::move(name), std::move(type), std::move(label), "A"});
     for (Property& v : values)
         r.properties.push_back(std::move(v));
     return r;
 }
 
-Record pVector(const char* name, const Vec3& v) { return P(name, "Vector3D", "Vector", {v[0], v[1], v[2]}); }
-Record pLcl(const char* name, const Vec3& v) { return P(name, name, "", {v[0], v[1], v[2]}); }
-Record pInt(const char* name, std::int32_t v)
-{
+Record pVector(const char* name, const Vec3& v) {
+    return P(name, "Vector3D", "Vector", {v[0], v[1], v[2]});
+}
+Record pLcl(const char* name, const Vec3& v) {
+    return P(name, name, "", {v[0], v[1], v[2]});
+}
+Record pInt(const char* name, std::int32_t v) {
     Record r("P", {name, "int", "Integer", "", v});
     return r;
 }
-Record pEnum(const char* name, std::int32_t v) { return Record("P", {name, "enum", "", "", v}); }
-Record pDouble(const char* name, double v) { return Record("P", {name, "double", "Number", "", v}); }
-Record pString(const char* name, std::string v) { return Record("P", {name, "KString", "", "", std::move(v)}); }
+Record pEnum(const char* name, std::int32_t v) {
+    return Record("P", {name, "enum", "", "", v});
+}
+Record pDouble(const char* name, double v) {
+    return Record("P", {name, "double", "Number", "", v});
+}
+Record pString(const char* name, std::string v) {
+    return Record("P", {name, "KString", "", "", std::move(v)});
+}
 
-Record objectProperty(const ObjectProperty& p)
-{
+Record objectProperty(const ObjectProperty& p) {
     return std::visit(
         [&](const auto& v) -> Record {
             using T = std::decay_t<decltype(v)>;
@@ -91,7 +96,8 @@ Record objectProperty(const ObjectProperty& p)
                 return Record("P", {p.name(), "double", "Number", "", v});
             else if constexpr (std::is_same_v<T, Vec3>) {
                 const bool colour = p.name().ends_with("Color");
-                return Record("P", {p.name(), colour ? "Color" : "Vector3D", colour ? "" : "Vector", "A", v[0], v[1], v[2]});
+                return Record("P",
+                              {p.name(), colour ? "Color" : "Vector3D", colour ? "" : "Vector", "A", v[0], v[1], v[2]});
             } else
                 return Record("P", {p.name(), "KString", "", "", v});
         },
@@ -99,21 +105,18 @@ Record objectProperty(const ObjectProperty& p)
 }
 
 // A record of one array property, moved in (an initializer list would copy it).
-template <typename T> Record arrayRecord(const char* name, std::vector<T>&& values)
-{
+template <typename T> Record arrayRecord(const char* name, std::vector<T>&& values) {
     Record r(name);
     r.properties.emplace_back(std::move(values));
     return r;
 }
 
-std::string lastComponent(const std::string& path)
-{
+std::string lastComponent(const std::string& path) {
     const auto slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string lower(std::string s)
-{
+std::string lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
@@ -129,14 +132,12 @@ struct Collected {
     std::set<const Object*> seen;
     std::uint64_t maxId = 0;
 
-    bool first(const Object* o)
-    {
+    bool first(const Object* o) {
         maxId = std::max(maxId, o->uniqueId());
         return seen.insert(o).second;
     }
 
-    void texture(const Texture* t)
-    {
+    void texture(const Texture* t) {
         if (!first(t))
             return;
         if (auto* layered = dynamic_cast<const LayeredTexture*>(t))
@@ -146,8 +147,7 @@ struct Collected {
     }
 
     // Depth first, children in order; iterative since trees read from files may be deep.
-    void tree(const Node* top)
-    {
+    void tree(const Node* top) {
         std::vector<const Node*> stack{top};
         while (!stack.empty()) {
             const Node* n = stack.back();
@@ -158,8 +158,7 @@ struct Collected {
         }
     }
 
-    void node(const Node* n)
-    {
+    void node(const Node* n) {
         if (!first(n))
             return;
         nodes.push_back(n);
@@ -181,16 +180,14 @@ struct Collected {
 class SceneWriter {
 public:
     SceneWriter(RecordWriter& w, const Scene& scene, bool binary, bool embed, const CreationTime& time)
-        : m_w(w), m_scene(scene), m_binary(binary), m_embed(embed), m_time(time)
-    {
+        : m_w(w), m_scene(scene), m_binary(binary), m_embed(embed), m_time(time) {
         m_root = scene.rootNode();
         for (int i = 0; i < m_root->childCount(); ++i)
             m_all.tree(m_root->child(i));
         m_nextId = std::max<std::uint64_t>(m_all.maxId, 1000000) + 1;
     }
 
-    void write()
-    {
+    void write() {
         header();
         globalSettings();
         documents();
@@ -206,16 +203,14 @@ private:
     std::string name(const std::string& n, std::string_view cls) const { return objectNameInFile(n, cls, m_binary); }
     std::int64_t id(const Object* o) const { return o == m_root ? 0 : static_cast<std::int64_t>(o->uniqueId()); }
 
-    std::string timeText() const
-    {
+    std::string timeText() const {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d:%03d", m_time.year, m_time.month, m_time.day,
                       m_time.hour, m_time.minute, m_time.second, m_time.millisecond);
         return buf;
     }
 
-    std::string creator() const
-    {
+    std::string creator() const {
         const DocumentInfo& info = m_scene.documentInfo();
         std::string c = info.applicationName.empty() ? std::string("gnr") : info.applicationName;
         if (!info.applicationVersion.empty())
@@ -223,8 +218,7 @@ private:
         return c;
     }
 
-    void header()
-    {
+    void header() {
         const DocumentInfo& info = m_scene.documentInfo();
         Record ext("FBXHeaderExtension");
         ext.children.emplace_back("FBXHeaderVersion", std::vector<Property>{std::int32_t(1003)});
@@ -233,8 +227,9 @@ private:
         ext.children.emplace_back(
             "CreationTimeStamp", std::vector<Property>{},
             std::vector<Record>{Record("Version", {std::int32_t(1000)}), Record("Year", {std::int32_t(m_time.year)}),
-                                Record("Month", {std::int32_t(m_time.month)}), Record("Day", {std::int32_t(m_time.day)}),
-                                Record("Hour", {std::int32_t(m_time.hour)}), Record("Minute", {std::int32_t(m_time.minute)}),
+                                Record("Month", {std::int32_t(m_time.month)}),
+                                Record("Day", {std::int32_t(m_time.day)}), Record("Hour", {std::int32_t(m_time.hour)}),
+                                Record("Minute", {std::int32_t(m_time.minute)}),
                                 Record("Second", {std::int32_t(m_time.second)}),
                                 Record("Millisecond", {std::int32_t(m_time.millisecond)})});
         ext.children.emplace_back("Creator", std::vector<Property>{creator()});
@@ -269,35 +264,31 @@ private:
         m_w.write(Record("Creator", {creator()}));
     }
 
-    void globalSettings()
-    {
+    void globalSettings() {
         const GlobalSettings& g = m_scene.globalSettings();
         const AxisSystem& a = g.axisSystem;
         const double unit = g.systemUnit.centimetres();
-        m_w.write(Record(
-            "GlobalSettings", {},
-            {Record("Version", {std::int32_t(1000)}),
-             Record("Properties70", {},
-                    {pInt("UpAxis", a.upAxis), pInt("UpAxisSign", a.upSign), pInt("FrontAxis", a.frontAxis),
-                     pInt("FrontAxisSign", a.frontSign), pInt("CoordAxis", a.coordAxis),
-                     pInt("CoordAxisSign", a.coordSign), pInt("OriginalUpAxis", a.upAxis),
-                     pInt("OriginalUpAxisSign", a.upSign), pDouble("UnitScaleFactor", unit),
-                     pDouble("OriginalUnitScaleFactor", unit)})}));
+        m_w.write(Record("GlobalSettings", {},
+                         {Record("Version", {std::int32_t(1000)}),
+                          Record("Properties70", {},
+                                 {pInt("UpAxis", a.upAxis), pInt("UpAxisSign", a.upSign),
+                                  pInt("FrontAxis", a.frontAxis), pInt("FrontAxisSign", a.frontSign),
+                                  pInt("CoordAxis", a.coordAxis), pInt("CoordAxisSign", a.coordSign),
+                                  pInt("OriginalUpAxis", a.upAxis), pInt("OriginalUpAxisSign", a.upSign),
+                                  pDouble("UnitScaleFactor", unit), pDouble("OriginalUnitScaleFactor", unit)})}));
     }
 
-    void documents()
-    {
+    void documents() {
         m_sceneId = static_cast<std::int64_t>(m_scene.uniqueId());
-        m_w.write(Record("Documents", {},
-                         {Record("Count", {std::int32_t(1)}),
-                          Record("Document", {m_sceneId, m_scene.name(), "Scene"},
-                                 {Record("Properties70", {},
-                                         {pString("ActiveAnimStackName", m_scene.animationStackName)}),
-                                  Record("RootNode", {std::int64_t(0)})})}));
+        m_w.write(
+            Record("Documents", {},
+                   {Record("Count", {std::int32_t(1)}),
+                    Record("Document", {m_sceneId, m_scene.name(), "Scene"},
+                           {Record("Properties70", {}, {pString("ActiveAnimStackName", m_scene.animationStackName)}),
+                            Record("RootNode", {std::int64_t(0)})})}));
     }
 
-    void definitions()
-    {
+    void definitions() {
         std::size_t meshes = 0, attributes = 0, files = 0, layered = 0;
         for (const NodeAttribute* a : m_all.attributes)
             (dynamic_cast<const Mesh*>(a) ? meshes : attributes)++;
@@ -312,9 +303,10 @@ private:
             }
         }
         std::vector<std::pair<const char*, std::size_t>> counts = {
-            {"GlobalSettings", 1}, {"Model", m_all.nodes.size()}, {"Geometry", meshes}, {"NodeAttribute", attributes},
-            {"Material", m_all.materials.size()}, {"Texture", files}, {"LayeredTexture", layered},
-            {"Video", videoFiles.size()}, {"AnimationStack", 1}, {"AnimationLayer", 1}};
+            {"GlobalSettings", 1},         {"Model", m_all.nodes.size()},        {"Geometry", meshes},
+            {"NodeAttribute", attributes}, {"Material", m_all.materials.size()}, {"Texture", files},
+            {"LayeredTexture", layered},   {"Video", videoFiles.size()},         {"AnimationStack", 1},
+            {"AnimationLayer", 1}};
         std::size_t total = 0;
         Record defs("Definitions", {}, {Record("Version", {std::int32_t(100)}), Record("Count", {std::int32_t(0)})});
         for (auto& [type, count] : counts) {
@@ -329,8 +321,7 @@ private:
 
     // Every object record is written with a nested list, the animation layer's empty: readers
     // of the format refuse an object record without one.
-    void objects()
-    {
+    void objects() {
         m_w.begin("Objects", {});
         for (const Node* n : m_all.nodes)
             node(*n);
@@ -357,16 +348,14 @@ private:
         m_w.end();
     }
 
-    static const char* modelType(const Node& n)
-    {
+    static const char* modelType(const Node& n) {
         const NodeAttribute* a = n.defaultAttribute();
         if (!a)
             return "Null";
         return nullptr;
     }
 
-    void node(const Node& n)
-    {
+    void node(const Node& n) {
         Vec3 t = n.lclTranslation, r = n.lclRotation, s = n.lclScaling;
         Vec3 roff = n.rotationOffset, rp = n.rotationPivot, soff = n.scalingOffset, sp = n.scalingPivot;
         Vec3 pre = n.preRotation, post = n.postRotation;
@@ -403,8 +392,7 @@ private:
                                   Record("Culling", {"CullingOff"})}));
     }
 
-    void attribute(const NodeAttribute& a)
-    {
+    void attribute(const NodeAttribute& a) {
         Record r("NodeAttribute", {id(&a), name(a.name(), "NodeAttribute"), a.typeName()});
         r.children.emplace_back("TypeFlags", std::vector<Property>{a.typeName()});
         Record props("Properties70");
@@ -417,23 +405,20 @@ private:
         m_w.writeWithList(r);
     }
 
-    template <typename E> Record elementHeader(const char* type, int typedIndex, const E& e)
-    {
+    template <typename E> Record elementHeader(const char* type, int typedIndex, const E& e) {
         return Record(type, {std::int32_t(typedIndex)},
                       {Record("Version", {std::int32_t(101)}), Record("Name", {e.name()}),
                        Record("MappingInformationType", {scene::mappingName(e.mappingMode())}),
                        Record("ReferenceInformationType", {scene::referenceName(e.referenceMode())})});
     }
 
-    static std::vector<std::int32_t> indices(const LayerElementBase& e)
-    {
+    static std::vector<std::int32_t> indices(const LayerElementBase& e) {
         return std::vector<std::int32_t>(e.indexArray().data().begin(), e.indexArray().data().end());
     }
 
     // Every array of a mesh is made before the first is written, so that the writer can deflate
     // them together.
-    void geometry(const Mesh& mesh)
-    {
+    void geometry(const Mesh& mesh) {
         std::vector<double> v;
         v.reserve(mesh.controlPointCount() * 3);
         for (const Vec4& p : mesh.controlPoints())
@@ -525,18 +510,17 @@ private:
         m_w.end();
     }
 
-    void material(const SurfaceMaterial& m)
-    {
+    void material(const SurfaceMaterial& m) {
         Record props("Properties70");
         for (const ObjectProperty& p : m.properties())
             props.children.push_back(objectProperty(p));
-        m_w.writeWithList(Record("Material", {id(&m), name(m.name(), "Material"), ""},
-                                 {Record("Version", {std::int32_t(102)}), Record("ShadingModel", {lower(m.shadingModel())}),
-                                  Record("MultiLayer", {std::int32_t(0)}), std::move(props)}));
+        m_w.writeWithList(
+            Record("Material", {id(&m), name(m.name(), "Material"), ""},
+                   {Record("Version", {std::int32_t(102)}), Record("ShadingModel", {lower(m.shadingModel())}),
+                    Record("MultiLayer", {std::int32_t(0)}), std::move(props)}));
     }
 
-    void fileTexture(const FileTexture& t)
-    {
+    void fileTexture(const FileTexture& t) {
         Record props("Properties70");
         for (const ObjectProperty& p : t.properties())
             props.children.push_back(objectProperty(p));
@@ -574,23 +558,22 @@ private:
         std::string name;
     };
 
-    void video(const VideoEntry& v, const std::string& file, const std::string& relative)
-    {
+    void video(const VideoEntry& v, const std::string& file, const std::string& relative) {
         RawBytes content;
         try {
             content.bytes = readFile(file);
         } catch (const std::runtime_error&) {
             throw ExportFailure{"FBX export: cannot read texture file '" + file + "'"};
         }
-        m_w.writeWithList(Record("Video", {v.id, name(v.name, "Video"), "Clip"},
-                                 {Record("Type", {"Clip"}),
-                                  Record("Properties70", {}, {pString("Path", file), pString("RelativeFilename", relative)}),
-                                  Record("UseMipMap", {std::int32_t(0)}), Record("Filename", {file}),
-                                  Record("RelativeFilename", {relative}), Record("Content", {std::move(content)})}));
+        m_w.writeWithList(
+            Record("Video", {v.id, name(v.name, "Video"), "Clip"},
+                   {Record("Type", {"Clip"}),
+                    Record("Properties70", {}, {pString("Path", file), pString("RelativeFilename", relative)}),
+                    Record("UseMipMap", {std::int32_t(0)}), Record("Filename", {file}),
+                    Record("RelativeFilename", {relative}), Record("Content", {std::move(content)})}));
     }
 
-    void layeredTexture(const LayeredTexture& t)
-    {
+    void layeredTexture(const LayeredTexture& t) {
         const auto layers = t.srcObjects<Texture>();
         // One scalar per layer: readers take the first as a plain integer.
         Record blend("BlendModes"), alphas("Alphas");
@@ -601,13 +584,12 @@ private:
         Record props("Properties70");
         for (const ObjectProperty& p : t.properties())
             props.children.push_back(objectProperty(p));
-        m_w.writeWithList(Record("LayeredTexture", {id(&t), name(t.name(), "LayeredTexture"), ""},
-                                 {Record("LayeredTexture", {std::int32_t(1)}), std::move(blend), std::move(alphas),
-                                  std::move(props)}));
+        m_w.writeWithList(Record(
+            "LayeredTexture", {id(&t), name(t.name(), "LayeredTexture"), ""},
+            {Record("LayeredTexture", {std::int32_t(1)}), std::move(blend), std::move(alphas), std::move(props)}));
     }
 
-    void connections()
-    {
+    void connections() {
         m_w.begin("Connections", {});
         auto oo = [&](std::int64_t src, std::int64_t dst) { m_w.write(Record("C", {"OO", src, dst})); };
         for (const Node* n : m_all.nodes) {
@@ -646,8 +628,7 @@ private:
 
 } // namespace
 
-bool Exporter::initialize(Stream* stream, void* streamData, int writerId, IOSettings* settings)
-{
+bool Exporter::initialize(Stream* stream, void* streamData, int writerId, IOSettings* settings) {
     m_error.clear();
     m_stream = nullptr;
     m_blockName = streamData ? static_cast<const char*>(streamData) : "";
@@ -669,8 +650,7 @@ bool Exporter::initialize(Stream* stream, void* streamData, int writerId, IOSett
     return true;
 }
 
-bool Exporter::exportScene(const Scene* scene)
-{
+bool Exporter::exportScene(const Scene* scene) {
     m_error.clear();
     if (!m_stream || !scene) {
         m_error = m_stream ? "FBX export: no scene" : "FBX export: not initialised";

@@ -10,20 +10,24 @@
 
 namespace fbxrec::scene {
 
-inline const char* mappingName(MappingMode mode)
-{
+inline const char* mappingName(MappingMode mode) {
     switch (mode) {
-    case MappingMode::ByControlPoint: return "ByVertice";
-    case MappingMode::ByPolygonVertex: return "ByPolygonVertex";
-    case MappingMode::ByPolygon: return "ByPolygon";
-    case MappingMode::ByEdge: return "ByEdge";
-    case MappingMode::AllSame: return "AllSame";
-    default: return "NoMappingInformation";
+    case MappingMode::ByControlPoint:
+        return "ByVertice";
+    case MappingMode::ByPolygonVertex:
+        return "ByPolygonVertex";
+    case MappingMode::ByPolygon:
+        return "ByPolygon";
+    case MappingMode::ByEdge:
+        return "ByEdge";
+    case MappingMode::AllSame:
+        return "AllSame";
+    default:
+        return "NoMappingInformation";
     }
 }
 
-inline MappingMode mappingFromName(std::string_view name)
-{
+inline MappingMode mappingFromName(std::string_view name) {
     if (name == "ByVertice" || name == "ByVertex" || name == "ByControlPoint")
         return MappingMode::ByControlPoint;
     if (name == "ByPolygonVertex")
@@ -37,17 +41,18 @@ inline MappingMode mappingFromName(std::string_view name)
     return MappingMode::None;
 }
 
-inline const char* referenceName(ReferenceMode mode)
-{
+inline const char* referenceName(ReferenceMode mode) {
     switch (mode) {
-    case ReferenceMode::Direct: return "Direct";
-    case ReferenceMode::Index: return "Index";
-    default: return "IndexToDirect";
+    case ReferenceMode::Direct:
+        return "Direct";
+    case ReferenceMode::Index:
+        return "Index";
+    default:
+        return "IndexToDirect";
     }
 }
 
-inline ReferenceMode referenceFromName(std::string_view name)
-{
+inline ReferenceMode referenceFromName(std::string_view name) {
     if (name == "IndexToDirect")
         return ReferenceMode::IndexToDirect;
     if (name == "Index")

@@ -11,8 +11,7 @@
 
 namespace fbxrec {
 
-std::string objectNameFromFile(std::string_view fileName, bool binary)
-{
+std::string objectNameFromFile(std::string_view fileName, bool binary) {
     if (binary) {
         const auto sep = fileName.find(std::string_view("\0\1", 2));
         return std::string(sep == std::string_view::npos ? fileName : fileName.substr(0, sep));
@@ -25,15 +24,13 @@ namespace {
 
 // A value of a file as a 32-bit integer: clamped, NaN as 0 (a plain cast of an out-of-range double
 // is undefined).
-int toInt(double v)
-{
+int toInt(double v) {
     if (!(v == v))
         return 0;
     return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
-template <typename Out, typename In> Out convert(In x)
-{
+template <typename Out, typename In> Out convert(In x) {
     if constexpr (std::is_same_v<Out, int> && std::is_floating_point_v<In>)
         return toInt(static_cast<double>(x));
     else if constexpr (std::is_same_v<Out, int>)
@@ -43,8 +40,7 @@ template <typename Out, typename In> Out convert(In x)
 }
 
 // An object id: 64-bit integers exactly (a double would lose ids beyond 2^53).
-std::int64_t idOf(const Property& p)
-{
+std::int64_t idOf(const Property& p) {
     if (const auto* v = p.get<std::int64_t>())
         return *v;
     if (const auto* v = p.get<std::int32_t>())
@@ -54,14 +50,14 @@ std::int64_t idOf(const Property& p)
 }
 
 // Numbers of any array or scalar type, as doubles or ints.
-template <typename Out> std::vector<Out> numbers(const Property& p)
-{
+template <typename Out> std::vector<Out> numbers(const Property& p) {
     std::vector<Out> out;
     std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::vector<float>> || std::is_same_v<T, std::vector<double>> ||
-                          std::is_same_v<T, std::vector<std::int64_t>> || std::is_same_v<T, std::vector<std::int32_t>> ||
+                          std::is_same_v<T, std::vector<std::int64_t>> ||
+                          std::is_same_v<T, std::vector<std::int32_t>> ||
                           std::is_same_v<T, std::vector<std::uint8_t>>) {
                 out.reserve(v.size());
                 for (auto x : v)
@@ -74,8 +70,7 @@ template <typename Out> std::vector<Out> numbers(const Property& p)
     return out;
 }
 
-template <typename Out> std::vector<Out> childNumbers(const Record& r, std::string_view name)
-{
+template <typename Out> std::vector<Out> childNumbers(const Record& r, std::string_view name) {
     const Record* c = r.child(name);
     if (!c)
         return {};
@@ -88,8 +83,7 @@ template <typename Out> std::vector<Out> childNumbers(const Record& r, std::stri
 }
 
 // Calls f(values, count) with the child's first array as doubles, without a copy when it holds doubles.
-template <typename F> void withDoubles(const Record& r, std::string_view name, F&& f)
-{
+template <typename F> void withDoubles(const Record& r, std::string_view name, F&& f) {
     const Record* c = r.child(name);
     if (c && c->properties.size() == 1)
         if (const auto* d = c->properties[0].get<std::vector<double>>()) {
@@ -100,21 +94,25 @@ template <typename F> void withDoubles(const Record& r, std::string_view name, F
     f(values.data(), values.size());
 }
 
-std::string childString(const Record& r, std::string_view name)
-{
+std::string childString(const Record& r, std::string_view name) {
     const Record* c = r.child(name);
     return c && !c->properties.empty() ? std::string(c->properties[0].string()) : std::string();
 }
 
-double num(const Record& p, std::size_t i) { return i < p.properties.size() ? p.properties[i].number() : 0.0; }
+double num(const Record& p, std::size_t i) {
+    return i < p.properties.size() ? p.properties[i].number() : 0.0;
+}
 
-Vec3 vec(const Record& p) { return {num(p, 4), num(p, 5), num(p, 6)}; }
+Vec3 vec(const Record& p) {
+    return {num(p, 4), num(p, 5), num(p, 6)};
+}
 
-std::string_view propName(const Record& p) { return p.properties.empty() ? std::string_view() : p.properties[0].string(); }
+std::string_view propName(const Record& p) {
+    return p.properties.empty() ? std::string_view() : p.properties[0].string();
+}
 
 // The P records of an object, by name.
-template <typename F> void eachP(const Record& object, F&& f)
-{
+template <typename F> void eachP(const Record& object, F&& f) {
     if (const Record* props = object.child("Properties70"))
         for (const Record& p : props->children)
             if (p.name == "P" && p.properties.size() >= 4)
@@ -122,8 +120,7 @@ template <typename F> void eachP(const Record& object, F&& f)
 }
 
 // A property value from a P record, in the form the existing property has.
-void assign(ObjectProperty& target, const Record& p)
-{
+void assign(ObjectProperty& target, const Record& p) {
     std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
@@ -144,12 +141,9 @@ void assign(ObjectProperty& target, const Record& p)
 class SceneBuilder {
 public:
     SceneBuilder(const Document& doc, Scene& scene, const EmbeddedFileCallback* callback)
-        : m_doc(doc), m_scene(scene), m_manager(scene.manager()), m_binary(doc.binary), m_callback(callback)
-    {
-    }
+        : m_doc(doc), m_scene(scene), m_manager(scene.manager()), m_binary(doc.binary), m_callback(callback) {}
 
-    void build()
-    {
+    void build() {
         header();
         globalSettings();
         m_objects[0] = m_scene.rootNode();
@@ -171,21 +165,15 @@ public:
     }
 
 private:
-    std::string objectName(const Record& r) const
-    {
+    std::string objectName(const Record& r) const {
         return r.properties.size() > 1 ? objectNameFromFile(r.properties[1].string(), m_binary) : std::string();
     }
-    static std::int64_t objectId(const Record& r)
-    {
-        return r.properties.empty() ? 0 : idOf(r.properties[0]);
-    }
-    static std::string subtype(const Record& r)
-    {
+    static std::int64_t objectId(const Record& r) { return r.properties.empty() ? 0 : idOf(r.properties[0]); }
+    static std::string subtype(const Record& r) {
         return r.properties.size() > 2 ? std::string(r.properties[2].string()) : std::string();
     }
 
-    void header()
-    {
+    void header() {
         const Record* ext = m_doc.find("FBXHeaderExtension");
         const Record* info = ext ? ext->child("SceneInfo") : nullptr;
         if (!info)
@@ -207,8 +195,7 @@ private:
         });
     }
 
-    void globalSettings()
-    {
+    void globalSettings() {
         const Record* g = m_doc.find("GlobalSettings");
         if (!g)
             return;
@@ -234,8 +221,7 @@ private:
         });
     }
 
-    void object(const Record& r)
-    {
+    void object(const Record& r) {
         const std::int64_t id = objectId(r);
         Object* made = nullptr;
         if (r.name == "Model")
@@ -263,8 +249,7 @@ private:
             m_objects.try_emplace(id, made);
     }
 
-    Node* model(const Record& r)
-    {
+    Node* model(const Record& r) {
         Node* n = m_manager.create<Node>(objectName(r));
         eachP(r, [&](std::string_view name, const Record& p) {
             if (name == "Lcl Translation")
@@ -300,8 +285,7 @@ private:
         return n;
     }
 
-    NodeAttribute* attribute(const Record& r)
-    {
+    NodeAttribute* attribute(const Record& r) {
         const std::string type = subtype(r);
         if (type == "LodGroup") {
             auto* lod = m_manager.create<LodGroup>(objectName(r));
@@ -324,14 +308,12 @@ private:
         return m_manager.create<OtherAttribute>(objectName(r), type);
     }
 
-    template <typename E> void elementModes(const Record& r, E& e)
-    {
+    template <typename E> void elementModes(const Record& r, E& e) {
         e.setMappingMode(scene::mappingFromName(childString(r, "MappingInformationType")));
         e.setReferenceMode(scene::referenceFromName(childString(r, "ReferenceInformationType")));
     }
 
-    Mesh* mesh(const Record& r)
-    {
+    Mesh* mesh(const Record& r) {
         Mesh* m = m_manager.create<Mesh>(objectName(r));
         withDoubles(r, "Vertices", [&](const double* v, std::size_t size) {
             m->initControlPoints(size / 3);
@@ -445,9 +427,8 @@ private:
             const int index = c.properties.empty() ? 0 : toInt(c.properties[0].number());
             for (const Record& e : c.children)
                 if (e.name == "LayerElement")
-                    place(index, childString(e, "Type"), childNumbers<int>(e, "TypedIndex").empty()
-                                                             ? 0
-                                                             : childNumbers<int>(e, "TypedIndex")[0]);
+                    place(index, childString(e, "Type"),
+                          childNumbers<int>(e, "TypedIndex").empty() ? 0 : childNumbers<int>(e, "TypedIndex")[0]);
         }
         if (!layered)
             for (auto& [type, typed] : defaults)
@@ -455,20 +436,19 @@ private:
         return m;
     }
 
-    SurfaceMaterial* material(const Record& r)
-    {
+    SurfaceMaterial* material(const Record& r) {
         std::string model = childString(r, "ShadingModel");
         for (char& c : model)
             if (c >= 'A' && c <= 'Z')
                 c = static_cast<char>(c - 'A' + 'a');
-        SurfaceMaterial* m = model == "phong" ? static_cast<SurfaceMaterial*>(m_manager.create<SurfacePhong>(objectName(r)))
-                                              : m_manager.create<SurfaceLambert>(objectName(r));
+        SurfaceMaterial* m = model == "phong"
+                                 ? static_cast<SurfaceMaterial*>(m_manager.create<SurfacePhong>(objectName(r)))
+                                 : m_manager.create<SurfaceLambert>(objectName(r));
         properties(r, *m);
         return m;
     }
 
-    static void properties(const Record& r, Object& o)
-    {
+    static void properties(const Record& r, Object& o) {
         eachP(r, [&](std::string_view name, const Record& p) {
             if (name == "ShadingModel")
                 return;
@@ -477,8 +457,7 @@ private:
         });
     }
 
-    FileTexture* fileTexture(const Record& r)
-    {
+    FileTexture* fileTexture(const Record& r) {
         auto* t = m_manager.create<FileTexture>(objectName(r));
         properties(r, *t);
         eachP(r, [&](std::string_view name, const Record& p) {
@@ -497,23 +476,24 @@ private:
         return t;
     }
 
-    LayeredTexture* layeredTexture(const Record& r)
-    {
+    LayeredTexture* layeredTexture(const Record& r) {
         auto* t = m_manager.create<LayeredTexture>(objectName(r));
         properties(r, *t);
         const auto modes = childNumbers<int>(r, "BlendModes");
         for (std::size_t i = 0; i < modes.size() && i < 1 << 16; ++i)
-            t->setTextureBlendMode(static_cast<int>(i), static_cast<LayeredTexture::BlendMode>(std::clamp(modes[i], 0, 4)));
+            t->setTextureBlendMode(static_cast<int>(i),
+                                   static_cast<LayeredTexture::BlendMode>(std::clamp(modes[i], 0, 4)));
         return t;
     }
 
-    Video* video(const Record& r)
-    {
+    Video* video(const Record& r) {
         auto* v = m_manager.create<Video>(objectName(r));
-        v->findProperty("Filename")->set(childString(r, "Filename").empty() ? childString(r, "FileName") : childString(r, "Filename"));
+        v->findProperty("Filename")
+            ->set(childString(r, "Filename").empty() ? childString(r, "FileName") : childString(r, "Filename"));
         v->findProperty("RelativeFilename")->set(childString(r, "RelativeFilename"));
         const Record* content = r.child("Content");
-        const RawBytes* raw = content && !content->properties.empty() ? content->properties[0].get<RawBytes>() : nullptr;
+        const RawBytes* raw =
+            content && !content->properties.empty() ? content->properties[0].get<RawBytes>() : nullptr;
         // Text files offer no embedded media.
         if (raw && m_binary && !raw->bytes.empty()) {
             std::string file = childString(r, "Filename");
@@ -525,14 +505,12 @@ private:
         return v;
     }
 
-    Object* find(std::int64_t id) const
-    {
+    Object* find(std::int64_t id) const {
         auto it = m_objects.find(id);
         return it == m_objects.end() ? nullptr : it->second;
     }
 
-    void connect(const Record& c)
-    {
+    void connect(const Record& c) {
         if (c.properties.size() < 3)
             return;
         const std::string_view kind = c.properties[0].string();
@@ -575,8 +553,7 @@ private:
 
 } // namespace
 
-bool Importer::initialize(Stream* stream, int, IOSettings*)
-{
+bool Importer::initialize(Stream* stream, int, IOSettings*) {
     m_ready = false;
     m_status.clear();
     m_document = {};
@@ -599,8 +576,7 @@ bool Importer::initialize(Stream* stream, int, IOSettings*)
     return m_ready;
 }
 
-bool Importer::importScene(Scene* scene)
-{
+bool Importer::importScene(Scene* scene) {
     if (!m_ready || !scene)
         return false;
     SceneBuilder(m_document, *scene, m_callback).build();

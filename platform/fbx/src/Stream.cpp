@@ -8,8 +8,7 @@ namespace fbxrec {
 
 Stream::~Stream() = default;
 
-char* Stream::readString(char* buffer, int maxSize, bool stopAtFirstWhiteSpace)
-{
+char* Stream::readString(char* buffer, int maxSize, bool stopAtFirstWhiteSpace) {
     if (buffer == nullptr || maxSize <= 0)
         return nullptr;
     int n = 0;
@@ -28,22 +27,19 @@ char* Stream::readString(char* buffer, int maxSize, bool stopAtFirstWhiteSpace)
     return n > 0 ? buffer : nullptr;
 }
 
-bool MemoryStream::open(void*)
-{
+bool MemoryStream::open(void*) {
     m_position = 0;
     m_error = false;
     m_state = Open;
     return true;
 }
 
-bool MemoryStream::close()
-{
+bool MemoryStream::close() {
     m_state = Closed;
     return true;
 }
 
-std::size_t MemoryStream::write(const void* data, std::size_t size)
-{
+std::size_t MemoryStream::write(const void* data, std::size_t size) {
     if (size == 0)
         return 0;
     const auto at = static_cast<std::size_t>(m_position);
@@ -54,8 +50,7 @@ std::size_t MemoryStream::write(const void* data, std::size_t size)
     return size;
 }
 
-std::size_t MemoryStream::read(void* buffer, std::size_t size)
-{
+std::size_t MemoryStream::read(void* buffer, std::size_t size) {
     const auto at = static_cast<std::size_t>(m_position);
     if (at >= m_bytes.size())
         return 0;
@@ -65,14 +60,21 @@ std::size_t MemoryStream::read(void* buffer, std::size_t size)
     return n;
 }
 
-void MemoryStream::seek(std::int64_t offset, SeekOrigin origin)
-{
+void MemoryStream::seek(std::int64_t offset, SeekOrigin origin) {
     std::int64_t base = 0;
     switch (origin) {
-    case SeekOrigin::Begin: base = 0; break;
-    case SeekOrigin::Current: base = m_position; break;
-    case SeekOrigin::End: base = static_cast<std::int64_t>(m_bytes.size()); break;
-    default: m_error = true; return;
+    case SeekOrigin::Begin:
+        base = 0;
+        break;
+    case SeekOrigin::Current:
+        base = m_position;
+        break;
+    case SeekOrigin::End:
+        base = static_cast<std::int64_t>(m_bytes.size());
+        break;
+    default:
+        m_error = true;
+        return;
     }
     // Beyond the end is allowed (a later write fills the gap with zeros), before the start is not.
     if ((offset < 0 && base < -offset) || (offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset)) {

@@ -9,8 +9,7 @@ using namespace fbxrec;
 
 namespace {
 
-std::string base64(const std::vector<std::uint8_t>& bytes)
-{
+std::string base64(const std::vector<std::uint8_t>& bytes) {
     static constexpr char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     std::size_t i = 0;
@@ -28,8 +27,7 @@ std::string base64(const std::vector<std::uint8_t>& bytes)
     return out;
 }
 
-template <typename T> Property integerArray(const std::vector<T>& v)
-{
+template <typename T> Property integerArray(const std::vector<T>& v) {
     for (T x : v)
         if (static_cast<std::int64_t>(x) < std::numeric_limits<std::int32_t>::min() ||
             static_cast<std::int64_t>(x) > std::numeric_limits<std::int32_t>::max())
@@ -37,8 +35,7 @@ template <typename T> Property integerArray(const std::vector<T>& v)
     return Property(std::vector<std::int32_t>(v.begin(), v.end()));
 }
 
-Property widen(const Property& p)
-{
+Property widen(const Property& p) {
     return std::visit(
         [](const auto& v) -> Property {
             using T = std::decay_t<decltype(v)>;
@@ -51,7 +48,8 @@ Property widen(const Property& p)
             else if constexpr (std::is_same_v<T, RawBytes>)
                 return Property(base64(v.bytes));
             else if constexpr (std::is_same_v<T, std::vector<float>>)
-                return v.empty() ? Property(std::vector<std::int32_t>{}) : Property(std::vector<double>(v.begin(), v.end()));
+                return v.empty() ? Property(std::vector<std::int32_t>{})
+                                 : Property(std::vector<double>(v.begin(), v.end()));
             else if constexpr (std::is_same_v<T, std::vector<double>>)
                 return v.empty() ? Property(std::vector<std::int32_t>{}) : Property(v);
             else
@@ -62,8 +60,7 @@ Property widen(const Property& p)
 
 } // namespace
 
-Record widenedForText(const Record& r)
-{
+Record widenedForText(const Record& r) {
     Record out(r.name);
     for (const Property& p : r.properties)
         out.properties.push_back(widen(p));
@@ -72,16 +69,14 @@ Record widenedForText(const Record& r)
     return out;
 }
 
-std::vector<Record> widenedForText(std::span<const Record> records)
-{
+std::vector<Record> widenedForText(std::span<const Record> records) {
     std::vector<Record> out;
     for (const Record& r : records)
         out.push_back(widenedForText(r));
     return out;
 }
 
-std::vector<Record> boxRecordSet(bool binaryNames, std::uint32_t version)
-{
+std::vector<Record> boxRecordSet(bool binaryNames, std::uint32_t version) {
     auto objectName = [&](const char* name, const char* cls) {
         return binaryNames ? std::string(name) + std::string("\0\1", 2) + cls : std::string(cls) + "::" + name;
     };
@@ -104,19 +99,19 @@ std::vector<Record> boxRecordSet(bool binaryNames, std::uint32_t version)
     geometry.children.emplace_back("Vertices", std::vector<Property>{std::move(vertices)});
     geometry.children.emplace_back("PolygonVertexIndex", std::vector<Property>{std::move(polygons)});
     geometry.children.emplace_back("GeometryVersion", std::vector<Property>{std::int32_t(124)});
-    geometry.children.emplace_back(
-        "LayerElementMaterial", std::vector<Property>{std::int32_t(0)},
-        std::vector<Record>{Record("Version", {std::int32_t(101)}), Record("Name", {""}),
-                            Record("MappingInformationType", {"AllSame"}),
-                            Record("ReferenceInformationType", {"IndexToDirect"}),
-                            Record("Materials", {std::vector<std::int32_t>{0}})});
+    geometry.children.emplace_back("LayerElementMaterial", std::vector<Property>{std::int32_t(0)},
+                                   std::vector<Record>{Record("Version", {std::int32_t(101)}), Record("Name", {""}),
+                                                       Record("MappingInformationType", {"AllSame"}),
+                                                       Record("ReferenceInformationType", {"IndexToDirect"}),
+                                                       Record("Materials", {std::vector<std::int32_t>{0}})});
     geometry.children.emplace_back(
         "Layer", std::vector<Property>{std::int32_t(0)},
-        std::vector<Record>{Record("Version", {std::int32_t(100)}),
-                            Record("LayerElement", {},
-                                   {Record("Type", {"LayerElementMaterial"}), Record("TypedIndex", {std::int32_t(0)})})});
-    Record model("Model", {std::int64_t(2000), objectName("Box", "Model"), "Mesh"},
-                 {Record("Version", {std::int32_t(232)}), Record("Shading", {true}), Record("Culling", {"CullingOff"})});
+        std::vector<Record>{Record("Version", {std::int32_t(100)}), Record("LayerElement", {},
+                                                                           {Record("Type", {"LayerElementMaterial"}),
+                                                                            Record("TypedIndex", {std::int32_t(0)})})});
+    Record model(
+        "Model", {std::int64_t(2000), objectName("Box", "Model"), "Mesh"},
+        {Record("Version", {std::int32_t(232)}), Record("Shading", {true}), Record("Culling", {"CullingOff"})});
     Record material("Material", {std::int64_t(3000), objectName("Red", "Material"), ""},
                     {Record("Version", {std::int32_t(102)}), Record("ShadingModel", {"lambert"}),
                      Record("MultiLayer", {std::int32_t(0)}),
@@ -130,10 +125,11 @@ std::vector<Record> boxRecordSet(bool binaryNames, std::uint32_t version)
     return set;
 }
 
-std::string fixturePath(const std::string& name) { return std::string(GNR_FBX_FIXTURES) + "/" + name; }
+std::string fixturePath(const std::string& name) {
+    return std::string(GNR_FBX_FIXTURES) + "/" + name;
+}
 
-std::vector<std::string> objectRecordsWithoutList(const Bytes& file)
-{
+std::vector<std::string> objectRecordsWithoutList(const Bytes& file) {
     std::vector<std::string> found;
     static constexpr char kBinary[] = "Kaydara FBX Binary  ";
     if (file.size() > 27 && std::memcmp(file.data(), kBinary, sizeof kBinary - 1) == 0) {
@@ -189,8 +185,8 @@ std::vector<std::string> objectRecordsWithoutList(const Bytes& file)
         const std::size_t end = text.find('\n', at + 1);
         const std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
         // A record directly in Objects: one tab, a name and its colon.
-        if (line.size() > 1 && line[0] == '\t' && line[1] != '\t' && line[1] != '}' && line.find(':') != std::string::npos &&
-            line.substr(line.size() - 2) != " {")
+        if (line.size() > 1 && line[0] == '\t' && line[1] != '\t' && line[1] != '}' &&
+            line.find(':') != std::string::npos && line.substr(line.size() - 2) != " {")
             found.push_back(line.substr(1, line.find(':') - 1));
         at = end;
     }

@@ -20,8 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 enum class Form { Binary74, Binary75, Ascii };
 
-inline Bytes writeForm(Form form, std::span<const fbxrec::Record> records, fbxrec::WriteOptions options = {})
-{
+inline Bytes writeForm(Form form, std::span<const fbxrec::Record> records, fbxrec::WriteOptions options = {}) {
     fbxrec::MemoryStream out;
     if (form == Form::Ascii) {
         fbxrec::writeAscii(out, records, options);
@@ -32,8 +31,7 @@ inline Bytes writeForm(Form form, std::span<const fbxrec::Record> records, fbxre
     return out.bytes();
 }
 
-inline const char* formName(Form form)
-{
+inline const char* formName(Form form) {
     return form == Form::Binary74 ? "7400" : form == Form::Binary75 ? "7500" : "ascii";
 }
 
@@ -43,16 +41,14 @@ class RandomTrees {
 public:
     explicit RandomTrees(std::uint32_t seed) : m_rng(seed) {}
 
-    std::vector<fbxrec::Record> make(int depth, int topLevel = 4)
-    {
+    std::vector<fbxrec::Record> make(int depth, int topLevel = 4) {
         std::vector<fbxrec::Record> records;
         for (int i = 0; i < topLevel; ++i)
             records.push_back(record(depth));
         return records;
     }
 
-    fbxrec::Record record(int depth)
-    {
+    fbxrec::Record record(int depth) {
         fbxrec::Record r(name());
         const int props = pick(0, 5);
         for (int i = 0; i < props; ++i)
@@ -71,35 +67,40 @@ public:
 private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
 
-    std::string name()
-    {
+    std::string name() {
         static const char* names[] = {"Objects", "Model", "Geometry", "P", "Properties70", "a_b", "L|x", "Vertices"};
         return names[pick(0, 7)];
     }
 
-    std::size_t arrayLength()
-    {
+    std::size_t arrayLength() {
         switch (pick(0, 3)) {
-        case 0: return 0;
-        case 1: return static_cast<std::size_t>(pick(1, 8));  // raw
-        case 2: return static_cast<std::size_t>(pick(40, 300)); // deflated
-        default: return static_cast<std::size_t>(pick(0, 2000));
+        case 0:
+            return 0;
+        case 1:
+            return static_cast<std::size_t>(pick(1, 8)); // raw
+        case 2:
+            return static_cast<std::size_t>(pick(40, 300)); // deflated
+        default:
+            return static_cast<std::size_t>(pick(0, 2000));
         }
     }
 
-    double real()
-    {
+    double real() {
         switch (pick(0, 4)) {
-        case 0: return std::uniform_real_distribution<double>(-1e6, 1e6)(m_rng);
-        case 1: return static_cast<double>(pick(-100, 100));
-        case 2: return std::ldexp(std::uniform_real_distribution<double>(0.5, 1.0)(m_rng), pick(-1070, 1023));
-        case 3: return -0.0;
-        default: return 0.1 * pick(-5, 5);
+        case 0:
+            return std::uniform_real_distribution<double>(-1e6, 1e6)(m_rng);
+        case 1:
+            return static_cast<double>(pick(-100, 100));
+        case 2:
+            return std::ldexp(std::uniform_real_distribution<double>(0.5, 1.0)(m_rng), pick(-1070, 1023));
+        case 3:
+            return -0.0;
+        default:
+            return 0.1 * pick(-5, 5);
         }
     }
 
-    std::string text()
-    {
+    std::string text() {
         static constexpr char chars[] = "abcXYZ 09_\"'{}:,;*\\\n\t\x01";
         std::string s(static_cast<std::size_t>(pick(0, 3) == 0 ? 0 : pick(1, 40)), ' ');
         for (char& c : s)
@@ -107,17 +108,22 @@ private:
         return s;
     }
 
-    fbxrec::Property property()
-    {
+    fbxrec::Property property() {
         using fbxrec::Property, fbxrec::RawBytes;
         std::uniform_int_distribution<std::int64_t> i64;
         switch (pick(0, 12)) {
-        case 0: return Property(static_cast<std::int16_t>(pick(-32768, 32767)));
-        case 1: return Property(pick(0, 1) == 1);
-        case 2: return Property(static_cast<std::int32_t>(i64(m_rng)));
-        case 3: return Property(static_cast<float>(real()));
-        case 4: return Property(real());
-        case 5: return Property(i64(m_rng));
+        case 0:
+            return Property(static_cast<std::int16_t>(pick(-32768, 32767)));
+        case 1:
+            return Property(pick(0, 1) == 1);
+        case 2:
+            return Property(static_cast<std::int32_t>(i64(m_rng)));
+        case 3:
+            return Property(static_cast<float>(real()));
+        case 4:
+            return Property(real());
+        case 5:
+            return Property(i64(m_rng));
         case 6: {
             std::vector<float> v(arrayLength());
             for (float& x : v)
@@ -148,7 +154,8 @@ private:
                 x = static_cast<std::uint8_t>(pick(0, 1));
             return Property(std::move(v));
         }
-        case 11: return Property(text());
+        case 11:
+            return Property(text());
         default: {
             RawBytes raw;
             raw.bytes.resize(arrayLength());
@@ -174,8 +181,7 @@ public:
     std::optional<std::size_t> failAfter;
     bool failSeek = false;
 
-    std::size_t write(const void* data, std::size_t size) override
-    {
+    std::size_t write(const void* data, std::size_t size) override {
         if (failAfter) {
             const std::size_t room = *failAfter > m_written ? *failAfter - m_written : 0;
             if (size > room) {
@@ -188,8 +194,7 @@ public:
         m_written += size;
         return MemoryStream::write(data, size);
     }
-    void seek(std::int64_t offset, fbxrec::SeekOrigin origin) override
-    {
+    void seek(std::int64_t offset, fbxrec::SeekOrigin origin) override {
         if (failSeek) {
             m_failed = true;
             return;
@@ -198,8 +203,7 @@ public:
     }
     void setPosition(std::int64_t p) override { seek(p, fbxrec::SeekOrigin::Begin); }
     int error() const override { return m_failed || MemoryStream::error() ? 1 : 0; }
-    void clearError() override
-    {
+    void clearError() override {
         m_failed = false;
         MemoryStream::clearError();
     }

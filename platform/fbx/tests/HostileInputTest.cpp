@@ -20,8 +20,7 @@ namespace {
 std::atomic<bool> g_tracking{false};
 std::atomic<std::size_t> g_largest{0};
 
-void* allocate(std::size_t size)
-{
+void* allocate(std::size_t size) {
     if (g_tracking.load(std::memory_order_relaxed) && size > g_largest.load(std::memory_order_relaxed))
         g_largest.store(size, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
@@ -31,18 +30,29 @@ void* allocate(std::size_t size)
 
 } // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
 // Reads the bytes; answers the error text ("" when the read succeeds) and the largest allocation.
-std::pair<std::string, std::size_t> readHostile(const Bytes& bytes)
-{
+std::pair<std::string, std::size_t> readHostile(const Bytes& bytes) {
     g_largest = 0;
     g_tracking = true;
     std::string what;
@@ -55,25 +65,29 @@ std::pair<std::string, std::size_t> readHostile(const Bytes& bytes)
     return {what, g_largest.load()};
 }
 
-template <typename T> void store(Bytes& b, std::size_t at, T v) { std::memcpy(b.data() + at, &v, sizeof v); }
+template <typename T> void store(Bytes& b, std::size_t at, T v) {
+    std::memcpy(b.data() + at, &v, sizeof v);
+}
 
 // One top-level record "A" (at offset 27) with one property (at offset 53), 7.5 layout.
-Bytes oneRecord(const Property& p)
-{
+Bytes oneRecord(const Property& p) {
     WriteOptions options;
     options.compressionThreshold = 0;
     return writeForm(Form::Binary75, std::vector<Record>{Record("A", {p})}, options);
 }
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 // What the parsed form may take beyond the file's bytes: records and properties held in memory
 // are a few times larger than in the file, and the error text needs its room. A declared size that
 // sized an allocation would exceed this by orders of magnitude.
-std::size_t allowed(std::size_t inputSize) { return 8 * inputSize + 1024; }
+std::size_t allowed(std::size_t inputSize) {
+    return 8 * inputSize + 1024;
+}
 
-bool isLayerText(const std::string& what)
-{
+bool isLayerText(const std::string& what) {
     for (const char* prefix : {"FBX: not an FBX file", "FBX: truncated record at offset ", "FBX: record at offset ",
                                "FBX: property list at offset ", "FBX: array of ", "FBX: line "})
         if (what.starts_with(prefix))
@@ -83,8 +97,7 @@ bool isLayerText(const std::string& what)
 
 } // namespace
 
-TEST(FbxHostileInput, EachFailsWithItsTextWithinTheInputSize)
-{
+TEST(FbxHostileInput, EachFailsWithItsTextWithinTheInputSize) {
     struct Case {
         const char* name;
         std::function<Bytes()> make;
@@ -92,21 +105,48 @@ TEST(FbxHostileInput, EachFailsWithItsTextWithinTheInputSize)
     };
     const std::vector<Case> cases = {
         {"not an FBX file", [] { return text("solid cube\nfacet normal 0 0 1\n"); }, "FBX: not an FBX file"},
-        {"binary 6.1", [] { Bytes b = oneRecord(1.0); store<std::uint32_t>(b, 23, 6100); return b; },
+        {"binary 6.1",
+         [] {
+             Bytes b = oneRecord(1.0);
+             store<std::uint32_t>(b, 23, 6100);
+             return b;
+         },
          "FBX: version 6100 is not supported"},
-        {"binary 8.0", [] { Bytes b = oneRecord(1.0); store<std::uint32_t>(b, 23, 8000); return b; },
+        {"binary 8.0",
+         [] {
+             Bytes b = oneRecord(1.0);
+             store<std::uint32_t>(b, 23, 8000);
+             return b;
+         },
          "FBX: version 8000 is not supported"},
         {"text 6.1", [] { return text("; FBX 6.1.0 project file\nA: 1\n"); }, "FBX: version 6100 is not supported"},
         {"end offset beyond the file",
-         [] { Bytes b = oneRecord(1.0); store<std::uint64_t>(b, 27, b.size() + 100); return b; },
+         [] {
+             Bytes b = oneRecord(1.0);
+             store<std::uint64_t>(b, 27, b.size() + 100);
+             return b;
+         },
          "FBX: record at offset 27 ends at 356, outside 53..256"},
-        {"end offset inside its own header", [] { Bytes b = oneRecord(1.0); store<std::uint64_t>(b, 27, 40); return b; },
+        {"end offset inside its own header",
+         [] {
+             Bytes b = oneRecord(1.0);
+             store<std::uint64_t>(b, 27, 40);
+             return b;
+         },
          "FBX: record at offset 27 ends at 40, outside 53..256"},
         {"property count that does not match",
-         [] { Bytes b = oneRecord(1.0); store<std::uint64_t>(b, 35, 2); return b; },
+         [] {
+             Bytes b = oneRecord(1.0);
+             store<std::uint64_t>(b, 35, 2);
+             return b;
+         },
          "FBX: property list at offset 53 holds 1 properties, 2 declared"},
         {"property list longer than its record",
-         [] { Bytes b = oneRecord(1.0); store<std::uint64_t>(b, 43, 1000); return b; },
+         [] {
+             Bytes b = oneRecord(1.0);
+             store<std::uint64_t>(b, 43, 1000);
+             return b;
+         },
          "FBX: truncated record at offset 27"},
         {"2^31 elements with a short deflated payload",
          [] {
@@ -123,7 +163,11 @@ TEST(FbxHostileInput, EachFailsWithItsTextWithinTheInputSize)
          },
          "FBX: array of 2147483648 elements at offset 53 inflates to 10 bytes"},
         {"lying compressed length",
-         [] { Bytes b = oneRecord(std::vector<double>(100, 1.0)); store<std::uint32_t>(b, 62, 100000); return b; },
+         [] {
+             Bytes b = oneRecord(std::vector<double>(100, 1.0));
+             store<std::uint32_t>(b, 62, 100000);
+             return b;
+         },
          "FBX: truncated record at offset 53"},
         {"deflate bomb",
          [] {
@@ -178,8 +222,7 @@ TEST(FbxHostileInput, EachFailsWithItsTextWithinTheInputSize)
     }
 }
 
-TEST(FbxHostileInput, FilesCutAtEveryByteFail)
-{
+TEST(FbxHostileInput, FilesCutAtEveryByteFail) {
     for (Form form : {Form::Binary74, Form::Binary75, Form::Ascii}) {
         const Bytes whole = writeForm(form, boxRecordSet(form != Form::Ascii, 7500));
         ASSERT_NO_THROW((void)readDocument(whole));

@@ -21,8 +21,7 @@ struct AssimpScene {
     const aiScene* scene = nullptr;
 };
 
-void importWithAssimp(AssimpScene& s, const Bytes& bytes)
-{
+void importWithAssimp(AssimpScene& s, const Bytes& bytes) {
     s.scene = s.importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "fbx");
 }
 
@@ -35,8 +34,7 @@ const char* kObjText = "o Quads\n"
 
 } // namespace
 
-TEST(FbxIndependentReader, AssimpReadsTheHandBuiltSetInEveryForm)
-{
+TEST(FbxIndependentReader, AssimpReadsTheHandBuiltSetInEveryForm) {
     for (Form form : {Form::Binary74, Form::Binary75, Form::Ascii}) {
         const std::uint32_t version = form == Form::Binary74 ? 7400 : 7500;
         const Bytes bytes = writeForm(form, boxRecordSet(form != Form::Ascii, version));
@@ -50,8 +48,7 @@ TEST(FbxIndependentReader, AssimpReadsTheHandBuiltSetInEveryForm)
 }
 
 // Why the writer writes NULL records: without them assimp refuses the file.
-TEST(FbxIndependentReader, AssimpRefusesTheSetWithoutNullRecords)
-{
+TEST(FbxIndependentReader, AssimpRefusesTheSetWithoutNullRecords) {
     WriteOptions options;
     options.nullRecords = false;
     const auto records = boxRecordSet(true, 7500);
@@ -63,8 +60,7 @@ TEST(FbxIndependentReader, AssimpRefusesTheSetWithoutNullRecords)
     EXPECT_TRUE(readDocument(bytes).records == records);
 }
 
-TEST(FbxIndependentReader, FilesAssimpExportsAreReadWithTheirGeometryCounts)
-{
+TEST(FbxIndependentReader, FilesAssimpExportsAreReadWithTheirGeometryCounts) {
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFileFromMemory(kObjText, std::strlen(kObjText), 0, "obj");
     ASSERT_NE(scene, nullptr) << importer.GetErrorString();

@@ -15,15 +15,13 @@ using namespace fbxtest;
 
 namespace {
 
-void expectSameTrees(const std::vector<Record>& expected, const std::vector<Record>& actual, const char* form)
-{
+void expectSameTrees(const std::vector<Record>& expected, const std::vector<Record>& actual, const char* form) {
     ASSERT_EQ(expected.size(), actual.size()) << form;
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_TRUE(expected[i] == actual[i]) << form << ": top-level record " << i << " (" << expected[i].name << ")";
 }
 
-int depthOf(const Record& r)
-{
+int depthOf(const Record& r) {
     int d = 0;
     for (const Record& c : r.children)
         d = std::max(d, depthOf(c));
@@ -32,8 +30,7 @@ int depthOf(const Record& r)
 
 } // namespace
 
-TEST(FbxRecordRoundTrip, SeededRandomTreesComeBackEqualInEveryForm)
-{
+TEST(FbxRecordRoundTrip, SeededRandomTreesComeBackEqualInEveryForm) {
     for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         const std::vector<Record> trees = RandomTrees(seed).make(6);
         ASSERT_EQ(depthOf(trees[0]), 6);
@@ -50,17 +47,15 @@ TEST(FbxRecordRoundTrip, SeededRandomTreesComeBackEqualInEveryForm)
     }
 }
 
-TEST(FbxRecordRoundTrip, EveryPropertyTypeAndEdgeValueSurvives)
-{
+TEST(FbxRecordRoundTrip, EveryPropertyTypeAndEdgeValueSurvives) {
     const double tiny = std::numeric_limits<double>::denorm_min();
     const std::vector<Record> records = {Record(
-        "Values",
-        {std::int16_t(-32768), true, false, std::int32_t(std::numeric_limits<std::int32_t>::min()), 0.1f,
-         std::nextafter(1.0, 2.0), tiny, -0.0, std::numeric_limits<double>::max(),
-         std::int64_t(std::numeric_limits<std::int64_t>::min()), std::vector<float>{}, std::vector<double>{},
-         std::vector<std::int64_t>{}, std::vector<std::int32_t>{}, std::vector<std::uint8_t>{}, std::string(),
-         RawBytes{}, std::string("quote \" and &quot; stay apart? no: only the quote"),
-         std::numeric_limits<double>::infinity()})};
+        "Values", {std::int16_t(-32768), true, false, std::int32_t(std::numeric_limits<std::int32_t>::min()), 0.1f,
+                   std::nextafter(1.0, 2.0), tiny, -0.0, std::numeric_limits<double>::max(),
+                   std::int64_t(std::numeric_limits<std::int64_t>::min()), std::vector<float>{}, std::vector<double>{},
+                   std::vector<std::int64_t>{}, std::vector<std::int32_t>{}, std::vector<std::uint8_t>{}, std::string(),
+                   RawBytes{}, std::string("quote \" and &quot; stay apart? no: only the quote"),
+                   std::numeric_limits<double>::infinity()})};
     for (Form form : {Form::Binary74, Form::Binary75})
         expectSameTrees(records, readDocument(writeForm(form, records)).records, formName(form));
 
@@ -74,8 +69,7 @@ TEST(FbxRecordRoundTrip, EveryPropertyTypeAndEdgeValueSurvives)
     expectSameTrees(widenedForText(textSafe), readDocument(text).records, "ascii");
 }
 
-TEST(FbxRecordRoundTrip, BinaryLayoutHasSignatureNullRecordsAndFooter)
-{
+TEST(FbxRecordRoundTrip, BinaryLayoutHasSignatureNullRecordsAndFooter) {
     const std::vector<Record> records = {Record("Parent", {std::int32_t(7)}, {Record("Empty"), Record("Leaf", {1.5})})};
     for (Form form : {Form::Binary74, Form::Binary75}) {
         const Bytes b = writeForm(form, records);
@@ -117,8 +111,7 @@ TEST(FbxRecordRoundTrip, BinaryLayoutHasSignatureNullRecordsAndFooter)
 // A record with properties and no children, written with an empty nested list (the NULL record
 // in binary, an empty body in text) or without one (it ends with its properties): each form
 // reads back to the same records, the one that follows it included.
-TEST(FbxRecordRoundTrip, EmptyNestedListIsWrittenOnRequestAndReadEitherWay)
-{
+TEST(FbxRecordRoundTrip, EmptyNestedListIsWrittenOnRequestAndReadEitherWay) {
     const Record layer("AnimationLayer", {std::int64_t(9), "AnimLayer::a", ""});
     const Record next("Model", {std::int64_t(10), "Model::m", "Null"}, {Record("Version", {std::int32_t(232)})});
     const std::vector<Record> expected = {Record("Objects", {}, {layer, next})};
@@ -156,14 +149,13 @@ TEST(FbxRecordRoundTrip, EmptyNestedListIsWrittenOnRequestAndReadEitherWay)
                     EXPECT_EQ(b[i], 0) << i;
                 expectSameTrees(expected, readDocument(b).records, formName(form));
             }
-            EXPECT_EQ(objectRecordsWithoutList(b), withList ? std::vector<std::string>{}
-                                                            : std::vector<std::string>{"AnimationLayer"});
+            EXPECT_EQ(objectRecordsWithoutList(b),
+                      withList ? std::vector<std::string>{} : std::vector<std::string>{"AnimationLayer"});
         }
     }
 }
 
-TEST(FbxRecordRoundTrip, ArraysAboveTheThresholdAreDeflated)
-{
+TEST(FbxRecordRoundTrip, ArraysAboveTheThresholdAreDeflated) {
     struct Case {
         std::size_t elements;
         std::uint32_t encoding;
@@ -184,8 +176,7 @@ TEST(FbxRecordRoundTrip, ArraysAboveTheThresholdAreDeflated)
     }
 }
 
-TEST(FbxRecordRoundTrip, TextFormStartsWithItsVersionLineAndKeepsArraysAndQuotes)
-{
+TEST(FbxRecordRoundTrip, TextFormStartsWithItsVersionLineAndKeepsArraysAndQuotes) {
     const std::vector<Record> records = {
         Record("Objects", {}, {Record("Vertices", {std::vector<double>{0.0, 1.5, -2.0}}), Record("Name", {"a\"b"})})};
     const Bytes b = writeForm(Form::Ascii, records);
@@ -196,8 +187,7 @@ TEST(FbxRecordRoundTrip, TextFormStartsWithItsVersionLineAndKeepsArraysAndQuotes
     EXPECT_NE(s.find("\"a&quot;b\""), std::string::npos) << s;
 }
 
-TEST(FbxRecordRoundTrip, TextReaderTakesCommentsBareLettersAndBase64Content)
-{
+TEST(FbxRecordRoundTrip, TextReaderTakesCommentsBareLettersAndBase64Content) {
     const std::string text = "; FBX 7.4.0 project file\n"
                              "; a comment\n"
                              "Model: 12, \"Model::Box\", \"Mesh\" { ; trailing comment\n"
@@ -227,8 +217,7 @@ TEST(FbxRecordRoundTrip, TextReaderTakesCommentsBareLettersAndBase64Content)
     EXPECT_TRUE((m.child("Real")->properties == std::vector<Property>{1000.0, -0.25, std::int64_t(3)}));
 }
 
-TEST(FbxRecordRoundTrip, StreamedWriterMatchesTheWholeTreeWriter)
-{
+TEST(FbxRecordRoundTrip, StreamedWriterMatchesTheWholeTreeWriter) {
     const std::vector<Record> trees = RandomTrees(42).make(4);
     for (Form form : {Form::Binary75, Form::Ascii}) {
         MemoryStream out;
@@ -241,8 +230,7 @@ TEST(FbxRecordRoundTrip, StreamedWriterMatchesTheWholeTreeWriter)
 }
 
 // Every array property of the record and its children.
-void collectArrays(const Record& r, std::vector<const Property*>& out)
-{
+void collectArrays(const Record& r, std::vector<const Property*>& out) {
     for (const Property& p : r.properties)
         if (p.isArray())
             out.push_back(&p);
@@ -250,8 +238,7 @@ void collectArrays(const Record& r, std::vector<const Property*>& out)
         collectArrays(c, out);
 }
 
-TEST(FbxRecordRoundTrip, ArraysDeflatedAheadGiveTheSameFile)
-{
+TEST(FbxRecordRoundTrip, ArraysDeflatedAheadGiveTheSameFile) {
     const std::vector<Record> trees = RandomTrees(7).make(4);
     std::vector<double> large(5000);
     for (std::size_t i = 0; i < large.size(); ++i)
@@ -293,8 +280,7 @@ TEST(FbxRecordRoundTrip, ArraysDeflatedAheadGiveTheSameFile)
     }
 }
 
-TEST(FbxRecordRoundTrip, AnArrayAnnouncedButNotWrittenLendsItsBytesToNoOther)
-{
+TEST(FbxRecordRoundTrip, AnArrayAnnouncedButNotWrittenLendsItsBytesToNoOther) {
     MemoryStream out;
     auto writer = makeBinaryWriter(out);
     std::vector<double> announced(1000, 2.5);
@@ -313,16 +299,15 @@ TEST(FbxRecordRoundTrip, AnArrayAnnouncedButNotWrittenLendsItsBytesToNoOther)
     EXPECT_TRUE(doc.records[1].properties == std::vector<Property>{first});
 }
 
-TEST(FbxRecordRoundTrip, RegistryAnswersItsIdsAndMinusOneOtherwise)
-{
+TEST(FbxRecordRoundTrip, RegistryAnswersItsIdsAndMinusOneOtherwise) {
     struct Case {
         const char* description;
         int writer;
         int reader;
     };
-    for (const Case& c : {Case{"FBX binary (*.fbx)", kBinaryWriterId, -1}, Case{"FBX ascii (*.fbx)", kAsciiWriterId, -1},
-                          Case{"FBX (*.fbx)", -1, kReaderId}, Case{"FBX 6.0 binary (*.fbx)", -1, -1},
-                          Case{"", -1, -1}}) {
+    for (const Case& c :
+         {Case{"FBX binary (*.fbx)", kBinaryWriterId, -1}, Case{"FBX ascii (*.fbx)", kAsciiWriterId, -1},
+          Case{"FBX (*.fbx)", -1, kReaderId}, Case{"FBX 6.0 binary (*.fbx)", -1, -1}, Case{"", -1, -1}}) {
         EXPECT_EQ(PluginRegistry::findWriterIdByDescription(c.description), c.writer) << c.description;
         EXPECT_EQ(PluginRegistry::findReaderIdByDescription(c.description), c.reader) << c.description;
     }

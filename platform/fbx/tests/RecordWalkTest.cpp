@@ -24,16 +24,14 @@ struct Handler {
     int answer = 2;
 };
 
-int readFunction(void* userData, ClassHint hint, const char* name, const void* bytes, std::size_t count)
-{
+int readFunction(void* userData, ClassHint hint, const char* name, const void* bytes, std::size_t count) {
     auto* h = static_cast<Handler*>(userData);
     const auto* b = static_cast<const std::uint8_t*>(bytes);
     h->offered.push_back({hint, name, b ? Bytes(b, b + count) : Bytes()});
     return h->answer;
 }
 
-Record video(std::int64_t id, const std::string& file, const Bytes& content, bool binaryNames)
-{
+Record video(std::int64_t id, const std::string& file, const Bytes& content, bool binaryNames) {
     Record v("Video", {id, binaryNames ? "tex" + std::string("\0\1", 2) + "Video" : std::string("Video::tex"), "Clip"});
     v.children = {Record("Type", {"Clip"}), Record("Filename", {file}), Record("RelativeFilename", {"rel/" + file})};
     if (!content.empty())
@@ -41,8 +39,7 @@ Record video(std::int64_t id, const std::string& file, const Bytes& content, boo
     return v;
 }
 
-std::vector<Record> twoMedia(bool binaryNames)
-{
+std::vector<Record> twoMedia(bool binaryNames) {
     return {Record("Objects", {},
                    {Record("Model", {std::int64_t(1), "m", "Mesh"}),
                     video(10, "C:\\tex\\brick.png", Bytes{1, 2, 3, 0, 4}, binaryNames),
@@ -51,8 +48,7 @@ std::vector<Record> twoMedia(bool binaryNames)
 }
 
 // The walk of the embedded-media reader: every Video of Objects, its Filename, its Content.
-std::vector<int> walkMedia(RecordWalk& walk, Handler& handler)
-{
+std::vector<int> walkMedia(RecordWalk& walk, Handler& handler) {
     EmbeddedFileCallback callback;
     callback.registerReadFunction(&readFunction, &handler);
     walk.setEmbeddedFileCallback(&callback);
@@ -83,8 +79,7 @@ std::vector<int> walkMedia(RecordWalk& walk, Handler& handler)
 
 } // namespace
 
-TEST(FbxRecordWalk, BinaryFileOffersBothMediaInFileOrderAndAnswersComeBack)
-{
+TEST(FbxRecordWalk, BinaryFileOffersBothMediaInFileOrderAndAnswersComeBack) {
     for (int answer : {0, 1, 2}) {
         for (Form form : {Form::Binary74, Form::Binary75}) {
             MemoryStream stream(writeForm(form, twoMedia(true)));
@@ -101,13 +96,12 @@ TEST(FbxRecordWalk, BinaryFileOffersBothMediaInFileOrderAndAnswersComeBack)
             EXPECT_EQ(handler.offered[1].name, "C:\\tex\\roof.png");
             EXPECT_EQ(handler.offered[1].bytes, Bytes(3000, 7));
             EXPECT_EQ(handler.relativeNames, (std::vector<std::string>{"rel/C:\\tex\\brick.png", "rel/noContent.png",
-                                                                      "rel/C:\\tex\\roof.png"}));
+                                                                       "rel/C:\\tex\\roof.png"}));
         }
     }
 }
 
-TEST(FbxRecordWalk, TextFileWithBase64ContentOffersNone)
-{
+TEST(FbxRecordWalk, TextFileWithBase64ContentOffersNone) {
     MemoryStream stream(writeForm(Form::Ascii, twoMedia(false)));
     // The text form does carry the content.
     const Document doc = readDocument(stream.bytes());
@@ -121,8 +115,7 @@ TEST(FbxRecordWalk, TextFileWithBase64ContentOffersNone)
     EXPECT_TRUE(handler.offered.empty());
 }
 
-TEST(FbxRecordWalk, OpensByPathAndFailsBothVariantsOnOtherFiles)
-{
+TEST(FbxRecordWalk, OpensByPathAndFailsBothVariantsOnOtherFiles) {
     gnrtest::TempDir dir;
     const Bytes whole = writeForm(Form::Binary75, twoMedia(true));
     struct Case {
@@ -139,8 +132,8 @@ TEST(FbxRecordWalk, OpensByPathAndFailsBothVariantsOnOtherFiles)
     };
     for (const Case& c : cases) {
         const std::string path = (dir / c.file).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
-                                                    static_cast<std::streamsize>(c.bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
         RecordWalk walk;
         EXPECT_EQ(walk.open(path, RecordWalk::Binary), c.binary) << c.file << walk.errorText();
         EXPECT_EQ(walk.open(path, RecordWalk::Text), c.text) << c.file << walk.errorText();
@@ -156,8 +149,7 @@ TEST(FbxRecordWalk, OpensByPathAndFailsBothVariantsOnOtherFiles)
     EXPECT_FALSE(walk.open((dir / "missing.fbx").string(), RecordWalk::Binary));
 }
 
-TEST(FbxRecordWalk, VideoWithEmptyContentStillReachesTheReadFunction)
-{
+TEST(FbxRecordWalk, VideoWithEmptyContentStillReachesTheReadFunction) {
     std::vector<Record> records = {Record("Objects", {}, {video(1, "a.png", Bytes{}, true)})};
     records[0].children[0].children.emplace_back("Content", std::vector<Property>{RawBytes{}});
     MemoryStream stream(writeForm(Form::Binary75, records));
@@ -170,8 +162,7 @@ TEST(FbxRecordWalk, VideoWithEmptyContentStillReachesTheReadFunction)
     EXPECT_TRUE(handler.offered[0].bytes.empty());
 }
 
-TEST(FbxRecordWalk, BlenderFixturesEmbedTheirPng)
-{
+TEST(FbxRecordWalk, BlenderFixturesEmbedTheirPng) {
     const Bytes png = readFile(fixturePath("box texture.png"));
     ASSERT_FALSE(png.empty());
     for (const char* file : {"box_metres.fbx", "box_centimetres.fbx", "box_zup.fbx"}) {

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -28,8 +28,7 @@ struct Box {
     Vec3 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
             std::numeric_limits<double>::infinity()};
     Vec3 hi{-lo[0], -lo[1], -lo[2]};
-    void add(const Vec3& p)
-    {
+    void add(const Vec3& p) {
         for (std::size_t k = 0; k < 3; ++k) {
             lo[k] = std::min(lo[k], p[k]);
             hi[k] = std::max(hi[k], p[k]);
@@ -38,8 +37,7 @@ struct Box {
     Vec3 extent() const { return {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]}; }
 };
 
-void expectSameBox(const Box& a, const Box& b, double tolerance, const std::string& what)
-{
+void expectSameBox(const Box& a, const Box& b, double tolerance, const std::string& what) {
     for (std::size_t k = 0; k < 3; ++k) {
         EXPECT_NEAR(a.lo[k], b.lo[k], tolerance) << what << " axis " << k;
         EXPECT_NEAR(a.hi[k], b.hi[k], tolerance) << what << " axis " << k;
@@ -47,8 +45,7 @@ void expectSameBox(const Box& a, const Box& b, double tolerance, const std::stri
 }
 
 // The world box of every mesh node of the scene, from the layer's global transforms.
-void layerBox(const Node* n, Box& box)
-{
+void layerBox(const Node* n, Box& box) {
     if (const Mesh* mesh = n->mesh()) {
         const Matrix4 g = n->globalTransform() * n->geometricTransform();
         for (const Vec4& p : mesh->controlPoints())
@@ -58,8 +55,7 @@ void layerBox(const Node* n, Box& box)
         layerBox(n->child(i), box);
 }
 
-void assimpBox(const aiScene* s, const aiNode* n, const aiMatrix4x4& parent, Box& box)
-{
+void assimpBox(const aiScene* s, const aiNode* n, const aiMatrix4x4& parent, Box& box) {
     const aiMatrix4x4 g = parent * n->mTransformation;
     for (unsigned i = 0; i < n->mNumMeshes; ++i) {
         const aiMesh* m = s->mMeshes[n->mMeshes[i]];
@@ -74,8 +70,7 @@ void assimpBox(const aiScene* s, const aiNode* n, const aiMatrix4x4& parent, Box
 
 // One mesh placed twice (plain, and rotated, non-uniformly scaled and mirrored), a Phong
 // material with a layered diffuse texture whose first layer is an embedded PNG.
-OwnedScene sharedMeshScene()
-{
+OwnedScene sharedMeshScene() {
     OwnedScene s;
     Manager& m = *s.manager;
     s.scene->documentInfo().applicationName = "scene test";
@@ -109,17 +104,16 @@ OwnedScene sharedMeshScene()
     return s;
 }
 
-std::string tempFile(const std::string& name, const Bytes& bytes)
-{
+std::string tempFile(const std::string& name, const Bytes& bytes) {
     const auto path = std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path.string();
 }
 
 } // namespace
 
-TEST(FbxSceneIndependent, AssimpReadsTheBinaryAndTextFilesWithTheLayersCountsAndBox)
-{
+TEST(FbxSceneIndependent, AssimpReadsTheBinaryAndTextFilesWithTheLayersCountsAndBox) {
     OwnedScene s = sharedMeshScene();
     Box want;
     layerBox(s.scene->rootNode(), want);
@@ -150,8 +144,7 @@ TEST(FbxSceneIndependent, AssimpReadsTheBinaryAndTextFilesWithTheLayersCountsAnd
 
 // Blender is not a build dependency (about 540 MB installed): the test runs only where `blender`
 // is on the PATH.
-TEST(FbxSceneIndependent, BlenderImportsTheBinaryFileWithTheSameCountsAndBox)
-{
+TEST(FbxSceneIndependent, BlenderImportsTheBinaryFileWithTheSameCountsAndBox) {
     if (std::system("command -v blender > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "blender is not on the PATH";
     OwnedScene s = sharedMeshScene();
@@ -159,21 +152,23 @@ TEST(FbxSceneIndependent, BlenderImportsTheBinaryFileWithTheSameCountsAndBox)
     layerBox(s.scene->rootNode(), want);
     const std::string fbx = tempFile("shared.fbx", exportToBytes(*s.scene, kBinaryWriterId, true));
     const std::string out = fbx + ".txt";
-    const std::string script = "import bpy, sys\n"
-                               "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
-                               "bpy.ops.import_scene.fbx(filepath=sys.argv[-2])\n"
-                               "meshes = {o.data.name for o in bpy.data.objects if o.type == 'MESH'}\n"
-                               "faces = sum(len(bpy.data.meshes[n].polygons) for n in meshes)\n"
-                               "lo = [1e30] * 3; hi = [-1e30] * 3\n"
-                               "for o in bpy.data.objects:\n"
-                               "    if o.type != 'MESH': continue\n"
-                               "    for v in o.data.vertices:\n"
-                               "        p = o.matrix_world @ v.co\n"
-                               "        for k in range(3): lo[k] = min(lo[k], p[k]); hi[k] = max(hi[k], p[k])\n"
-                               "open(sys.argv[-1], 'w').write('%d %d %d %s %s' % (len(meshes), faces, len(bpy.data.materials),"
-                               " ' '.join(map(str, lo)), ' '.join(map(str, hi))))\n";
+    const std::string script =
+        "import bpy, sys\n"
+        "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
+        "bpy.ops.import_scene.fbx(filepath=sys.argv[-2])\n"
+        "meshes = {o.data.name for o in bpy.data.objects if o.type == 'MESH'}\n"
+        "faces = sum(len(bpy.data.meshes[n].polygons) for n in meshes)\n"
+        "lo = [1e30] * 3; hi = [-1e30] * 3\n"
+        "for o in bpy.data.objects:\n"
+        "    if o.type != 'MESH': continue\n"
+        "    for v in o.data.vertices:\n"
+        "        p = o.matrix_world @ v.co\n"
+        "        for k in range(3): lo[k] = min(lo[k], p[k]); hi[k] = max(hi[k], p[k])\n"
+        "open(sys.argv[-1], 'w').write('%d %d %d %s %s' % (len(meshes), faces, len(bpy.data.materials),"
+        " ' '.join(map(str, lo)), ' '.join(map(str, hi))))\n";
     const std::string py = tempFile("read.py", Bytes(script.begin(), script.end()));
-    const std::string cmd = "blender -b --factory-startup --python '" + py + "' -- '" + fbx + "' '" + out + "' > '" + out + ".log' 2>&1";
+    const std::string cmd =
+        "blender -b --factory-startup --python '" + py + "' -- '" + fbx + "' '" + out + "' > '" + out + ".log' 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream in(out);
     int meshes = 0, faces = 0, materials = 0;
@@ -200,8 +195,7 @@ TEST(FbxSceneIndependent, BlenderImportsTheBinaryFileWithTheSameCountsAndBox)
     std::filesystem::remove(out + ".log");
 }
 
-TEST(FbxSceneIndependent, BlenderFixturesGiveTheSameBoxInMetresYUp)
-{
+TEST(FbxSceneIndependent, BlenderFixturesGiveTheSameBoxInMetresYUp) {
     for (const char* name : {"box_metres.fbx", "box_centimetres.fbx", "box_zup.fbx"}) {
         OwnedScene s = importFromBytes(readFile(fixturePath(name)));
         s.scene->convertUnit(SystemUnit::metre());
@@ -221,8 +215,7 @@ TEST(FbxSceneIndependent, BlenderFixturesGiveTheSameBoxInMetresYUp)
     }
 }
 
-TEST(FbxSceneIndependent, FilesAssimpExportsImportWithAssimpsCounts)
-{
+TEST(FbxSceneIndependent, FilesAssimpExportsImportWithAssimpsCounts) {
     const char* obj = "mtllib none.mtl\n"
                       "o Quads\n"
                       "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\n"

@@ -18,8 +18,7 @@ struct Tracked : Object {
 
 } // namespace
 
-TEST(FbxSceneModel, ManagerDestroysEveryObjectItMade)
-{
+TEST(FbxSceneModel, ManagerDestroysEveryObjectItMade) {
     {
         Manager manager;
         for (int i = 0; i < 5; ++i)
@@ -31,8 +30,7 @@ TEST(FbxSceneModel, ManagerDestroysEveryObjectItMade)
     EXPECT_EQ(Tracked::alive, 0);
 }
 
-TEST(FbxSceneModel, IdsAreUniqueAndSettingsKeepUnknownPaths)
-{
+TEST(FbxSceneModel, IdsAreUniqueAndSettingsKeepUnknownPaths) {
     Manager manager;
     auto* a = manager.create<Node>("a");
     auto* b = manager.create<Mesh>("b");
@@ -47,8 +45,7 @@ TEST(FbxSceneModel, IdsAreUniqueAndSettingsKeepUnknownPaths)
     EXPECT_FALSE(settings->hasProp("Never|Set"));
 }
 
-TEST(FbxSceneModel, AddChildRefusesSecondParentsAndCycles)
-{
+TEST(FbxSceneModel, AddChildRefusesSecondParentsAndCycles) {
     Manager manager;
     auto* a = manager.create<Node>("a");
     auto* b = manager.create<Node>("b");
@@ -64,8 +61,7 @@ TEST(FbxSceneModel, AddChildRefusesSecondParentsAndCycles)
     EXPECT_EQ(a->childCount(), 1);
 }
 
-TEST(FbxSceneModel, MaterialsAnswerTheirIndexAndAttributesTheFirst)
-{
+TEST(FbxSceneModel, MaterialsAnswerTheirIndexAndAttributesTheFirst) {
     Manager manager;
     auto* n = manager.create<Node>("n");
     EXPECT_EQ(n->addMaterial(manager.create<SurfaceLambert>("m0")), 0);
@@ -83,8 +79,7 @@ TEST(FbxSceneModel, MaterialsAnswerTheirIndexAndAttributesTheFirst)
     EXPECT_EQ(static_cast<int>(mesh->attributeType()), 4);
 }
 
-TEST(FbxSceneModel, PropertiesExistByExactName)
-{
+TEST(FbxSceneModel, PropertiesExistByExactName) {
     Manager manager;
     auto* lambert = manager.create<SurfaceLambert>("l");
     auto* phong = manager.create<SurfacePhong>("p");
@@ -93,15 +88,15 @@ TEST(FbxSceneModel, PropertiesExistByExactName)
         EXPECT_NE(lambert->findProperty(name), nullptr) << name;
         EXPECT_NE(phong->findProperty(name), nullptr) << name;
     }
-    for (const char* name : {"SpecularColor", "SpecularFactor", "ShininessExponent", "ReflectionColor", "ReflectionFactor"}) {
+    for (const char* name :
+         {"SpecularColor", "SpecularFactor", "ShininessExponent", "ReflectionColor", "ReflectionFactor"}) {
         EXPECT_EQ(lambert->findProperty(name), nullptr) << name;
         EXPECT_NE(phong->findProperty(name), nullptr) << name;
     }
     EXPECT_EQ(phong->findProperty("diffusecolor"), nullptr);
 }
 
-TEST(FbxSceneModel, TextureNamesRefuseNul)
-{
+TEST(FbxSceneModel, TextureNamesRefuseNul) {
     Manager manager;
     auto* t = manager.create<FileTexture>("t");
     EXPECT_TRUE(t->setFileName("/a/b.png"));
@@ -110,8 +105,7 @@ TEST(FbxSceneModel, TextureNamesRefuseNul)
     EXPECT_EQ(t->fileName(), "/a/b.png");
 }
 
-TEST(FbxSceneModel, ArraysAreBoundsCheckedAndAMissingDirectArrayThrows)
-{
+TEST(FbxSceneModel, ArraysAreBoundsCheckedAndAMissingDirectArrayThrows) {
     Manager manager;
     auto* mesh = manager.create<Mesh>("m");
     auto* normals = mesh->createElement<LayerElementNormal>("");
@@ -132,8 +126,7 @@ TEST(FbxSceneModel, ArraysAreBoundsCheckedAndAMissingDirectArrayThrows)
     }
 }
 
-TEST(FbxSceneModel, PolygonsNormalsAndUVsByName)
-{
+TEST(FbxSceneModel, PolygonsNormalsAndUVsByName) {
     Manager manager;
     auto* mesh = manager.create<Mesh>("m");
     mesh->initControlPoints(4);

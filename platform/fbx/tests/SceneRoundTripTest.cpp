@@ -12,8 +12,7 @@ namespace {
 const char* kNodeName = "Kn\xC3\xB6tchen \xE7\xAF\x80\xE7\x82\xB9"; // non-ASCII UTF-8
 
 // Everything the round trip must keep.
-OwnedScene richScene()
-{
+OwnedScene richScene() {
     OwnedScene s;
     Manager& m = *s.manager;
     DocumentInfo& info = s.scene->documentInfo();
@@ -122,8 +121,7 @@ OwnedScene richScene()
     return s;
 }
 
-void expectSameTree(const Node* a, const Node* b)
-{
+void expectSameTree(const Node* a, const Node* b) {
     ASSERT_EQ(a->name(), b->name());
     ASSERT_EQ(a->childCount(), b->childCount()) << a->name();
     for (int i = 0; i < a->childCount(); ++i)
@@ -134,8 +132,7 @@ class FbxSceneRoundTrip : public ::testing::TestWithParam<int> {};
 
 } // namespace
 
-TEST_P(FbxSceneRoundTrip, KeepsWhatTheSceneHolds)
-{
+TEST_P(FbxSceneRoundTrip, KeepsWhatTheSceneHolds) {
     OwnedScene original = richScene();
     const Bytes bytes = exportToBytes(*original.scene, GetParam());
     OwnedScene back = importFromBytes(bytes);
@@ -218,8 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, FbxSceneRoundTrip, ::testing::Values(kBinaryWrit
 
 // Every object record has a nested list (the animation layer's empty), as readers of the format
 // expect; the text form shows the empty one as an empty body.
-TEST(FbxSceneExport, EveryObjectRecordCarriesANestedList)
-{
+TEST(FbxSceneExport, EveryObjectRecordCarriesANestedList) {
     for (int writer : {kBinaryWriterId, kAsciiWriterId}) {
         const Bytes bytes = exportToBytes(*richScene().scene, writer);
         EXPECT_EQ(objectRecordsWithoutList(bytes), std::vector<std::string>{}) << writer;
@@ -242,8 +238,7 @@ TEST(FbxSceneExport, EveryObjectRecordCarriesANestedList)
     }
 }
 
-TEST(FbxSceneExport, EqualScenesGiveEqualBytesAndNoFileClaimsAnotherCreator)
-{
+TEST(FbxSceneExport, EqualScenesGiveEqualBytesAndNoFileClaimsAnotherCreator) {
     for (int writer : {kBinaryWriterId, kAsciiWriterId}) {
         const Bytes a = exportToBytes(*richScene().scene, writer);
         const Bytes b = exportToBytes(*richScene().scene, writer);
@@ -256,8 +251,7 @@ TEST(FbxSceneExport, EqualScenesGiveEqualBytesAndNoFileClaimsAnotherCreator)
     }
 }
 
-TEST(FbxSceneExport, AnEmbeddedTextureWithAnAbsoluteNameOnlyImportsWithBothNamesAndItsBytes)
-{
+TEST(FbxSceneExport, AnEmbeddedTextureWithAnAbsoluteNameOnlyImportsWithBothNamesAndItsBytes) {
     OwnedScene s;
     Manager& m = *s.manager;
     auto* mesh = m.create<Mesh>("box");
@@ -291,7 +285,8 @@ TEST(FbxSceneExport, AnEmbeddedTextureWithAnAbsoluteNameOnlyImportsWithBothNames
         &seen);
 
     OwnedScene back = importFromBytes(exportToBytes(*s.scene, kBinaryWriterId, true), &callback);
-    const auto textures = findNode(back.scene->rootNode(), "n")->material(0)->findProperty("DiffuseColor")->srcObjects<FileTexture>();
+    const auto textures =
+        findNode(back.scene->rootNode(), "n")->material(0)->findProperty("DiffuseColor")->srcObjects<FileTexture>();
     ASSERT_EQ(textures.size(), 1u);
     EXPECT_EQ(textures[0]->fileName(), png);
     EXPECT_EQ(textures[0]->relativeFileName(), "box texture.png");
@@ -308,8 +303,7 @@ TEST(FbxSceneExport, AnEmbeddedTextureWithAnAbsoluteNameOnlyImportsWithBothNames
     EXPECT_TRUE(seen.names.empty());
 }
 
-TEST(FbxSceneExport, FailuresAnswerFalseWithTheirTexts)
-{
+TEST(FbxSceneExport, FailuresAnswerFalseWithTheirTexts) {
     OwnedScene s = richScene();
     Manager& m = *s.manager;
     auto* exporter = m.create<Exporter>("");
@@ -353,8 +347,7 @@ TEST(FbxSceneExport, FailuresAnswerFalseWithTheirTexts)
     EXPECT_EQ(exporter->errorText(), "FBX export: cannot read texture file '/nonexistent/dir/missing.png'");
 }
 
-TEST(FbxSceneImport, ATruncatedFileFailsInitialisationWithTheRecordText)
-{
+TEST(FbxSceneImport, ATruncatedFileFailsInitialisationWithTheRecordText) {
     Bytes bytes = exportToBytes(*richScene().scene, kBinaryWriterId);
     bytes.resize(bytes.size() / 2);
     Manager m;
@@ -365,8 +358,7 @@ TEST(FbxSceneImport, ATruncatedFileFailsInitialisationWithTheRecordText)
     EXPECT_FALSE(importer->importScene(m.create<Scene>("")));
 }
 
-TEST(FbxSceneImport, HostileConnectionsAreSkipped)
-{
+TEST(FbxSceneImport, HostileConnectionsAreSkipped) {
     auto objectName = [](const char* n, const char* c) { return std::string(n) + std::string("\0\1", 2) + c; };
     constexpr std::int64_t kBig = std::int64_t(1) << 60;
     std::vector<Record> records;
@@ -387,8 +379,7 @@ TEST(FbxSceneImport, HostileConnectionsAreSkipped)
                                              Record("C", {"OO", std::int64_t(99), std::int64_t(10)}), // no object
                                              Record("C", {"OO", std::int64_t(20), std::int64_t(12)}),
                                              Record("C", {"OP", std::int64_t(12), std::int64_t(10), "Nope"}),
-                                             Record("C", {"OO"}),
-                                             Record("C", {"OO", kBig + 2, kBig + 1})});
+                                             Record("C", {"OO"}), Record("C", {"OO", kBig + 2, kBig + 1})});
     OwnedScene s = importFromBytes(writeForm(Form::Binary75, records));
     Node* root = s.scene->rootNode();
     ASSERT_EQ(root->childCount(), 3); // a, then c and big1 hung below the root

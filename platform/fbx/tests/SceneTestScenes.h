@@ -15,8 +15,7 @@
 namespace fbxtest {
 
 // A box of edge lengths 1, 2, 3 from the origin: 8 points, 6 quads.
-inline void fillBox(fbxrec::Mesh& mesh)
-{
+inline void fillBox(fbxrec::Mesh& mesh) {
     const double p[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 3}, {1, 0, 3}, {1, 2, 3}, {0, 2, 3}};
     mesh.initControlPoints(8);
     for (int i = 0; i < 8; ++i)
@@ -43,8 +42,7 @@ struct OwnedScene {
 };
 
 // Exports through a memory stream; throws with the exporter's text on failure.
-inline Bytes exportToBytes(const fbxrec::Scene& scene, int writerId, bool embed = false)
-{
+inline Bytes exportToBytes(const fbxrec::Scene& scene, int writerId, bool embed = false) {
     fbxrec::Manager& m = scene.manager();
     auto* settings = m.create<fbxrec::IOSettings>("IOSRoot");
     settings->setBoolProp(fbxrec::kEmbeddedPath, embed);
@@ -56,8 +54,7 @@ inline Bytes exportToBytes(const fbxrec::Scene& scene, int writerId, bool embed 
     return stream.bytes();
 }
 
-inline OwnedScene importFromBytes(const Bytes& bytes, const fbxrec::EmbeddedFileCallback* callback = nullptr)
-{
+inline OwnedScene importFromBytes(const Bytes& bytes, const fbxrec::EmbeddedFileCallback* callback = nullptr) {
     OwnedScene out;
     auto* importer = out.manager->create<fbxrec::Importer>("");
     fbxrec::MemoryStream stream(bytes);
@@ -69,8 +66,7 @@ inline OwnedScene importFromBytes(const Bytes& bytes, const fbxrec::EmbeddedFile
 }
 
 // The first node of that name below `from`, depth first.
-inline fbxrec::Node* findNode(fbxrec::Node* from, const std::string& name)
-{
+inline fbxrec::Node* findNode(fbxrec::Node* from, const std::string& name) {
     if (from->name() == name)
         return from;
     for (int i = 0; i < from->childCount(); ++i)

@@ -12,13 +12,18 @@ using namespace fbxrec;
 
 namespace {
 
-Vec3 add(Vec3 a, Vec3 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec3 sub(Vec3 a, Vec3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec3 mul(Vec3 a, Vec3 s) { return {a[0] * s[0], a[1] * s[1], a[2] * s[2]}; }
+Vec3 add(Vec3 a, Vec3 b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+Vec3 sub(Vec3 a, Vec3 b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+Vec3 mul(Vec3 a, Vec3 s) {
+    return {a[0] * s[0], a[1] * s[1], a[2] * s[2]};
+}
 
 // Rotates p about one axis by degrees (right-handed).
-Vec3 turn(Vec3 p, int axis, double degrees)
-{
+Vec3 turn(Vec3 p, int axis, double degrees) {
     const double r = degrees * std::numbers::pi / 180.0, c = std::cos(r), s = std::sin(r);
     const int i = (axis + 1) % 3, j = (axis + 2) % 3;
     Vec3 q = p;
@@ -28,15 +33,13 @@ Vec3 turn(Vec3 p, int axis, double degrees)
 }
 
 // Euler rotation: the order names the axes in the sequence they act on the point.
-Vec3 euler(Vec3 p, Vec3 deg, const char* order)
-{
+Vec3 euler(Vec3 p, Vec3 deg, const char* order) {
     for (const char* c = order; *c; ++c)
         p = turn(p, *c - 'X', deg[static_cast<std::size_t>(*c - 'X')]);
     return p;
 }
 
-Vec3 eulerInverse(Vec3 p, Vec3 deg, const char* order)
-{
+Vec3 eulerInverse(Vec3 p, Vec3 deg, const char* order) {
     for (int k = 2; k >= 0; --k)
         p = turn(p, order[k] - 'X', -deg[static_cast<std::size_t>(order[k] - 'X')]);
     return p;
@@ -47,8 +50,7 @@ const char* kOrderNames[] = {"XYZ", "XZY", "YZX", "YXZ", "ZXY", "ZYX"};
 // The chain applied to a point from the right: scaling about its pivot, scaling offset, the
 // rotation about its pivot with post- and pre-rotation, rotation offset, translation; geometric
 // transforms act first of all.
-Vec3 reference(const Node& n, Vec3 p, bool geometric)
-{
+Vec3 reference(const Node& n, Vec3 p, bool geometric) {
     if (geometric)
         p = add(euler(mul(p, n.geometricScaling), n.geometricRotation, "XYZ"), n.geometricTranslation);
     p = sub(p, n.scalingPivot);
@@ -73,8 +75,7 @@ struct ChainCase {
 
 } // namespace
 
-TEST(FbxSceneTransform, ChainMatchesTheReferenceInEveryCase)
-{
+TEST(FbxSceneTransform, ChainMatchesTheReferenceInEveryCase) {
     const Vec3 O{}, I{1, 1, 1};
     const ChainCase cases[] = {
         {"identity", O, O, I, O, O, O, O, O, O, 0, O, O, I},
@@ -89,8 +90,20 @@ TEST(FbxSceneTransform, ChainMatchesTheReferenceInEveryCase)
         {"order YXZ", O, {10, 20, 30}, I, O, O, O, O, O, O, 3, O, O, I},
         {"order ZXY", O, {10, 20, 30}, I, O, O, O, O, O, O, 4, O, O, I},
         {"order ZYX", O, {10, 20, 30}, I, O, O, O, O, O, O, 5, O, O, I},
-        {"everything", {1, -2, 3}, {33, -12, 71}, {1, -2, 0.5}, {0.5, 0, 1}, {1, 2, 3}, {-1, 0, 2}, {3, 2, 1},
-         {5, 6, 7}, {-8, 9, 10}, 4, {1, 1, 0}, {0, 90, 0}, {2, 2, 2}},
+        {"everything",
+         {1, -2, 3},
+         {33, -12, 71},
+         {1, -2, 0.5},
+         {0.5, 0, 1},
+         {1, 2, 3},
+         {-1, 0, 2},
+         {3, 2, 1},
+         {5, 6, 7},
+         {-8, 9, 10},
+         4,
+         {1, 1, 0},
+         {0, 90, 0},
+         {2, 2, 2}},
         {"geometric only", O, O, I, O, O, O, O, O, O, 0, {4, 5, 6}, {30, 0, 60}, {1, 3, 1}},
     };
     Manager manager;
@@ -109,8 +122,7 @@ TEST(FbxSceneTransform, ChainMatchesTheReferenceInEveryCase)
     }
 }
 
-TEST(FbxSceneTransform, GlobalTransformComposesWithTheParent)
-{
+TEST(FbxSceneTransform, GlobalTransformComposesWithTheParent) {
     Manager manager;
     Node* parent = manager.create<Node>("p");
     Node* child = manager.create<Node>("c");
@@ -122,12 +134,11 @@ TEST(FbxSceneTransform, GlobalTransformComposesWithTheParent)
     EXPECT_DOUBLE_EQ(p[0], 12.0);
 }
 
-TEST(FbxSceneTransform, DecompositionRecomposesRotationTimesScale)
-{
+TEST(FbxSceneTransform, DecompositionRecomposesRotationTimesScale) {
     const struct {
         Vec3 t, r, s;
     } cases[] = {
-        {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},       {{1, 2, 3}, {10, 20, 30}, {2, 3, 4}},
+        {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},         {{1, 2, 3}, {10, 20, 30}, {2, 3, 4}},
         {{-5, 0, 7}, {-170, 80, 45}, {0.1, 5, 2}}, {{0, 0, 0}, {0, 90, 0}, {1, 2, 3}},
         {{1, 1, 1}, {30, -90, 10}, {3, 3, 3}},     {{2, 0, 0}, {25, 35, -45}, {-1, 2, 3}},
         {{0, 4, 0}, {0, 0, 0}, {1, -1, 1}},        {{0, 0, 0}, {60, 10, 5}, {-2, -3, -4}},
@@ -144,15 +155,13 @@ TEST(FbxSceneTransform, DecompositionRecomposesRotationTimesScale)
     }
 }
 
-TEST(FbxSceneTransform, DecompositionReportsShear)
-{
+TEST(FbxSceneTransform, DecompositionReportsShear) {
     Matrix4 m;
     m.at(0, 1) = 0.5; // x grows with y
     EXPECT_FALSE(decompose(m).exact);
 }
 
-TEST(FbxSceneTransform, ConversionsReachEveryNodesGlobalTransform)
-{
+TEST(FbxSceneTransform, ConversionsReachEveryNodesGlobalTransform) {
     Manager manager;
     Scene* scene = manager.create<Scene>("s");
     EXPECT_EQ(scene->globalSettings().systemUnit.scaleFactor, 1.0) << "a new scene is in centimetres";

@@ -7,8 +7,7 @@
 
 using namespace fbxrec;
 
-TEST(FbxStream, MemoryStreamSeeksWritesAndReportsErrors)
-{
+TEST(FbxStream, MemoryStreamSeeksWritesAndReportsErrors) {
     MemoryStream s;
     EXPECT_EQ(s.state(), Stream::Empty);
     ASSERT_TRUE(s.open(nullptr));
@@ -32,8 +31,7 @@ TEST(FbxStream, MemoryStreamSeeksWritesAndReportsErrors)
     EXPECT_EQ(s.state(), Stream::Closed);
 }
 
-TEST(FbxStream, ReadStringStopsAtLineEndsWhiteSpaceAndTheBuffer)
-{
+TEST(FbxStream, ReadStringStopsAtLineEndsWhiteSpaceAndTheBuffer) {
     const std::string text = "; FBX 7.5.0 project file\nModel: 1\n";
     MemoryStream s(std::vector<std::uint8_t>(text.begin(), text.end()));
     char buffer[64];

@@ -10,8 +10,7 @@ using namespace fbxtest;
 namespace {
 
 // Large enough that record headers leave the writer's buffer before their end offsets are known.
-std::vector<Record> largeSet()
-{
+std::vector<Record> largeSet() {
     std::mt19937 rng(3);
     std::vector<double> values(40000);
     for (double& v : values)
@@ -22,8 +21,7 @@ std::vector<Record> largeSet()
 
 } // namespace
 
-TEST(FbxWriteFailure, FailingWriteAfterNBytesFailsTheWholeWrite)
-{
+TEST(FbxWriteFailure, FailingWriteAfterNBytesFailsTheWholeWrite) {
     const std::vector<Record> records = largeSet();
     for (Form form : {Form::Binary74, Form::Binary75, Form::Ascii}) {
         const std::size_t full = writeForm(form, records).size();
@@ -34,19 +32,20 @@ TEST(FbxWriteFailure, FailingWriteAfterNBytesFailsTheWholeWrite)
             WriteOptions options;
             if (form == Form::Binary74)
                 options.version = 7400;
-            EXPECT_THROW(form == Form::Ascii ? writeAscii(stream, records, options) : writeBinary(stream, records, options),
+            EXPECT_THROW(form == Form::Ascii ? writeAscii(stream, records, options)
+                                             : writeBinary(stream, records, options),
                          std::runtime_error)
                 << formName(form) << " failing after " << n;
         }
         // Patches write their headers twice: the stream takes more than the file's length.
         FailingStream stream;
         stream.failAfter = 2 * full;
-        EXPECT_NO_THROW(form == Form::Ascii ? writeAscii(stream, records) : writeBinary(stream, records, {form == Form::Binary74 ? 7400u : 7500u}));
+        EXPECT_NO_THROW(form == Form::Ascii ? writeAscii(stream, records)
+                                            : writeBinary(stream, records, {form == Form::Binary74 ? 7400u : 7500u}));
     }
 }
 
-TEST(FbxWriteFailure, FailingSeekFailsTheBinaryWriteOnly)
-{
+TEST(FbxWriteFailure, FailingSeekFailsTheBinaryWriteOnly) {
     const std::vector<Record> records = largeSet();
     FailingStream binary;
     binary.failSeek = true;
@@ -58,8 +57,7 @@ TEST(FbxWriteFailure, FailingSeekFailsTheBinaryWriteOnly)
     EXPECT_EQ(readDocument(text.bytes()).records.size(), 2u);
 }
 
-TEST(FbxWriteFailure, PatchingThroughTheStreamGivesTheSameBytes)
-{
+TEST(FbxWriteFailure, PatchingThroughTheStreamGivesTheSameBytes) {
     // Raw arrays bypass the writer's buffer, so their records are patched by seeking back.
     const std::vector<Record> records = largeSet();
     WriteOptions raw;
@@ -68,8 +66,7 @@ TEST(FbxWriteFailure, PatchingThroughTheStreamGivesTheSameBytes)
     EXPECT_TRUE(readDocument(b).records == records);
 }
 
-TEST(FbxWriteFailure, TextWriterRefusesNamesItCannotWrite)
-{
+TEST(FbxWriteFailure, TextWriterRefusesNamesItCannotWrite) {
     for (const char* name : {"", "9lives", "two words", "a:b", "Model\x01"}) {
         MemoryStream out;
         EXPECT_THROW(writeAscii(out, std::vector<Record>{Record(name)}), std::runtime_error) << name;
@@ -78,8 +75,7 @@ TEST(FbxWriteFailure, TextWriterRefusesNamesItCannotWrite)
     EXPECT_NO_THROW(writeAscii(out, std::vector<Record>{Record("Properties70|x_1")}));
 }
 
-TEST(FbxWriteFailure, BinaryWriterRefusesWhatItsHeadersCannotHold)
-{
+TEST(FbxWriteFailure, BinaryWriterRefusesWhatItsHeadersCannotHold) {
     MemoryStream out;
     EXPECT_THROW(writeBinary(out, std::vector<Record>{Record(std::string(256, 'n'))}), std::runtime_error);
     for (std::uint32_t version : {6100u, 8000u}) {

@@ -37,7 +37,9 @@ struct GlobalInit {
     GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
-void ensureGlobalInit() { static GlobalInit init; }
+void ensureGlobalInit() {
+    static GlobalInit init;
+}
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -63,9 +65,9 @@ std::string trim(std::string_view s) {
 }
 
 std::uint64_t nowMs() {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 const char* env(const char* lower, const char* upper) {
@@ -211,7 +213,9 @@ Connection::Connection(Session& session, std::string host, int port)
     timeouts_ = session.timeouts();
 }
 
-Connection::~Connection() { curl_multi_cleanup(static_cast<CURLM*>(multi_)); }
+Connection::~Connection() {
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
 
 Request::Request(Connection& connection, std::string verb, std::string path, bool secure, TlsSettings tls)
     : connection_(connection), verb_(std::move(verb)), path_(std::move(path)), secure_(secure), tls_(std::move(tls)),
@@ -228,7 +232,9 @@ Request::~Request() {
     curl_slist_free_all(static_cast<curl_slist*>(resolveList_));
 }
 
-void Request::addHeaders(std::string_view lines) { headerLines_.append(lines); }
+void Request::addHeaders(std::string_view lines) {
+    headerLines_.append(lines);
+}
 
 std::size_t Request::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto* r = static_cast<Request*>(self);
@@ -239,7 +245,9 @@ std::size_t Request::onHeader(char* data, std::size_t size, std::size_t count, v
         // A new answer (after a redirect or an authentication round): only the last counts.
         r->headers_.clear();
         const std::size_t space = line.find(' ');
-        r->status_ = space == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+        r->status_ = space == std::string_view::npos
+                         ? 0
+                         : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
         return n;
     }
     const std::size_t colon = line.find(':');

@@ -140,14 +140,31 @@ constexpr ShapeName SHAPE_NAMES[] = {
 
 void describeOgrField(const FieldSpec& field, OGRFieldDefn& definition) {
     switch (field.type) {
-    case fieldTypeSmallInteger: definition.SetType(OFTInteger); definition.SetSubType(OFSTInt16); break;
-    case fieldTypeInteger: definition.SetType(OFTInteger); break;
-    case fieldTypeSingle: definition.SetType(OFTReal); definition.SetSubType(OFSTFloat32); break;
-    case fieldTypeDouble: definition.SetType(OFTReal); break;
-    case fieldTypeDate: definition.SetType(OFTDateTime); break;
-    case fieldTypeBlob: definition.SetType(OFTBinary); break;
-    case fieldTypeString: definition.SetWidth(field.length); break;
-    default: break;
+    case fieldTypeSmallInteger:
+        definition.SetType(OFTInteger);
+        definition.SetSubType(OFSTInt16);
+        break;
+    case fieldTypeInteger:
+        definition.SetType(OFTInteger);
+        break;
+    case fieldTypeSingle:
+        definition.SetType(OFTReal);
+        definition.SetSubType(OFSTFloat32);
+        break;
+    case fieldTypeDouble:
+        definition.SetType(OFTReal);
+        break;
+    case fieldTypeDate:
+        definition.SetType(OFTDateTime);
+        break;
+    case fieldTypeBlob:
+        definition.SetType(OFTBinary);
+        break;
+    case fieldTypeString:
+        definition.SetWidth(field.length);
+        break;
+    default:
+        break;
     }
     definition.SetNullable(field.nullable);
     if (!field.alias.empty()) {
@@ -301,13 +318,28 @@ int parseDomainDefinition(const std::string& xml, std::unique_ptr<OGRFieldDomain
     OGRFieldType ogrType = OFTString;
     OGRFieldSubType subType = OFSTNone;
     switch (type) {
-    case fieldTypeSmallInteger: ogrType = OFTInteger; subType = OFSTInt16; break;
-    case fieldTypeInteger: ogrType = OFTInteger; break;
-    case fieldTypeSingle: ogrType = OFTReal; subType = OFSTFloat32; break;
-    case fieldTypeDouble: ogrType = OFTReal; break;
-    case fieldTypeString: ogrType = OFTString; break;
-    case fieldTypeDate: ogrType = OFTDateTime; break;
-    default: return E_INVALID_ARGUMENT;
+    case fieldTypeSmallInteger:
+        ogrType = OFTInteger;
+        subType = OFSTInt16;
+        break;
+    case fieldTypeInteger:
+        ogrType = OFTInteger;
+        break;
+    case fieldTypeSingle:
+        ogrType = OFTReal;
+        subType = OFSTFloat32;
+        break;
+    case fieldTypeDouble:
+        ogrType = OFTReal;
+        break;
+    case fieldTypeString:
+        ogrType = OFTString;
+        break;
+    case fieldTypeDate:
+        ogrType = OFTDateTime;
+        break;
+    default:
+        return E_INVALID_ARGUMENT;
     }
     const std::string description = childText(root, "Description");
     if (coded) {
@@ -352,8 +384,7 @@ int parseDomainDefinition(const std::string& xml, std::unique_ptr<OGRFieldDomain
     if (!number("MinValue", minimum) || !number("MaxValue", maximum)) {
         return E_INVALID_ARGUMENT;
     }
-    domain = std::make_unique<OGRRangeFieldDomain>(name, description, ogrType, subType, minimum, true,
-                                                   maximum, true);
+    domain = std::make_unique<OGRRangeFieldDomain>(name, description, ogrType, subType, minimum, true, maximum, true);
     return S_OK;
 }
 

@@ -65,7 +65,7 @@ struct Store {
 
 struct Cursor {
     std::shared_ptr<Store> store;
-    OGRLayer* layer = nullptr;      // a table's layer (search) or a result set (SQL)
+    OGRLayer* layer = nullptr; // a table's layer (search) or a result set (SQL)
     bool sqlResult = false;
     std::string where;
     bool hasEnvelope = false;

@@ -8,8 +8,8 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 namespace KovabaseAPI {
 
@@ -181,8 +181,7 @@ template <class F> int withDataset(const std::shared_ptr<Store>& store, F&& body
     return body(*store->dataset);
 }
 
-const detail::CatalogItem* findItem(const detail::Catalog& catalog, const std::string& path,
-                                    const std::string& type) {
+const detail::CatalogItem* findItem(const detail::Catalog& catalog, const std::string& path, const std::string& type) {
     for (const detail::CatalogItem& item : catalog.items) {
         if (!sameName(item.path, path)) {
             continue;
@@ -571,7 +570,8 @@ int Geodatabase::GetDomainDefinition(const WString& domainName, std::string& dom
         const std::string name = toUtf8(domainName);
         const detail::Catalog catalog = detail::readCatalog(dataset);
         for (const detail::CatalogItem& item : catalog.items) {
-            if (item.name == name && (hasType(catalog, item, "Coded Value Domain") || hasType(catalog, item, "Range Domain"))) {
+            if (item.name == name &&
+                (hasType(catalog, item, "Coded Value Domain") || hasType(catalog, item, "Range Domain"))) {
                 domainDefinition = item.definition;
                 return S_OK;
             }

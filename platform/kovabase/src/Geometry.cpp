@@ -82,7 +82,8 @@ public:
         }
         for (uint64_t k = 0; k < l_.numParts; ++k) {
             const auto start = static_cast<uint64_t>(i32(l_.parts + 4 * k));
-            const uint64_t end = k + 1 < l_.numParts ? static_cast<uint64_t>(i32(l_.parts + 4 * (k + 1))) : l_.numPoints;
+            const uint64_t end =
+                k + 1 < l_.numParts ? static_cast<uint64_t>(i32(l_.parts + 4 * (k + 1))) : l_.numPoints;
             out.emplace_back(start, end);
         }
         return l_.numParts > 0 || l_.numPoints == 0;
@@ -370,7 +371,8 @@ int multipatchToOgr(const uint8_t* bytes, const ShapeLayout& l, std::unique_ptr<
             give(*polygon, ring, &OGRCurvePolygon::addRingDirectly);
             break;
         }
-        default: return E_INVALID_ARGUMENT;
+        default:
+            return E_INVALID_ARGUMENT;
         }
     }
     flush();
@@ -453,8 +455,12 @@ int addCurve(const OGRCurve& curve, Collected& c) {
     c.begin();
     switch (wkbFlatten(curve.getGeometryType())) {
     case wkbLineString:
-    case wkbLinearRing: addSimple(*curve.toSimpleCurve(), c, false); return S_OK;
-    case wkbCircularString: addArcs(*curve.toCircularString(), c, false); return S_OK;
+    case wkbLinearRing:
+        addSimple(*curve.toSimpleCurve(), c, false);
+        return S_OK;
+    case wkbCircularString:
+        addArcs(*curve.toCircularString(), c, false);
+        return S_OK;
     case wkbCompoundCurve: {
         const OGRCompoundCurve& compound = *curve.toCompoundCurve();
         for (int j = 0; j < compound.getNumCurves(); ++j) {
@@ -467,7 +473,8 @@ int addCurve(const OGRCurve& curve, Collected& c) {
         }
         return S_OK;
     }
-    default: return E_NOT_SUPPORTED;
+    default:
+        return E_NOT_SUPPORTED;
     }
 }
 
@@ -516,7 +523,8 @@ void addTriangles(const OGRPolyhedralSurface& tin, Collected& c) {
     }
     bool strip = true, fan = true;
     for (size_t k = 1; k < triangles.size(); ++k) {
-        strip = strip && samePoint(triangles[k][0], triangles[k - 1][1]) && samePoint(triangles[k][1], triangles[k - 1][2]);
+        strip =
+            strip && samePoint(triangles[k][0], triangles[k - 1][1]) && samePoint(triangles[k][1], triangles[k - 1][2]);
         fan = fan && samePoint(triangles[k][0], triangles[0][0]) && samePoint(triangles[k][1], triangles[k - 1][2]);
     }
     if (strip || fan) {
@@ -548,7 +556,9 @@ int addPatch(const OGRGeometry& geometry, Collected& c) {
         }
         return S_OK;
     }
-    case wkbTIN: addTriangles(*geometry.toPolyhedralSurface(), c); return S_OK;
+    case wkbTIN:
+        addTriangles(*geometry.toPolyhedralSurface(), c);
+        return S_OK;
     case wkbPolyhedralSurface:
         for (const OGRPolygon* face : *geometry.toPolyhedralSurface()) {
             if (const int status = addSurface(*face, c, true); status != S_OK) {
@@ -562,8 +572,10 @@ int addPatch(const OGRGeometry& geometry, Collected& c) {
         addTriangles(tin, c);
         return S_OK;
     }
-    case wkbPolygon: return addSurface(*geometry.toPolygon(), c, true);
-    default: return E_NOT_SUPPORTED;
+    case wkbPolygon:
+        return addSurface(*geometry.toPolygon(), c, true);
+    default:
+        return E_NOT_SUPPORTED;
     }
 }
 
@@ -629,8 +641,11 @@ int shapeToOgr(const ShapeBuffer& shape, std::unique_ptr<OGRGeometry>& out) {
     }
     const ShapeReader in(shape.bytes, l);
     switch (l.kind) {
-    case ShapeKind::Null: return S_OK;
-    case ShapeKind::Point: out = std::make_unique<OGRPoint>(in.point(0)); return S_OK;
+    case ShapeKind::Null:
+        return S_OK;
+    case ShapeKind::Point:
+        out = std::make_unique<OGRPoint>(in.point(0));
+        return S_OK;
     case ShapeKind::Multipoint: {
         auto points = std::make_unique<OGRMultiPoint>();
         in.shape(*points);
@@ -641,9 +656,12 @@ int shapeToOgr(const ShapeBuffer& shape, std::unique_ptr<OGRGeometry>& out) {
         out = std::move(points);
         return S_OK;
     }
-    case ShapeKind::Multipart: return multipartToOgr(shape.bytes, l, out);
-    case ShapeKind::MultiPatch: return multipatchToOgr(shape.bytes, l, out);
-    case ShapeKind::Unknown: break;
+    case ShapeKind::Multipart:
+        return multipartToOgr(shape.bytes, l, out);
+    case ShapeKind::MultiPatch:
+        return multipatchToOgr(shape.bytes, l, out);
+    case ShapeKind::Unknown:
+        break;
     }
     return E_INVALID_ARGUMENT;
 }
@@ -662,7 +680,8 @@ int ogrToShape(const OGRGeometry* geometry, ShapeBuffer& shape) {
             return S_OK;
         }
         PointShapeBuffer buffer;
-        const uint32_t word = plainType(z, m, sbl::TYPE_POINT, sbl::TYPE_POINT_Z, sbl::TYPE_POINT_ZM, sbl::TYPE_POINT_M);
+        const uint32_t word =
+            plainType(z, m, sbl::TYPE_POINT, sbl::TYPE_POINT_Z, sbl::TYPE_POINT_ZM, sbl::TYPE_POINT_M);
         if (const int status = buffer.Setup(static_cast<ShapeType>(word)); status != S_OK) {
             return status;
         }
@@ -691,7 +710,8 @@ int ogrToShape(const OGRGeometry* geometry, ShapeBuffer& shape) {
         MultiPointShapeBuffer buffer;
         const uint32_t word = plainType(z, m, sbl::TYPE_MULTIPOINT, sbl::TYPE_MULTIPOINT_Z, sbl::TYPE_MULTIPOINT_ZM,
                                         sbl::TYPE_MULTIPOINT_M);
-        if (const int status = buffer.Setup(static_cast<ShapeType>(word), static_cast<int>(c.points())); status != S_OK) {
+        if (const int status = buffer.Setup(static_cast<ShapeType>(word), static_cast<int>(c.points()));
+            status != S_OK) {
             return status;
         }
         if (const int status = fillPoints(buffer, c); status != S_OK) {
@@ -706,7 +726,9 @@ int ogrToShape(const OGRGeometry* geometry, ShapeBuffer& shape) {
     switch (type) {
     case wkbLineString:
     case wkbCircularString:
-    case wkbCompoundCurve: status = addCurve(*geometry->toCurve(), c); break;
+    case wkbCompoundCurve:
+        status = addCurve(*geometry->toCurve(), c);
+        break;
     case wkbMultiLineString:
     case wkbMultiCurve:
         for (const OGRGeometry* member : *geometry->toGeometryCollection()) {
@@ -739,7 +761,8 @@ int ogrToShape(const OGRGeometry* geometry, ShapeBuffer& shape) {
         multipatch = true;
         status = addPatch(*geometry, c);
         break;
-    default: return E_NOT_SUPPORTED;
+    default:
+        return E_NOT_SUPPORTED;
     }
     if (status != S_OK) {
         return status;

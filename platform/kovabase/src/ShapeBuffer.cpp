@@ -33,23 +33,28 @@ namespace detail {
 
 namespace {
 
-bool general(uint8_t type) { return type >= sbl::TYPE_GENERAL_POLYLINE && type <= mpr::TYPE_GENERAL_MULTIPATCH; }
+bool general(uint8_t type) {
+    return type >= sbl::TYPE_GENERAL_POLYLINE && type <= mpr::TYPE_GENERAL_MULTIPATCH;
+}
 
 } // namespace
 
 ShapeKind kindOf(uint8_t type) {
     switch (type) {
-    case sbl::TYPE_NULL: return ShapeKind::Null;
+    case sbl::TYPE_NULL:
+        return ShapeKind::Null;
     case sbl::TYPE_POINT:
     case sbl::TYPE_POINT_Z:
     case sbl::TYPE_POINT_ZM:
     case sbl::TYPE_POINT_M:
-    case sbl::TYPE_GENERAL_POINT: return ShapeKind::Point;
+    case sbl::TYPE_GENERAL_POINT:
+        return ShapeKind::Point;
     case sbl::TYPE_MULTIPOINT:
     case sbl::TYPE_MULTIPOINT_Z:
     case sbl::TYPE_MULTIPOINT_ZM:
     case sbl::TYPE_MULTIPOINT_M:
-    case sbl::TYPE_GENERAL_MULTIPOINT: return ShapeKind::Multipoint;
+    case sbl::TYPE_GENERAL_MULTIPOINT:
+        return ShapeKind::Multipoint;
     case sbl::TYPE_POLYLINE:
     case sbl::TYPE_POLYLINE_Z:
     case sbl::TYPE_POLYLINE_ZM:
@@ -59,11 +64,14 @@ ShapeKind kindOf(uint8_t type) {
     case sbl::TYPE_POLYGON_Z:
     case sbl::TYPE_POLYGON_ZM:
     case sbl::TYPE_POLYGON_M:
-    case sbl::TYPE_GENERAL_POLYGON: return ShapeKind::Multipart;
+    case sbl::TYPE_GENERAL_POLYGON:
+        return ShapeKind::Multipart;
     case mpr::TYPE_MULTIPATCH_M:
     case mpr::TYPE_MULTIPATCH:
-    case mpr::TYPE_GENERAL_MULTIPATCH: return ShapeKind::MultiPatch;
-    default: return ShapeKind::Unknown;
+    case mpr::TYPE_GENERAL_MULTIPATCH:
+        return ShapeKind::MultiPatch;
+    default:
+        return ShapeKind::Unknown;
     }
 }
 
@@ -82,8 +90,10 @@ bool wordHasZ(uint32_t word) {
     case sbl::TYPE_MULTIPOINT_Z:
     case sbl::TYPE_MULTIPOINT_ZM:
     case mpr::TYPE_MULTIPATCH_M:
-    case mpr::TYPE_MULTIPATCH: return true;
-    default: return false;
+    case mpr::TYPE_MULTIPATCH:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -101,8 +111,10 @@ bool wordHasM(uint32_t word) {
     case sbl::TYPE_POLYGON_M:
     case sbl::TYPE_MULTIPOINT_ZM:
     case sbl::TYPE_MULTIPOINT_M:
-    case mpr::TYPE_MULTIPATCH_M: return true;
-    default: return false;
+    case mpr::TYPE_MULTIPATCH_M:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -225,8 +237,10 @@ int parseLayout(const uint8_t* bytes, uint64_t length, ShapeLayout& l) {
     Reader in(bytes, length);
     in.position = 4;
     switch (l.kind) {
-    case ShapeKind::Null: return S_OK;
-    case ShapeKind::Unknown: return E_INVALID_ARGUMENT;
+    case ShapeKind::Null:
+        return S_OK;
+    case ShapeKind::Unknown:
+        return E_INVALID_ARGUMENT;
     case ShapeKind::Point:
         l.numPoints = 1;
         if (!in.skip(1, 16, l.points) || (l.hasZ && !in.skip(1, 8, l.zs)) || (l.hasM && !in.skip(1, 8, l.ms)) ||
@@ -345,14 +359,30 @@ int sectionPointer(const ShapeBuffer& buffer, ShapeKind kind, F&& section, T*& o
     return S_OK;
 }
 
-Section pointsOf(const ShapeLayout& l) { return {l.points, 2 * l.numPoints, true}; }
-Section zsOf(const ShapeLayout& l) { return {l.zs, l.numPoints, l.hasZ}; }
-Section msOf(const ShapeLayout& l) { return {l.ms, l.numMs, l.hasM}; }
-Section idsOf(const ShapeLayout& l) { return {l.ids, l.numIDs, l.numIDs > 0}; }
-Section extentOf(const ShapeLayout& l) { return {l.box, 4, true}; }
-Section zExtentOf(const ShapeLayout& l) { return {l.zRange, 2, l.hasZ}; }
-Section mExtentOf(const ShapeLayout& l) { return {l.mRange, 2, l.hasM}; }
-Section partsOf(const ShapeLayout& l) { return {l.parts, l.numParts, true}; }
+Section pointsOf(const ShapeLayout& l) {
+    return {l.points, 2 * l.numPoints, true};
+}
+Section zsOf(const ShapeLayout& l) {
+    return {l.zs, l.numPoints, l.hasZ};
+}
+Section msOf(const ShapeLayout& l) {
+    return {l.ms, l.numMs, l.hasM};
+}
+Section idsOf(const ShapeLayout& l) {
+    return {l.ids, l.numIDs, l.numIDs > 0};
+}
+Section extentOf(const ShapeLayout& l) {
+    return {l.box, 4, true};
+}
+Section zExtentOf(const ShapeLayout& l) {
+    return {l.zRange, 2, l.hasZ};
+}
+Section mExtentOf(const ShapeLayout& l) {
+    return {l.mRange, 2, l.hasM};
+}
+Section partsOf(const ShapeLayout& l) {
+    return {l.parts, l.numParts, true};
+}
 
 int countOf(const ShapeBuffer& buffer, ShapeKind kind, uint64_t ShapeLayout::*member, int& out) {
     ShapeLayout layout;
@@ -403,7 +433,9 @@ int calculateExtent(ShapeBuffer& buffer, ShapeKind kind) {
     return S_OK;
 }
 
-bool validCount(int count) { return count >= 0; }
+bool validCount(int count) {
+    return count >= 0;
+}
 
 } // namespace
 
@@ -413,9 +445,13 @@ ShapeBuffer::ShapeBuffer(uint64_t size) {
     }
 }
 
-ShapeBuffer::~ShapeBuffer() { std::free(bytes); }
+ShapeBuffer::~ShapeBuffer() {
+    std::free(bytes);
+}
 
-bool ShapeBuffer::Allocate(uint64_t size) { return grow(bytes, capacity, size); }
+bool ShapeBuffer::Allocate(uint64_t size) {
+    return grow(bytes, capacity, size);
+}
 
 int ShapeBuffer::reset(uint64_t size) {
     if (!Allocate(size)) {
@@ -447,17 +483,26 @@ int ShapeBuffer::GetGeometryType(GeometryType& type) const {
     }
     const uint8_t code = static_cast<uint8_t>(static_cast<uint32_t>(shape) & 0xffu);
     switch (detail::kindOf(code)) {
-    case ShapeKind::Null: type = geometryNull; return S_OK;
-    case ShapeKind::Point: type = geometryPoint; return S_OK;
-    case ShapeKind::Multipoint: type = geometryMultipoint; return S_OK;
-    case ShapeKind::MultiPatch: type = geometryMultiPatch; return S_OK;
+    case ShapeKind::Null:
+        type = geometryNull;
+        return S_OK;
+    case ShapeKind::Point:
+        type = geometryPoint;
+        return S_OK;
+    case ShapeKind::Multipoint:
+        type = geometryMultipoint;
+        return S_OK;
+    case ShapeKind::MultiPatch:
+        type = geometryMultiPatch;
+        return S_OK;
     case ShapeKind::Multipart: {
         const bool polygon = code == sbl::TYPE_POLYGON || code == sbl::TYPE_POLYGON_Z || code == sbl::TYPE_POLYGON_ZM ||
                              code == sbl::TYPE_POLYGON_M || code == sbl::TYPE_GENERAL_POLYGON;
         type = polygon ? geometryPolygon : geometryPolyline;
         return S_OK;
     }
-    case ShapeKind::Unknown: break;
+    case ShapeKind::Unknown:
+        break;
     }
     return E_INVALID_ARGUMENT;
 }
@@ -467,7 +512,9 @@ bool ShapeBuffer::IsEmpty() const {
     return GetShapeType(type) != S_OK || type == shapeNull;
 }
 
-void ShapeBuffer::SetEmpty() { length = 0; }
+void ShapeBuffer::SetEmpty() {
+    length = 0;
+}
 
 namespace {
 
@@ -479,13 +526,27 @@ bool generalWith(ShapeType type, uint32_t flag) {
 
 } // namespace
 
-bool ShapeBuffer::HasZs(ShapeType type) { return detail::wordHasZ(static_cast<uint32_t>(type)); }
-bool ShapeBuffer::HasMs(ShapeType type) { return detail::wordHasM(static_cast<uint32_t>(type)); }
-bool ShapeBuffer::HasIDs(ShapeType type) { return generalWith(type, mpr::FLAG_IDS); }
-bool ShapeBuffer::HasCurves(ShapeType type) { return generalWith(type, mpr::FLAG_CURVES); }
-bool ShapeBuffer::HasNormals(ShapeType type) { return generalWith(type, mpr::FLAG_NORMALS); }
-bool ShapeBuffer::HasTextures(ShapeType type) { return generalWith(type, mpr::FLAG_TEXTURES); }
-bool ShapeBuffer::HasMaterials(ShapeType type) { return generalWith(type, mpr::FLAG_MATERIALS); }
+bool ShapeBuffer::HasZs(ShapeType type) {
+    return detail::wordHasZ(static_cast<uint32_t>(type));
+}
+bool ShapeBuffer::HasMs(ShapeType type) {
+    return detail::wordHasM(static_cast<uint32_t>(type));
+}
+bool ShapeBuffer::HasIDs(ShapeType type) {
+    return generalWith(type, mpr::FLAG_IDS);
+}
+bool ShapeBuffer::HasCurves(ShapeType type) {
+    return generalWith(type, mpr::FLAG_CURVES);
+}
+bool ShapeBuffer::HasNormals(ShapeType type) {
+    return generalWith(type, mpr::FLAG_NORMALS);
+}
+bool ShapeBuffer::HasTextures(ShapeType type) {
+    return generalWith(type, mpr::FLAG_TEXTURES);
+}
+bool ShapeBuffer::HasMaterials(ShapeType type) {
+    return generalWith(type, mpr::FLAG_MATERIALS);
+}
 
 // ---- PointShapeBuffer
 
@@ -533,25 +594,33 @@ int MultiPointShapeBuffer::Setup(ShapeType type, int numPoints) {
     return S_OK;
 }
 
-#define KOVABASE_MULTI_GETTERS(Class, kind)                                                                  \
-    int Class::CalculateExtent() { return calculateExtent(*this, kind); }                                   \
-    int Class::GetNumPoints(int& numPoints) const { return countOf(*this, kind, &ShapeLayout::numPoints, numPoints); } \
-    int Class::GetPoints(Point*& points, uint64_t* values) const {                                          \
-        return sectionPointer(*this, kind, pointsOf, points, values);                                       \
-    }                                                                                                        \
-    int Class::GetZs(double*& zs, uint64_t* values) const { return sectionPointer(*this, kind, zsOf, zs, values); } \
-    int Class::GetMs(double*& ms, uint64_t* values) const { return sectionPointer(*this, kind, msOf, ms, values); } \
-    int Class::GetIDs(int32_t*& ids, uint64_t* values) const {                                              \
-        return sectionPointer(*this, kind, idsOf, ids, values);                                             \
-    }                                                                                                        \
-    int Class::GetExtent(double*& extent, uint64_t* values) const {                                         \
-        return sectionPointer(*this, kind, extentOf, extent, values);                                       \
-    }                                                                                                        \
-    int Class::GetZExtent(double*& extent, uint64_t* values) const {                                        \
-        return sectionPointer(*this, kind, zExtentOf, extent, values);                                      \
-    }                                                                                                        \
-    int Class::GetMExtent(double*& extent, uint64_t* values) const {                                        \
-        return sectionPointer(*this, kind, mExtentOf, extent, values);                                      \
+#define KOVABASE_MULTI_GETTERS(Class, kind)                                                                            \
+    int Class::CalculateExtent() {                                                                                     \
+        return calculateExtent(*this, kind);                                                                           \
+    }                                                                                                                  \
+    int Class::GetNumPoints(int& numPoints) const {                                                                    \
+        return countOf(*this, kind, &ShapeLayout::numPoints, numPoints);                                               \
+    }                                                                                                                  \
+    int Class::GetPoints(Point*& points, uint64_t* values) const {                                                     \
+        return sectionPointer(*this, kind, pointsOf, points, values);                                                  \
+    }                                                                                                                  \
+    int Class::GetZs(double*& zs, uint64_t* values) const {                                                            \
+        return sectionPointer(*this, kind, zsOf, zs, values);                                                          \
+    }                                                                                                                  \
+    int Class::GetMs(double*& ms, uint64_t* values) const {                                                            \
+        return sectionPointer(*this, kind, msOf, ms, values);                                                          \
+    }                                                                                                                  \
+    int Class::GetIDs(int32_t*& ids, uint64_t* values) const {                                                         \
+        return sectionPointer(*this, kind, idsOf, ids, values);                                                        \
+    }                                                                                                                  \
+    int Class::GetExtent(double*& extent, uint64_t* values) const {                                                    \
+        return sectionPointer(*this, kind, extentOf, extent, values);                                                  \
+    }                                                                                                                  \
+    int Class::GetZExtent(double*& extent, uint64_t* values) const {                                                   \
+        return sectionPointer(*this, kind, zExtentOf, extent, values);                                                 \
+    }                                                                                                                  \
+    int Class::GetMExtent(double*& extent, uint64_t* values) const {                                                   \
+        return sectionPointer(*this, kind, mExtentOf, extent, values);                                                 \
     }
 
 KOVABASE_MULTI_GETTERS(MultiPointShapeBuffer, ShapeKind::Multipoint)
@@ -600,7 +669,10 @@ int MultiPartShapeBuffer::GetParts(int32_t*& parts, uint64_t* values) const {
 }
 int MultiPartShapeBuffer::GetCurves(uint8_t*& curves, uint64_t* values) const {
     return sectionPointer(
-        *this, ShapeKind::Multipart, [](const ShapeLayout& l) { return Section{l.curves, l.curvesEnd - l.curves, l.hasCurves}; },
+        *this, ShapeKind::Multipart,
+        [](const ShapeLayout& l) {
+            return Section{l.curves, l.curvesEnd - l.curves, l.hasCurves};
+        },
         curves, values);
 }
 
@@ -618,8 +690,8 @@ int MultiPartShapeBuffer::PackCurves() {
             return E_INVALID_ARGUMENT;
         }
         const auto type = static_cast<int32_t>(le::getU32(bytes + end + 4));
-        const uint64_t size = type == sbl::SEGMENT_CIRCULAR_ARC ? sbl::CIRCULAR_ARC_SEGMENT_SIZE
-                              : type == sbl::SEGMENT_BEZIER     ? sbl::BEZIER_SEGMENT_SIZE
+        const uint64_t size = type == sbl::SEGMENT_CIRCULAR_ARC   ? sbl::CIRCULAR_ARC_SEGMENT_SIZE
+                              : type == sbl::SEGMENT_BEZIER       ? sbl::BEZIER_SEGMENT_SIZE
                               : type == sbl::SEGMENT_ELLIPTIC_ARC ? sbl::ELLIPTIC_ARC_SEGMENT_SIZE
                                                                   : 0;
         if (size == 0 || l.curvesEnd - end < size) {
@@ -698,13 +770,19 @@ int MultiPatchShapeBuffer::GetParts(int32_t*& parts, uint64_t* values) const {
 }
 int MultiPatchShapeBuffer::GetPartDescriptors(int32_t*& descriptors, uint64_t* values) const {
     return sectionPointer(
-        *this, ShapeKind::MultiPatch, [](const ShapeLayout& l) { return Section{l.partDescriptors, l.numParts, true}; },
+        *this, ShapeKind::MultiPatch,
+        [](const ShapeLayout& l) {
+            return Section{l.partDescriptors, l.numParts, true};
+        },
         descriptors, values);
 }
 int MultiPatchShapeBuffer::GetNormals(float*& normals, uint64_t* values) const {
     return sectionPointer(
         *this, ShapeKind::MultiPatch,
-        [](const ShapeLayout& l) { return Section{l.normals, 3 * l.numNormals, l.numNormals > 0}; }, normals, values);
+        [](const ShapeLayout& l) {
+            return Section{l.normals, 3 * l.numNormals, l.numNormals > 0};
+        },
+        normals, values);
 }
 
 int MultiPatchShapeBuffer::GetTextures(int& numTextures, int& textureDimension, int32_t*& textureParts,

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
-#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <new>
 
@@ -24,13 +24,19 @@ namespace {
 
 FieldType fieldTypeOf(const OGRFieldDefn& field) {
     switch (field.GetType()) {
-    case OFTInteger: return field.GetSubType() == OFSTInt16 ? fieldTypeSmallInteger : fieldTypeInteger;
-    case OFTInteger64: return fieldTypeInteger;
-    case OFTReal: return field.GetSubType() == OFSTFloat32 ? fieldTypeSingle : fieldTypeDouble;
+    case OFTInteger:
+        return field.GetSubType() == OFSTInt16 ? fieldTypeSmallInteger : fieldTypeInteger;
+    case OFTInteger64:
+        return fieldTypeInteger;
+    case OFTReal:
+        return field.GetSubType() == OFSTFloat32 ? fieldTypeSingle : fieldTypeDouble;
     case OFTDate:
-    case OFTDateTime: return fieldTypeDate;
-    case OFTBinary: return fieldTypeBlob;
-    default: return fieldTypeString;
+    case OFTDateTime:
+        return fieldTypeDate;
+    case OFTBinary:
+        return fieldTypeBlob;
+    default:
+        return fieldTypeString;
     }
 }
 
@@ -138,39 +144,42 @@ int search(Table::Impl* impl, const WString& subfields, const WString& whereClau
         cursor->envelope = *envelope;
     }
     const std::string fields = toUtf8(subfields);
-    return withTable(impl, [&](GDALDataset&, OGRLayer& layer) {
-        if (!wantsEveryField(fields)) {
-            const CPLStringList wanted(CSLTokenizeString2(fields.c_str(), ", ", 0));
-            OGRFeatureDefn* definition = layer.GetLayerDefn();
-            for (int i = 0; i < wanted.size(); ++i) {
-                if (definition->GetFieldIndex(wanted[i]) < 0 && definition->GetGeomFieldIndex(wanted[i]) < 0 &&
-                    !EQUAL(wanted[i], layer.GetFIDColumn())) {
-                    return E_NOT_FOUND;
+    return withTable(
+        impl,
+        [&](GDALDataset&, OGRLayer& layer) {
+            if (!wantsEveryField(fields)) {
+                const CPLStringList wanted(CSLTokenizeString2(fields.c_str(), ", ", 0));
+                OGRFeatureDefn* definition = layer.GetLayerDefn();
+                for (int i = 0; i < wanted.size(); ++i) {
+                    if (definition->GetFieldIndex(wanted[i]) < 0 && definition->GetGeomFieldIndex(wanted[i]) < 0 &&
+                        !EQUAL(wanted[i], layer.GetFIDColumn())) {
+                        return E_NOT_FOUND;
+                    }
+                }
+                for (int i = 0; i < definition->GetFieldCount(); ++i) {
+                    if (wanted.FindString(definition->GetFieldDefn(i)->GetNameRef()) < 0) {
+                        cursor->ignored.emplace_back(definition->GetFieldDefn(i)->GetNameRef());
+                    }
+                }
+                for (int i = 0; i < definition->GetGeomFieldCount() && envelope == nullptr; ++i) {
+                    if (wanted.FindString(definition->GetGeomFieldDefn(i)->GetNameRef()) < 0) {
+                        cursor->ignored.emplace_back(definition->GetGeomFieldDefn(i)->GetNameRef());
+                    }
                 }
             }
-            for (int i = 0; i < definition->GetFieldCount(); ++i) {
-                if (wanted.FindString(definition->GetFieldDefn(i)->GetNameRef()) < 0) {
-                    cursor->ignored.emplace_back(definition->GetFieldDefn(i)->GetNameRef());
-                }
+            // Checks the clause now, so that a bad one fails the search.
+            if (!cursor->where.empty() && layer.SetAttributeFilter(cursor->where.c_str()) != OGRERR_NONE) {
+                layer.SetAttributeFilter(nullptr);
+                return E_INVALID_ARGUMENT;
             }
-            for (int i = 0; i < definition->GetGeomFieldCount() && envelope == nullptr; ++i) {
-                if (wanted.FindString(definition->GetGeomFieldDefn(i)->GetNameRef()) < 0) {
-                    cursor->ignored.emplace_back(definition->GetGeomFieldDefn(i)->GetNameRef());
-                }
-            }
-        }
-        // Checks the clause now, so that a bad one fails the search.
-        if (!cursor->where.empty() && layer.SetAttributeFilter(cursor->where.c_str()) != OGRERR_NONE) {
             layer.SetAttributeFilter(nullptr);
-            return E_INVALID_ARGUMENT;
-        }
-        layer.SetAttributeFilter(nullptr);
-        cursor->store = impl->store;
-        cursor->layer = &layer;
-        impl->store->cursors.insert(cursor.get());
-        out = std::move(cursor);
-        return S_OK;
-    }, TableAccess::ReadsTable);
+            cursor->store = impl->store;
+            cursor->layer = &layer;
+            impl->store->cursors.insert(cursor.get());
+            out = std::move(cursor);
+            return S_OK;
+        },
+        TableAccess::ReadsTable);
 }
 
 int fieldIndex(const Row::Impl* impl, const WString& field, int& index) {
@@ -306,8 +315,8 @@ int addField(Table::Impl* impl, const detail::FieldSpec& field, bool alter) {
             return E_NOT_FOUND;
         }
         const OGRFieldDefn* current = layer.GetLayerDefn()->GetFieldDefn(index);
-        if (fieldTypeOf(*current) != field.type && !(current->GetType() == OFTString &&
-            (field.type == fieldTypeGUID || field.type == fieldTypeXML))) {
+        if (fieldTypeOf(*current) != field.type &&
+            !(current->GetType() == OFTString && (field.type == fieldTypeGUID || field.type == fieldTypeXML))) {
             return E_NOT_SUPPORTED;
         }
         definition.SetType(current->GetType());
@@ -316,8 +325,7 @@ int addField(Table::Impl* impl, const detail::FieldSpec& field, bool alter) {
             return E_NOT_SUPPORTED;
         }
         impl->store->rowFields.erase(&layer);
-        const OGRErr error = layer.AlterFieldDefn(index, &definition, ALTER_WIDTH_PRECISION_FLAG |
-                                                  ALTER_NULLABLE_FLAG);
+        const OGRErr error = layer.AlterFieldDefn(index, &definition, ALTER_WIDTH_PRECISION_FLAG | ALTER_NULLABLE_FLAG);
         return error == OGRERR_NONE ? S_OK : E_NOT_SUPPORTED;
     });
 }
@@ -386,7 +394,9 @@ int Table::AddIndex(const std::string& indexDefinition) {
     });
 }
 
-int Table::DeleteIndex(const WString&) { return E_NOT_SUPPORTED; }
+int Table::DeleteIndex(const WString&) {
+    return E_NOT_SUPPORTED;
+}
 
 namespace {
 
@@ -412,10 +422,17 @@ std::string xmlText(const std::string& text) {
     std::string out;
     for (const char ch : text) {
         switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += ch;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += ch;
         }
     }
     return out;
@@ -446,13 +463,27 @@ int Table::GetIndexes(std::vector<std::string>& indexDefinitions) const {
     });
 }
 
-int Table::EnableSubtypes(const WString&, const std::string&) { return E_NOT_SUPPORTED; }
-int Table::DisableSubtypes() { return E_NOT_SUPPORTED; }
-int Table::GetDefaultSubtypeCode(int32_t&) const { return E_NOT_SUPPORTED; }
-int Table::SetDefaultSubtypeCode(int32_t) { return E_NOT_SUPPORTED; }
-int Table::CreateSubtype(const std::string&) { return E_NOT_SUPPORTED; }
-int Table::AlterSubtype(const std::string&) { return E_NOT_SUPPORTED; }
-int Table::DeleteSubtype(const WString&) { return E_NOT_SUPPORTED; }
+int Table::EnableSubtypes(const WString&, const std::string&) {
+    return E_NOT_SUPPORTED;
+}
+int Table::DisableSubtypes() {
+    return E_NOT_SUPPORTED;
+}
+int Table::GetDefaultSubtypeCode(int32_t&) const {
+    return E_NOT_SUPPORTED;
+}
+int Table::SetDefaultSubtypeCode(int32_t) {
+    return E_NOT_SUPPORTED;
+}
+int Table::CreateSubtype(const std::string&) {
+    return E_NOT_SUPPORTED;
+}
+int Table::AlterSubtype(const std::string&) {
+    return E_NOT_SUPPORTED;
+}
+int Table::DeleteSubtype(const WString&) {
+    return E_NOT_SUPPORTED;
+}
 
 int Table::SetWriteLock() {
     return withTable(impl_.get(), [&](GDALDataset&, OGRLayer&) {
@@ -486,14 +517,17 @@ int Table::IsEditable(bool& editable) const {
 }
 
 int Table::GetRowCount(int32_t& count) const {
-    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer& layer) {
-        const GIntBig rows = layer.GetFeatureCount(TRUE);
-        if (rows < 0 || rows > std::numeric_limits<int32_t>::max()) {
-            return E_GDAL_FAILURE;
-        }
-        count = static_cast<int32_t>(rows);
-        return S_OK;
-    }, TableAccess::ReadsTable);
+    return withTable(
+        impl_.get(),
+        [&](GDALDataset&, OGRLayer& layer) {
+            const GIntBig rows = layer.GetFeatureCount(TRUE);
+            if (rows < 0 || rows > std::numeric_limits<int32_t>::max()) {
+                return E_GDAL_FAILURE;
+            }
+            count = static_cast<int32_t>(rows);
+            return S_OK;
+        },
+        TableAccess::ReadsTable);
 }
 
 int Table::GetExtent(Envelope& extent) const {
@@ -535,7 +569,9 @@ int Table::GetDocumentation(std::string& documentation) const {
     return specialRequest(impl_.get(), "GetLayerMetadata", documentation);
 }
 
-int Table::SetDocumentation(const std::string&) { return E_NOT_SUPPORTED; }
+int Table::SetDocumentation(const std::string&) {
+    return E_NOT_SUPPORTED;
+}
 
 // ---- EnumRows
 
@@ -603,7 +639,8 @@ int EnumRows::GetFields(std::vector<FieldDef>& fields) const {
     OGRFeatureDefn* definition = cursor->layer->GetLayerDefn();
     for (int i = 0; i < definition->GetFieldCount(); ++i) {
         const OGRFieldDefn* field = definition->GetFieldDefn(i);
-        if (std::find(cursor->ignored.begin(), cursor->ignored.end(), std::string(field->GetNameRef())) == cursor->ignored.end()) {
+        if (std::find(cursor->ignored.begin(), cursor->ignored.end(), std::string(field->GetNameRef())) ==
+            cursor->ignored.end()) {
             fields.push_back(toFieldDef({field->GetNameRef(), field->GetAlternativeNameRef(), fieldTypeOf(*field),
                                          field->GetWidth(), field->IsNullable() != 0}));
         }
@@ -645,8 +682,8 @@ int typedField(const Row::Impl* impl, const WString& field, std::initializer_lis
 std::string guidText(const Guid& guid) {
     char text[39];
     std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.data1, guid.data2,
-                  guid.data3, guid.data4[0], guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4],
-                  guid.data4[5], guid.data4[6], guid.data4[7]);
+                  guid.data3, guid.data4[0], guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4], guid.data4[5],
+                  guid.data4[6], guid.data4[7]);
     return text;
 }
 
@@ -732,15 +769,18 @@ int Row::SetNull(const WString& field) {
 }
 
 int Row::GetShort(const WString& field, int16_t& value) const {
-    return onTypedField(impl_.get(), field, {fieldTypeSmallInteger}, [&](OGRFeature& f, int i) { value = static_cast<int16_t>(f.GetFieldAsInteger(i)); });
+    return onTypedField(impl_.get(), field, {fieldTypeSmallInteger},
+                        [&](OGRFeature& f, int i) { value = static_cast<int16_t>(f.GetFieldAsInteger(i)); });
 }
 
 int Row::SetShort(const WString& field, int16_t value) {
-    return onTypedField(impl_.get(), field, {fieldTypeSmallInteger}, [&](OGRFeature& f, int i) { f.SetField(i, static_cast<int>(value)); });
+    return onTypedField(impl_.get(), field, {fieldTypeSmallInteger},
+                        [&](OGRFeature& f, int i) { f.SetField(i, static_cast<int>(value)); });
 }
 
 int Row::GetInteger(const WString& field, int32_t& value) const {
-    return onTypedField(impl_.get(), field, {fieldTypeInteger}, [&](OGRFeature& f, int i) { value = f.GetFieldAsInteger(i); });
+    return onTypedField(impl_.get(), field, {fieldTypeInteger},
+                        [&](OGRFeature& f, int i) { value = f.GetFieldAsInteger(i); });
 }
 
 int Row::SetInteger(const WString& field, int32_t value) {
@@ -748,15 +788,18 @@ int Row::SetInteger(const WString& field, int32_t value) {
 }
 
 int Row::GetFloat(const WString& field, float& value) const {
-    return onTypedField(impl_.get(), field, {fieldTypeSingle}, [&](OGRFeature& f, int i) { value = static_cast<float>(f.GetFieldAsDouble(i)); });
+    return onTypedField(impl_.get(), field, {fieldTypeSingle},
+                        [&](OGRFeature& f, int i) { value = static_cast<float>(f.GetFieldAsDouble(i)); });
 }
 
 int Row::SetFloat(const WString& field, float value) {
-    return onTypedField(impl_.get(), field, {fieldTypeSingle}, [&](OGRFeature& f, int i) { f.SetField(i, static_cast<double>(value)); });
+    return onTypedField(impl_.get(), field, {fieldTypeSingle},
+                        [&](OGRFeature& f, int i) { f.SetField(i, static_cast<double>(value)); });
 }
 
 int Row::GetDouble(const WString& field, double& value) const {
-    return onTypedField(impl_.get(), field, {fieldTypeDouble}, [&](OGRFeature& f, int i) { value = f.GetFieldAsDouble(i); });
+    return onTypedField(impl_.get(), field, {fieldTypeDouble},
+                        [&](OGRFeature& f, int i) { value = f.GetFieldAsDouble(i); });
 }
 
 int Row::SetDouble(const WString& field, double value) {
@@ -764,19 +807,23 @@ int Row::SetDouble(const WString& field, double value) {
 }
 
 int Row::GetString(const WString& field, WString& value) const {
-    return onTypedField(impl_.get(), field, {fieldTypeString}, [&](OGRFeature& f, int i) { value = toWide(f.GetFieldAsString(i)); });
+    return onTypedField(impl_.get(), field, {fieldTypeString},
+                        [&](OGRFeature& f, int i) { value = toWide(f.GetFieldAsString(i)); });
 }
 
 int Row::SetString(const WString& field, const WString& value) {
-    return onTypedField(impl_.get(), field, {fieldTypeString}, [&](OGRFeature& f, int i) { f.SetField(i, toUtf8(value).c_str()); });
+    return onTypedField(impl_.get(), field, {fieldTypeString},
+                        [&](OGRFeature& f, int i) { f.SetField(i, toUtf8(value).c_str()); });
 }
 
 int Row::GetXML(const WString& field, std::string& value) const {
-    return onTypedField(impl_.get(), field, {fieldTypeXML}, [&](OGRFeature& f, int i) { value = f.GetFieldAsString(i); });
+    return onTypedField(impl_.get(), field, {fieldTypeXML},
+                        [&](OGRFeature& f, int i) { value = f.GetFieldAsString(i); });
 }
 
 int Row::SetXML(const WString& field, const std::string& value) {
-    return onTypedField(impl_.get(), field, {fieldTypeXML}, [&](OGRFeature& f, int i) { f.SetField(i, value.c_str()); });
+    return onTypedField(impl_.get(), field, {fieldTypeXML},
+                        [&](OGRFeature& f, int i) { f.SetField(i, value.c_str()); });
 }
 
 int Row::GetDate(const WString& field, std::tm& value) const {
@@ -818,8 +865,10 @@ int Row::SetDate(const WString& field, const std::tm& value) {
         const int status = typedField(impl_.get(), field, {fieldTypeDate}, index);
         return status != S_OK ? status : E_INVALID_ARGUMENT;
     }
-    return onTypedField(impl_.get(), field, {fieldTypeDate}, [&](OGRFeature& f, int i) { f.SetField(i, value.tm_year + 1900, value.tm_mon + 1, value.tm_mday,
-                                                     value.tm_hour, value.tm_min, static_cast<float>(value.tm_sec), 0); });
+    return onTypedField(impl_.get(), field, {fieldTypeDate}, [&](OGRFeature& f, int i) {
+        f.SetField(i, value.tm_year + 1900, value.tm_mon + 1, value.tm_mday, value.tm_hour, value.tm_min,
+                   static_cast<float>(value.tm_sec), 0);
+    });
 }
 
 int Row::GetGUID(const WString& field, Guid& value) const {
@@ -831,7 +880,8 @@ int Row::GetGUID(const WString& field, Guid& value) const {
 }
 
 int Row::SetGUID(const WString& field, const Guid& value) {
-    return onTypedField(impl_.get(), field, {fieldTypeGUID, fieldTypeGlobalID}, [&](OGRFeature& f, int i) { f.SetField(i, guidText(value).c_str()); });
+    return onTypedField(impl_.get(), field, {fieldTypeGUID, fieldTypeGlobalID},
+                        [&](OGRFeature& f, int i) { f.SetField(i, guidText(value).c_str()); });
 }
 
 int Row::GetGlobalID(Guid& value) const {
@@ -852,8 +902,8 @@ int Row::GetBinary(const WString& field, ByteArray& value) const {
         return status;
     }
     int size = 0;
-    const GByte* bytes = impl_->feature->IsFieldSetAndNotNull(index) ? impl_->feature->GetFieldAsBinary(index, &size)
-                                                                     : nullptr;
+    const GByte* bytes =
+        impl_->feature->IsFieldSetAndNotNull(index) ? impl_->feature->GetFieldAsBinary(index, &size) : nullptr;
     if (bytes == nullptr || size <= 0) {
         value.length = 0;
         return S_OK;
@@ -870,7 +920,8 @@ int Row::SetBinary(const WString& field, const ByteArray& value) {
     if (value.length > static_cast<uint64_t>(std::numeric_limits<int>::max()) || value.length > value.capacity) {
         return E_INVALID_ARGUMENT;
     }
-    return onTypedField(impl_.get(), field, {fieldTypeBlob}, [&](OGRFeature& f, int i) { f.SetField(i, static_cast<int>(value.length), value.bytes); });
+    return onTypedField(impl_.get(), field, {fieldTypeBlob},
+                        [&](OGRFeature& f, int i) { f.SetField(i, static_cast<int>(value.length), value.bytes); });
 }
 
 int Row::GetFields(std::vector<FieldDef>& fields) const {
@@ -898,22 +949,28 @@ namespace {
 // The families of geometry a table's shape field takes.
 int familyOf(OGRwkbGeometryType type) {
     switch (wkbFlatten(type)) {
-    case wkbPoint: return 1;
-    case wkbMultiPoint: return 2;
+    case wkbPoint:
+        return 1;
+    case wkbMultiPoint:
+        return 2;
     case wkbLineString:
     case wkbMultiLineString:
     case wkbCircularString:
     case wkbCompoundCurve:
-    case wkbMultiCurve: return 3;
+    case wkbMultiCurve:
+        return 3;
     case wkbPolygon:
     case wkbMultiPolygon:
     case wkbCurvePolygon:
-    case wkbMultiSurface: return 4;
+    case wkbMultiSurface:
+        return 4;
     case wkbGeometryCollection:
     case wkbTIN:
     case wkbPolyhedralSurface:
-    case wkbTriangle: return 5;
-    default: return 0;
+    case wkbTriangle:
+        return 5;
+    default:
+        return 0;
     }
 }
 
@@ -942,7 +999,8 @@ int Row::SetGeometry(const ShapeBuffer& shape) {
         return status;
     }
     const OGRwkbGeometryType layerType = impl_->feature->GetDefnRef()->GetGeomFieldDefn(0)->GetType();
-    if (geometry != nullptr && familyOf(layerType) != 0 && familyOf(layerType) != familyOf(geometry->getGeometryType())) {
+    if (geometry != nullptr && familyOf(layerType) != 0 &&
+        familyOf(layerType) != familyOf(geometry->getGeometryType())) {
         return E_WRONG_FIELD_TYPE;
     }
     impl_->feature->SetGeometryDirectly(geometry.release());
@@ -956,10 +1014,10 @@ int FieldInfo::GetFieldCount(int32_t& count) const {
     return S_OK;
 }
 
-#define KOVABASE_FIELD_AT(index)                                                                    \
-    if (index < 0 || static_cast<size_t>(index) >= fields_.size()) {                                \
-        return E_INVALID_ARGUMENT;                                                                  \
-    }                                                                                               \
+#define KOVABASE_FIELD_AT(index)                                                                                       \
+    if (index < 0 || static_cast<size_t>(index) >= fields_.size()) {                                                   \
+        return E_INVALID_ARGUMENT;                                                                                     \
+    }                                                                                                                  \
     const FieldDef& field = fields_[static_cast<size_t>(index)]
 
 int FieldInfo::GetFieldName(int32_t index, WString& name) const {
@@ -1013,9 +1071,12 @@ ByteArray::ByteArray(uint64_t size) {
     }
 }
 
-ByteArray::~ByteArray() { std::free(bytes); }
+ByteArray::~ByteArray() {
+    std::free(bytes);
+}
 
-bool ByteArray::Allocate(uint64_t size) { return allocate(bytes, capacity, length, size); }
-
+bool ByteArray::Allocate(uint64_t size) {
+    return allocate(bytes, capacity, length, size);
+}
 
 } // namespace KovabaseAPI

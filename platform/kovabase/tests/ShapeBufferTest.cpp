@@ -108,11 +108,12 @@ std::unique_ptr<MultiPartShapeBuffer> multipart(ShapeType type, const std::vecto
     return shape;
 }
 
-std::unique_ptr<ShapeBuffer> polyline() { return multipart(shapePolyline, {0, 2}, {0, 0, 1, 1, 2, 2, 3, 2}); }
+std::unique_ptr<ShapeBuffer> polyline() {
+    return multipart(shapePolyline, {0, 2}, {0, 0, 1, 1, 2, 2, 3, 2});
+}
 
 std::unique_ptr<ShapeBuffer> polygonWithHole() {
-    return multipart(shapePolygon, {0, 5},
-                     {0, 0, 0, 10, 10, 10, 10, 0, 0, 0, 2, 2, 4, 2, 4, 4, 2, 4, 2, 2});
+    return multipart(shapePolygon, {0, 5}, {0, 0, 0, 10, 10, 10, 10, 0, 0, 0, 2, 2, 4, 2, 4, 4, 2, 4, 2, 2});
 }
 
 std::unique_ptr<ShapeBuffer> triangleStrip() {
@@ -193,7 +194,8 @@ std::vector<double> coordinates(const ShapeBuffer& shape) {
         out.insert(out.end(), z.begin(), z.end());
         return out;
     }
-    default: return out;
+    default:
+        return out;
     }
 }
 
@@ -203,7 +205,8 @@ TEST(KovabaseShapeBuffer, StoredShapesReadByOgrinfoGdalAndBack) {
     const StoredCase cases[] = {
         {"pointz", "esriGeometryPoint", true, pointZ, "POINT Z (1 2 3)", 1, wkbUnknown},
         {"multipoint", "esriGeometryMultipoint", false, multipoint, "MULTIPOINT ((0 0),(1 1),(2 0))", 3, wkbUnknown},
-        {"polyline", "esriGeometryPolyline", false, polyline, "MULTILINESTRING ((0 0,1 1),(2 2,3 2))", 4, wkbMultiLineString},
+        {"polyline", "esriGeometryPolyline", false, polyline, "MULTILINESTRING ((0 0,1 1),(2 2,3 2))", 4,
+         wkbMultiLineString},
         {"polygon", "esriGeometryPolygon", false, polygonWithHole,
          "MULTIPOLYGON (((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 4,2 2)))", 10, wkbMultiPolygon},
         {"strip", "esriGeometryMultiPatch", true, triangleStrip,
@@ -357,8 +360,8 @@ TEST(KovabaseShapeBuffer, TypeTestsAndSetupSizes) {
     EXPECT_FALSE(ShapeBuffer::HasZs(shapePolylineM));
     EXPECT_TRUE(ShapeBuffer::HasMs(shapePointZM));
     EXPECT_TRUE(ShapeBuffer::HasZs(static_cast<ShapeType>(shapebuffer::layout::SHAPE_POINT)));
-    EXPECT_TRUE(ShapeBuffer::HasNormals(static_cast<ShapeType>(common::mpr::SHAPE_GENERAL_MULTIPATCH |
-                                                               common::mpr::FLAG_NORMALS)));
+    EXPECT_TRUE(ShapeBuffer::HasNormals(
+        static_cast<ShapeType>(common::mpr::SHAPE_GENERAL_MULTIPATCH | common::mpr::FLAG_NORMALS)));
     EXPECT_FALSE(ShapeBuffer::HasNormals(shapeMultiPatch));
     EXPECT_FALSE(ShapeBuffer::HasCurves(shapePolyline));
 
@@ -416,9 +419,9 @@ TEST(KovabaseShapeBuffer, MultipatchOfStripAndRingsKeepsItsParts) {
     double* zs = nullptr;
     int32_t* ints = nullptr;
     ASSERT_EQ(shape.GetPoints(points), S_OK);
-    putDoubles(points, {0, 0, 1, 0, 0, 1, 1, 1,                      // strip
-                        0, 0, 0, 10, 10, 10, 10, 0, 0, 0,            // outer ring, clockwise
-                        2, 2, 4, 2, 4, 4, 2, 2});                    // inner ring
+    putDoubles(points, {0, 0, 1, 0,  0,  1,  1,  1,       // strip
+                        0, 0, 0, 10, 10, 10, 10, 0, 0, 0, // outer ring, clockwise
+                        2, 2, 4, 2,  4,  4,  2,  2});     // inner ring
     ASSERT_EQ(shape.GetZs(zs), S_OK);
     putDoubles(zs, {0, 0, 1, 1, 5, 5, 5, 5, 5, 5, 5, 5, 5});
     ASSERT_EQ(shape.GetParts(ints), S_OK);

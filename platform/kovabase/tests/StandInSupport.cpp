@@ -32,7 +32,10 @@ void makeFixtureGeodatabase(const std::filesystem::path& gdb) {
     const auto fixture = gnrtest::fixturePath("platform/kovabase/tests/fixtures/points.geojson");
     std::string output;
     ASSERT_EQ(run("ogr2ogr -f OpenFileGDB '" + gdb.string() + "' '" + fixture.string() +
-                  "' -nln points -lco FEATURE_DATASET=city", &output), 0) << output;
+                      "' -nln points -lco FEATURE_DATASET=city",
+                  &output),
+              0)
+        << output;
 }
 
 std::string tableDefinition(const std::string& name, bool shape) {

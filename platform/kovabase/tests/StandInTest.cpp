@@ -55,9 +55,9 @@ TEST(KovabaseStandIn, CreatedTableIsReadByOgrinfoAndConverts) {
     ASSERT_EQ(run("ogrinfo -ro -so -al '" + gdb.string() + "'", &info), 0) << info;
     EXPECT_NE(info.find("Layer name: kinds"), std::string::npos) << info;
     EXPECT_NE(info.find("Feature Count: 3"), std::string::npos) << info;
-    for (const char* line : {"small: Integer(Int16)", "whole: Integer ", "single: Real(Float32)", "real: Real ",
-                             "label: String (40.0)", "stamp: DateTime", "data: Binary", "ident: String",
-                             "global: String", "note: String"}) {
+    for (const char* line :
+         {"small: Integer(Int16)", "whole: Integer ", "single: Real(Float32)", "real: Real ", "label: String (40.0)",
+          "stamp: DateTime", "data: Binary", "ident: String", "global: String", "note: String"}) {
         EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
     }
     std::string converted;
@@ -93,9 +93,11 @@ TEST(KovabaseStandIn, FixtureGeodatabaseReadsThroughTheStandIn) {
         field.GetType(type);
         seen.emplace_back(narrow(name), type);
     }
-    const std::vector<std::pair<std::string, FieldType>> expected{
-        {"SHAPE", fieldTypeGeometry}, {"OBJECTID", fieldTypeOID}, {"name", fieldTypeString},
-        {"rank", fieldTypeInteger}, {"height", fieldTypeDouble}};
+    const std::vector<std::pair<std::string, FieldType>> expected{{"SHAPE", fieldTypeGeometry},
+                                                                  {"OBJECTID", fieldTypeOID},
+                                                                  {"name", fieldTypeString},
+                                                                  {"rank", fieldTypeInteger},
+                                                                  {"height", fieldTypeDouble}};
     EXPECT_EQ(seen, expected);
 
     int32_t count = 0;
@@ -177,8 +179,8 @@ TEST(KovabaseStandIn, ErrorsAndStatuses) {
     EXPECT_EQ(table.GetRowCount(count), E_INVALID_HANDLE);
 
     WString text;
-    for (const int status : {S_OK, E_END_OF_ROWS, E_INVALID_ARGUMENT, E_INVALID_HANDLE, E_NOT_FOUND,
-                             E_NOT_SUPPORTED, E_WRONG_FIELD_TYPE, E_OUT_OF_MEMORY, E_GDAL_FAILURE}) {
+    for (const int status : {S_OK, E_END_OF_ROWS, E_INVALID_ARGUMENT, E_INVALID_HANDLE, E_NOT_FOUND, E_NOT_SUPPORTED,
+                             E_WRONG_FIELD_TYPE, E_OUT_OF_MEMORY, E_GDAL_FAILURE}) {
         text.clear();
         EXPECT_EQ(ErrorInfo::GetErrorDescription(status, text), S_OK) << status;
         EXPECT_FALSE(text.empty()) << status;
@@ -204,10 +206,11 @@ TEST(KovabaseStandIn, DefinitionsOutsideTheSubsetAreRefused) {
     Geodatabase geodatabase;
     ASSERT_EQ(CreateGeodatabase(u16((dir / "refuse.gdb").string()), geodatabase), S_OK);
     Table table;
-    for (const char* xml : {"", "<DETableInfo/>", "<Other><Name>t</Name></Other>", "not xml",
-                            "<!DOCTYPE x [<!ENTITY e \"t\">]><DETableInfo><Name>&e;</Name></DETableInfo>",
-                            "<DETableInfo><Name>t</Name><GPFieldInfoExs><GPFieldInfoEx><Name>f</Name>"
-                            "<FieldType>esriFieldTypeNothing</FieldType></GPFieldInfoEx></GPFieldInfoExs></DETableInfo>"}) {
+    for (const char* xml :
+         {"", "<DETableInfo/>", "<Other><Name>t</Name></Other>", "not xml",
+          "<!DOCTYPE x [<!ENTITY e \"t\">]><DETableInfo><Name>&e;</Name></DETableInfo>",
+          "<DETableInfo><Name>t</Name><GPFieldInfoExs><GPFieldInfoEx><Name>f</Name>"
+          "<FieldType>esriFieldTypeNothing</FieldType></GPFieldInfoEx></GPFieldInfoExs></DETableInfo>"}) {
         EXPECT_EQ(geodatabase.CreateTable(xml, u"", table), E_INVALID_ARGUMENT) << xml;
     }
     EXPECT_EQ(geodatabase.CreateTable(kovabasetest::tableDefinition("t", false), u"\\nodataset\\deeper", table),
@@ -228,7 +231,8 @@ TEST(KovabaseStandIn, FeatureDatasetIsMadeWithItsFirstTable) {
 
     std::vector<std::string> indexes{"first"};
     ASSERT_EQ(table.AddIndex("<Index><Name>by_whole</Name><Fields><FieldArray><Field><Name>whole</Name></Field>"
-                             "</FieldArray></Fields></Index>"), S_OK);
+                             "</FieldArray></Fields></Index>"),
+              S_OK);
     ASSERT_EQ(table.GetIndexes(indexes), S_OK);
     ASSERT_GE(indexes.size(), 2u);
     EXPECT_EQ(indexes[0], "first");
@@ -256,7 +260,8 @@ TEST(KovabaseStandIn, FeatureDatasetIsMadeWithItsFirstTable) {
     EXPECT_EQ(table.GetDocumentation(documentation), S_OK);
 
     ASSERT_EQ(table.AddField("<GPFieldInfoEx><Name>extra</Name><FieldType>esriFieldTypeInteger</FieldType>"
-                             "</GPFieldInfoEx>"), S_OK);
+                             "</GPFieldInfoEx>"),
+              S_OK);
     FieldDef def;
     def.SetName(u"more");
     def.SetType(fieldTypeDouble);
@@ -283,10 +288,12 @@ TEST(KovabaseStandIn, Domains) {
     ASSERT_EQ(geodatabase.CreateDomain(
                   "<GPCodedValueDomain2><DomainName>kinds</DomainName><FieldType>esriFieldTypeInteger</FieldType>"
                   "<CodedValues><CodedValue><Name>one</Name><Code>1</Code></CodedValue></CodedValues>"
-                  "</GPCodedValueDomain2>"), S_OK);
+                  "</GPCodedValueDomain2>"),
+              S_OK);
     ASSERT_EQ(geodatabase.CreateDomain(
                   "<GPRangeDomain2><DomainName>heights</DomainName><FieldType>esriFieldTypeDouble</FieldType>"
-                  "<MinValue>0</MinValue><MaxValue>100.5</MaxValue></GPRangeDomain2>"), S_OK);
+                  "<MinValue>0</MinValue><MaxValue>100.5</MaxValue></GPRangeDomain2>"),
+              S_OK);
     ASSERT_EQ(geodatabase.GetDomains(names), S_OK);
     ASSERT_EQ(names.size(), 3u);
     std::string definition;
@@ -311,8 +318,8 @@ TEST(KovabaseStandIn, DeleteRemovesOnlyRealGeodatabases) {
     const auto before = files();
     ASSERT_GT(before, 1);
     const std::string link = (dir / "link.gdb").string();
-    for (const std::string& spelling : {link, link + "/", link + "//", link + "/.", link + "/./",
-                                        (dir / "sub" / ".." / "link.gdb").string() + "/"}) {
+    for (const std::string& spelling :
+         {link, link + "/", link + "//", link + "/.", link + "/./", (dir / "sub" / ".." / "link.gdb").string() + "/"}) {
         EXPECT_EQ(DeleteGeodatabase(u16(spelling)), E_INVALID_ARGUMENT) << spelling;
         EXPECT_EQ(files(), before) << spelling;
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.gdb")) << spelling;
@@ -385,7 +392,8 @@ TEST(KovabaseStandIn, SpatialReferenceTextIsTheOneGdalStores) {
     ASSERT_NE(begin, std::string::npos);
     ASSERT_NE(end, std::string::npos);
     const auto squeezed = [](std::string text) {
-        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+        text.erase(std::remove_if(text.begin(), text.end(),
+                                  [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
                    text.end());
         return text;
     };

@@ -6,14 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <atomic>
 #include <fstream>
 #include <mutex>
-#include <set>
 #include <pwd.h>
+#include <set>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -244,7 +244,9 @@ bool writeValue(std::string_view key, std::string_view name, ValueType type, Jso
 
 } // namespace
 
-void setProblemReporter(ProblemReporter reporter) { gReporter.store(reporter); }
+void setProblemReporter(ProblemReporter reporter) {
+    gReporter.store(reporter);
+}
 
 std::filesystem::path storePath(Hive hive) {
     if (hive == Hive::LocalMachine) {

@@ -20,7 +20,8 @@ TEST(SettingsStoreConcurrency, WritersOfSeveralThreadsLoseNoValue) {
     for (int t = 0; t < THREADS; ++t) {
         threads.emplace_back([t] {
             for (int i = 0; i < VALUES; ++i)
-                EXPECT_TRUE(settingsstore::writeDword("Software\\VELK", "v" + std::to_string(t * VALUES + i), t * VALUES + i));
+                EXPECT_TRUE(
+                    settingsstore::writeDword("Software\\VELK", "v" + std::to_string(t * VALUES + i), t * VALUES + i));
         });
     }
     for (std::thread& t : threads)

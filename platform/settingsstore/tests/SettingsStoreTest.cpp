@@ -10,15 +10,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 std::filesystem::path gMachineStore;
 } // namespace
 
 namespace testseams {
-std::filesystem::path settingsMachineStorePath() { return gMachineStore; }
+std::filesystem::path settingsMachineStorePath() {
+    return gMachineStore;
+}
 } // namespace testseams
 
 namespace {
@@ -76,10 +78,12 @@ TEST_F(SettingsStore, FileIsPrivateAndReadByPythonJson) {
     ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    const std::string script = std::string(GNR_PYTHON3) +
+    const std::string script =
+        std::string(GNR_PYTHON3) +
         " -c 'import json,sys; d=json.load(open(sys.argv[1])); v=d[\"keys\"][\"Software\\\\VELK\"];"
         " assert v[\"UILANGID\"]=={\"type\":\"dword\",\"data\":1036}, v;"
-        " assert v[\"Name\"][\"data\"]==\"\\u4e2d\", v' '" + file.string() + "'";
+        " assert v[\"Name\"][\"data\"]==\"\\u4e2d\", v' '" +
+        file.string() + "'";
     EXPECT_EQ(std::system(script.c_str()), 0);
 }
 

@@ -180,8 +180,8 @@ __attribute__((visibility("default"))) void EvalVarBuf(const char16_t* expressio
     copyText(expand(expression != nullptr ? expression : u""), buffer, static_cast<std::size_t>(bytes) / 2);
 }
 
-__attribute__((visibility("default"))) const char16_t* PBFindString(const char16_t* text, const char16_t* sought, int whole,
-                                                                   int /*from*/) {
+__attribute__((visibility("default"))) const char16_t* PBFindString(const char16_t* text, const char16_t* sought,
+                                                                    int whole, int /*from*/) {
     static std::u16string answer;
     const std::u16string haystack = expand(text != nullptr ? text : u"");
     const std::u16string needle = sought != nullptr ? sought : u"";
@@ -222,7 +222,8 @@ __attribute__((visibility("default"))) int InitSFX(void* /*instance*/) {
         state.variables[u"PARAM" + decimal(static_cast<long long>(i) + 1)] = u"";
     state.variables[u"PARAMS"] = joined(state.arguments);
     const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
-    state.variables[u"MYDOCDIR"] = documents != nullptr && *documents != '\0' ? toUTF16(documents) : homeFolder() + u"/Documents";
+    state.variables[u"MYDOCDIR"] =
+        documents != nullptr && *documents != '\0' ? toUTF16(documents) : homeFolder() + u"/Documents";
     return 1;
 }
 
@@ -259,7 +260,8 @@ __attribute__((visibility("default"))) int CheckFileProp(int /*what*/, char16_t*
     return answer;
 }
 
-__attribute__((visibility("default"))) int ReplaceVarInFile(const char16_t* source, const char16_t* target, int /*mode*/) {
+__attribute__((visibility("default"))) int ReplaceVarInFile(const char16_t* source, const char16_t* target,
+                                                            int /*mode*/) {
     if (source == nullptr || target == nullptr)
         return 0;
     std::ifstream in(toUTF8(source), std::ios::binary);
@@ -272,7 +274,7 @@ __attribute__((visibility("default"))) int ReplaceVarInFile(const char16_t* sour
 }
 
 __attribute__((visibility("default"))) std::intptr_t PBSendMessage(PBWindow window, unsigned message, std::intptr_t w,
-                                                                  std::intptr_t /*l*/) {
+                                                                   std::intptr_t /*l*/) {
     if (window == nullptr || window->dialog == nullptr)
         return 0;
     if (message == PB_PBM_SETPOS) {
@@ -284,7 +286,8 @@ __attribute__((visibility("default"))) std::intptr_t PBSendMessage(PBWindow wind
     return 0;
 }
 
-__attribute__((visibility("default"))) int PBPostMessage(PBWindow window, unsigned message, std::intptr_t, std::intptr_t) {
+__attribute__((visibility("default"))) int PBPostMessage(PBWindow window, unsigned message, std::intptr_t,
+                                                         std::intptr_t) {
     if (window == nullptr || window->dialog == nullptr)
         return 0;
     if (message == PB_WM_CLOSEPROGRESS && !window->dialog->closed) {
@@ -338,7 +341,7 @@ __attribute__((visibility("default"))) void PBSetChecked(PBWindow window, int ch
 }
 
 __attribute__((visibility("default"))) int PBMessageBox(PBWindow owner, const char16_t* text, const char16_t* title,
-                                                       unsigned flags) {
+                                                        unsigned flags) {
     return dialogEngine().messageBox(owner != nullptr ? owner->dialog : nullptr, text != nullptr ? text : u"",
                                      title != nullptr ? title : u"", flags);
 }

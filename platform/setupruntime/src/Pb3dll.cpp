@@ -82,7 +82,8 @@ int unpack(const std::string& program, const std::string& destination, PBUnpackN
                 if (renamed.rfind(folderPath + "/", 0) != 0)
                     return PB_UNPACK_REFUSED_NAME;
                 relative.clear();
-                for (const std::string& component : gnrarchive::itemPathComponents(renamed.substr(folderPath.size() + 1)))
+                for (const std::string& component :
+                     gnrarchive::itemPathComponents(renamed.substr(folderPath.size() + 1)))
                     relative += (relative.empty() ? "" : "/") + component;
             }
             for (;;) {
@@ -129,8 +130,8 @@ __attribute__((visibility("default"))) void SetRequest(int kind, const char16_t*
 }
 
 __attribute__((visibility("default"))) int GUnpackArchive(void* /*instance*/, const char16_t* program,
-                                                         const char16_t* destination, int /*flags*/, PBUnpackNotify notify,
-                                                         PBUnpackItem item) {
+                                                          const char16_t* destination, int /*flags*/,
+                                                          PBUnpackNotify notify, PBUnpackItem item) {
     if (program == nullptr || destination == nullptr || notify == nullptr || item == nullptr)
         return PB_UNPACK_NO_PAYLOAD;
     return unpack(toUTF8(program), toUTF8(destination), notify, item);

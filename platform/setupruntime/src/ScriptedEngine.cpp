@@ -98,8 +98,9 @@ public:
 
     int messageBox(Dialog* owner, const std::u16string& text, const std::u16string& title, unsigned flags) override {
         std::ostringstream line;
-        line << "msgbox " << std::hex << flags << std::dec << " owner=" << (owner != nullptr ? toUTF8(owner->name) : "none")
-             << " title=" << toUTF8(title) << " text=" << toUTF8(text);
+        line << "msgbox " << std::hex << flags << std::dec
+             << " owner=" << (owner != nullptr ? toUTF8(owner->name) : "none") << " title=" << toUTF8(title)
+             << " text=" << toUTF8(text);
         log(line.str());
         std::istringstream words(next("msgbox"));
         std::string kind;
@@ -116,9 +117,10 @@ public:
             dialog.send(1, 2);
     }
     void controlChanged(PBWindowRecord& window, const char* what) override {
-        const int value = std::string(what) == "enable" ? window.enabled : std::string(what) == "show" ? window.visible
-                          : std::string(what) == "check"                                      ? window.checked
-                                                                                              : -1;
+        const int value = std::string(what) == "enable"  ? window.enabled
+                          : std::string(what) == "show"  ? window.visible
+                          : std::string(what) == "check" ? window.checked
+                                                         : -1;
         log(std::string(what) + " " + toUTF8(window.dialog->name) + " " + std::to_string(window.control) +
             (value >= 0 ? " " + std::to_string(value) : " " + toUTF8(window.text)));
     }

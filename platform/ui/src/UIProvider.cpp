@@ -117,7 +117,9 @@ std::unique_ptr<ModelessWindow> UIProvider::createModeless(const DialogTemplate&
     return window;
 }
 
-int UIProvider::messageBox(std::u16string_view, std::u16string_view, UINT) { return IDOK; }
+int UIProvider::messageBox(std::u16string_view, std::u16string_view, UINT) {
+    return IDOK;
+}
 
 void UIProvider::dispatchPendingMessage() {}
 
@@ -141,7 +143,9 @@ bool DialogState::checked(int id) const {
     return control != nullptr && control->checked;
 }
 
-int UIProvider::runModal(const DialogTemplate& /*resource*/, DialogLogic& /*logic*/) { return IDCANCEL; }
+int UIProvider::runModal(const DialogTemplate& /*resource*/, DialogLogic& /*logic*/) {
+    return IDCANCEL;
+}
 
 void UIProvider::playSound(Sound /*sound*/) {}
 
@@ -152,9 +156,13 @@ UIProvider& provider() {
     return desktop;
 }
 
-void setProvider(UIProvider* provider) { gInstalled.store(provider); }
+void setProvider(UIProvider* provider) {
+    gInstalled.store(provider);
+}
 
-bool hasInstalledProvider() { return gInstalled.load() != nullptr; }
+bool hasInstalledProvider() {
+    return gInstalled.load() != nullptr;
+}
 
 void wipe(std::u16string& text) {
     ::explicit_bzero(text.data(), text.size() * sizeof(char16_t));

@@ -47,8 +47,8 @@ std::string decompressFramedUpTo(std::string_view framed, std::uint64_t maxSize,
             const auto length = in.read<std::int32_t>();
             if (length < 0)
                 corrupt(std::string(what) + ": bad chunk length");
-            size += decompressBlock(in.take(static_cast<std::uint64_t>(length)), out.data() + size, maxSize - size,
-                                    what);
+            size +=
+                decompressBlock(in.take(static_cast<std::uint64_t>(length)), out.data() + size, maxSize - size, what);
         }
         if (in.left() != 0)
             corrupt(std::string(what) + ": bytes after the last chunk");
@@ -217,8 +217,8 @@ template <class Int> void writeCompressedInts(const Int* values, std::size_t cou
             code = 3;
             appendRaw(encoded, static_cast<typename W::Large>(d));
         }
-        encoded[sizeof(S) + i / 4] = static_cast<char>(static_cast<unsigned char>(encoded[sizeof(S) + i / 4]) |
-                                                       (code << (2 * (i % 4))));
+        encoded[sizeof(S) + i / 4] =
+            static_cast<char>(static_cast<unsigned char>(encoded[sizeof(S) + i / 4]) | (code << (2 * (i % 4))));
     }
     const std::size_t lengthAt = out.size();
     appendRaw(out, std::uint64_t(0));

@@ -217,8 +217,7 @@ private:
 // The result must be exactly `size` bytes long.
 std::string decompressFramed(std::string_view framed, std::uint64_t size, CrateLimits& limits, const char* what);
 // Like decompressFramed, when only an upper bound of the size is known.
-std::string decompressFramedUpTo(std::string_view framed, std::uint64_t maxSize, CrateLimits& limits,
-                                 const char* what);
+std::string decompressFramedUpTo(std::string_view framed, std::uint64_t maxSize, CrateLimits& limits, const char* what);
 void compressFramed(std::string_view input, std::string& out);
 
 // Integer coding of a list of 32- or 64-bit integers: a compressed block is a uint64 byte
@@ -240,15 +239,11 @@ namespace usdl::crate {
 
 // The C++ value type of each type code of plain values (numbers, vectors, matrices,
 // quaternions, texts), and back.
-template <class T> struct Tag {
-    using type = T;
-};
+template <class T> struct Tag { using type = T; };
 
 template <class T> struct CrateTypeOf;
 #define USDL_CRATE_TYPE(T, code)                                                                                       \
-    template <> struct CrateTypeOf<T> {                                                                                \
-        static constexpr Type value = Type::code;                                                                      \
-    };
+    template <> struct CrateTypeOf<T> { static constexpr Type value = Type::code; };
 #define USDL_CRATE_TYPES(X)                                                                                            \
     X(bool, Bool)                                                                                                      \
     X(std::uint8_t, UChar)                                                                                             \

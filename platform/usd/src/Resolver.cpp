@@ -56,9 +56,8 @@ bool ArHasScheme(const std::string& path) {
     const std::size_t colon = path.find(':');
     if (colon == std::string::npos || colon < 2 || !letter(path[0]))
         return false;
-    return std::all_of(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(colon), [&](char c) {
-        return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    });
+    return std::all_of(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(colon),
+                       [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; });
 }
 
 namespace {

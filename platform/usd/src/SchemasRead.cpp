@@ -84,8 +84,8 @@ UsdShadeOutput outputOf(const UsdPrim& prim, const TfToken& name) {
 
 bool UsdGeomPrimvar::IsPrimvar() const {
     const std::string name = mAttribute.GetPath().GetName();
-    return mAttribute.IsValid() && startsWith(name, PRIMVARS) && name.size() > std::char_traits<char>::length(PRIMVARS) &&
-           !endsWith(name, ":indices");
+    return mAttribute.IsValid() && startsWith(name, PRIMVARS) &&
+           name.size() > std::char_traits<char>::length(PRIMVARS) && !endsWith(name, ":indices");
 }
 
 TfToken UsdGeomPrimvar::GetPrimvarName() const {
@@ -242,8 +242,8 @@ UsdShadeShader UsdShadeMaterial::ComputeSurfaceSource(const TfToken& renderConte
                 *sourceType = type;
             return UsdShadeShader(source.GetPrim());
         }
-        attribute = type == UsdShadeAttributeType::Output ? source.GetOutput(name).GetAttr()
-                                                          : source.GetInput(name).GetAttr();
+        attribute =
+            type == UsdShadeAttributeType::Output ? source.GetOutput(name).GetAttr() : source.GetInput(name).GetAttr();
     }
     return UsdShadeShader();
 }
@@ -279,15 +279,15 @@ std::pair<SdfPath, bool> directBinding(const UsdPrim& prim) {
     result.first = targets.front();
     VtValue strength;
     if (binding.GetMetadata("bindMaterialAs", &strength))
-        result.second = (strength.IsHolding<TfToken>() && strength.Get<TfToken>().GetString() == "strongerThanDescendants") ||
-                        (strength.IsHolding<std::string>() && strength.Get<std::string>() == "strongerThanDescendants");
+        result.second =
+            (strength.IsHolding<TfToken>() && strength.Get<TfToken>().GetString() == "strongerThanDescendants") ||
+            (strength.IsHolding<std::string>() && strength.Get<std::string>() == "strongerThanDescendants");
     return result;
 }
 
 } // namespace
 
-UsdShadeMaterial UsdShadeMaterialBindingAPI::ComputeBoundMaterial(BindingsCache* bindingsCache,
-                                                                  CollectionQueryCache*,
+UsdShadeMaterial UsdShadeMaterialBindingAPI::ComputeBoundMaterial(BindingsCache* bindingsCache, CollectionQueryCache*,
                                                                   const TfToken& materialPurpose,
                                                                   UsdRelationship* bindingRel) const {
     if (!materialPurpose.IsEmpty() && materialPurpose.GetString() != "allPurpose")

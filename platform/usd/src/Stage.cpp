@@ -28,8 +28,8 @@ template <class T> struct HoldsNoText<std::vector<T>> : HoldsNoText<T> {};
 // formatValue's refusals (a NUL in a string, a line break in an asset path, an empty value)
 // before a value is stored.
 void refuseUnwritable(const VtValue& value) {
-    const bool textFree = std::visit(
-        [](const auto& held) { return HoldsNoText<std::decay_t<decltype(held)>>::value; }, value.storage());
+    const bool textFree =
+        std::visit([](const auto& held) { return HoldsNoText<std::decay_t<decltype(held)>>::value; }, value.storage());
     if (!textFree)
         formatValue(value);
 }
@@ -123,7 +123,8 @@ void UsdStage::Save() {
 }
 
 SdfPrimSpec* UsdPrim::spec() const {
-    return mStage != nullptr && mStage->composed() == nullptr ? mStage->GetRootLayer()->data().findPrim(mPath) : nullptr;
+    return mStage != nullptr && mStage->composed() == nullptr ? mStage->GetRootLayer()->data().findPrim(mPath)
+                                                              : nullptr;
 }
 
 bool UsdPrim::IsValid() const {
@@ -159,7 +160,7 @@ UsdAttribute UsdPrim::GetAttribute(const TfToken& name) const {
             return {};
         const auto it = prim->properties.find(name.GetString());
         return it != prim->properties.end() && it->second.isAttribute ? UsdAttribute(mStage, mPath.AppendProperty(name))
-                                                                       : UsdAttribute();
+                                                                      : UsdAttribute();
     }
     if (!text::isPropertyName(name.GetString()) || findProperty<SdfAttributeSpec>(spec(), name.GetString()) == nullptr)
         return {};

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int MAX_ARC_DEPTH = 64;           // nested arcs of one prim, sublayers of one stack
+constexpr int MAX_ARC_DEPTH = 64;             // nested arcs of one prim, sublayers of one stack
 constexpr std::size_t MAX_INDEX_NODES = 4096; // nodes of one prim's index
 constexpr std::size_t MAX_STACK_LAYERS = 1024;
 constexpr std::size_t MAX_PRIMS = 1 << 20;
@@ -175,10 +175,10 @@ Site siteOf(const SdfPath& path) {
 }
 
 // Items of a list op applied over a list, as OpenUSD applies them.
-template <class T, class Eq> void applyListOp(std::vector<T>& list, const std::vector<T>& explicitItems,
-                                              bool isExplicit, const std::vector<T>& deleted,
-                                              const std::vector<T>& added, const std::vector<T>& prepended,
-                                              const std::vector<T>& appended, Eq eq) {
+template <class T, class Eq>
+void applyListOp(std::vector<T>& list, const std::vector<T>& explicitItems, bool isExplicit,
+                 const std::vector<T>& deleted, const std::vector<T>& added, const std::vector<T>& prepended,
+                 const std::vector<T>& appended, Eq eq) {
     auto remove = [&](const T& item) {
         list.erase(std::remove_if(list.begin(), list.end(), [&](const T& x) { return eq(x, item); }), list.end());
     };
@@ -207,8 +207,7 @@ template <class T, class Eq> void applyListOp(std::vector<T>& list, const std::v
     }
 }
 
-template <class T, class Map, class Eq>
-void applyMapped(std::vector<T>& list, const SdfListOp<T>& op, Map map, Eq eq) {
+template <class T, class Map, class Eq> void applyMapped(std::vector<T>& list, const SdfListOp<T>& op, Map map, Eq eq) {
     auto mapped = [&](const std::vector<T>& items) {
         std::vector<T> result;
         for (const T& item : items)
@@ -592,12 +591,14 @@ void Composer::expand(Node& node, const SdfPath& primPath, int depth,
             convert(op.addedItems, items.addedItems);
             convert(op.prependedItems, items.prependedItems);
             convert(op.appendedItems, items.appendedItems);
-            applyMapped(list, items, [](const Item& i) { return std::optional<Item>(i); }, sameRef);
+            applyMapped(
+                list, items, [](const Item& i) { return std::optional<Item>(i); }, sameRef);
         };
         toItems(spec->references, references);
         toItems(spec->payloads, payloads);
-        applyMapped(variantSets, spec->variantSetNames, [](const std::string& s) { return std::optional(s); },
-                    std::equal_to<>());
+        applyMapped(
+            variantSets, spec->variantSetNames, [](const std::string& s) { return std::optional(s); },
+            std::equal_to<>());
         if (!spec->inherits.IsEmpty())
             unsupported.insert("inherits");
         if (!spec->specializes.IsEmpty())
@@ -705,7 +706,8 @@ void Composer::composePrim(const SdfPath& path, Node& root, ComposedPrim& prim, 
     prim.path = path;
     bool specifierSet = false;
     for (const Opinion& o : opinions) {
-        prim.primStack.emplace_back(std::weak_ptr<const SdfLayer>(o.layerRef), o.spec, o.node->key.empty() ? "/" : o.node->key);
+        prim.primStack.emplace_back(std::weak_ptr<const SdfLayer>(o.layerRef), o.spec,
+                                    o.node->key.empty() ? "/" : o.node->key);
         if (!specifierSet && o.spec->specifier != SdfSpecifier::OVER) {
             prim.specifier = o.spec->specifier;
             specifierSet = true;
@@ -731,7 +733,8 @@ void Composer::composePrim(const SdfPath& path, Node& root, ComposedPrim& prim, 
     std::vector<std::string> childNames;
     std::unordered_set<std::string> seen;
     for (auto o = opinions.rbegin(); o != opinions.rend(); ++o) {
-        applyMapped(schemas, o->spec->apiSchemas, [](const TfToken& t) { return std::optional(t); }, std::equal_to<>());
+        applyMapped(
+            schemas, o->spec->apiSchemas, [](const TfToken& t) { return std::optional(t); }, std::equal_to<>());
         for (const SdfPrimSpec& child : o->spec->children)
             if (seen.insert(child.name).second)
                 childNames.push_back(child.name);
@@ -767,7 +770,8 @@ void Composer::composePrim(const SdfPath& path, Node& root, ComposedPrim& prim, 
                                          [&](const auto& e) { return e.first == entry.first; }))
                             cp.metadata.push_back(entry);
                     if constexpr (isAttribute) {
-                        if (spec.defaultValue && defaultDecided.insert(spec.name).second && !spec.defaultValue->IsBlock())
+                        if (spec.defaultValue && defaultDecided.insert(spec.name).second &&
+                            !spec.defaultValue->IsBlock())
                             cp.defaultValue = spec.defaultValue;
                         if ((spec.defaultValue || !spec.timeSamples.empty()) && timedDecided.insert(spec.name).second) {
                             if (!spec.timeSamples.empty())
@@ -790,8 +794,8 @@ void Composer::composePrim(const SdfPath& path, Node& root, ComposedPrim& prim, 
         cp.hasPaths = true;
         for (auto op = ops.ops.rbegin(); op != ops.ops.rend(); ++op) {
             const Node* node = op->second;
-            applyMapped(cp.paths, *op->first, [&](const SdfPath& p) { return mapPath(p, node->map); },
-                        std::equal_to<>());
+            applyMapped(
+                cp.paths, *op->first, [&](const SdfPath& p) { return mapPath(p, node->map); }, std::equal_to<>());
         }
     }
     for (const Builtin& builtin : builtinsOf(prim.typeName.GetString())) {

@@ -21,18 +21,45 @@ using usda::TokenKind;
 
 // The metadata keys USD defines that the model keeps as other entries; any other key is kept too,
 // with a warning.
-const std::set<std::string_view> LAYER_KEYS = {
-    "colorConfiguration", "colorManagementSystem", "comment", "endFrame", "endTimeCode", "expressionVariables",
-    "framePrecision", "framesPerSecond", "kilogramsPerUnit", "owner", "playbackMode", "relocates",
-    "sessionOwner", "startFrame", "startTimeCode", "timeCodesPerSecond"};
-const std::set<std::string_view> PRIM_KEYS = {
-    "assetInfo", "clipSets", "clips", "colorSpace", "comment", "displayGroupOrder", "displayName", "doc",
-    "documentation", "hidden", "payloadAssetDependencies", "permission", "prefixSubstitutions",
-    "sdrMetadata", "suffixSubstitutions", "symmetricPeer", "symmetryArguments", "symmetryFunction"};
+const std::set<std::string_view> LAYER_KEYS = {"colorConfiguration",
+                                               "colorManagementSystem",
+                                               "comment",
+                                               "endFrame",
+                                               "endTimeCode",
+                                               "expressionVariables",
+                                               "framePrecision",
+                                               "framesPerSecond",
+                                               "kilogramsPerUnit",
+                                               "owner",
+                                               "playbackMode",
+                                               "relocates",
+                                               "sessionOwner",
+                                               "startFrame",
+                                               "startTimeCode",
+                                               "timeCodesPerSecond"};
+const std::set<std::string_view> PRIM_KEYS = {"assetInfo",
+                                              "clipSets",
+                                              "clips",
+                                              "colorSpace",
+                                              "comment",
+                                              "displayGroupOrder",
+                                              "displayName",
+                                              "doc",
+                                              "documentation",
+                                              "hidden",
+                                              "payloadAssetDependencies",
+                                              "permission",
+                                              "prefixSubstitutions",
+                                              "sdrMetadata",
+                                              "suffixSubstitutions",
+                                              "symmetricPeer",
+                                              "symmetryArguments",
+                                              "symmetryFunction"};
 const std::set<std::string_view> PROPERTY_KEYS = {
-    "allowedTokens", "assetInfo", "bindMaterialAs", "colorSpace", "comment", "connectability", "customData",
-    "displayGroup", "displayName", "doc", "documentation", "elementSize", "hidden", "interpolation",
-    "permission", "renderType", "sdrMetadata", "symmetricPeer", "symmetryArguments", "symmetryFunction",
+    "allowedTokens",        "assetInfo",   "bindMaterialAs", "colorSpace",        "comment",
+    "connectability",       "customData",  "displayGroup",   "displayName",       "doc",
+    "documentation",        "elementSize", "hidden",         "interpolation",     "permission",
+    "renderType",           "sdrMetadata", "symmetricPeer",  "symmetryArguments", "symmetryFunction",
     "unauthoredValuesIndex"};
 
 // A value as written, before its type is known.

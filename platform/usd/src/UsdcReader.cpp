@@ -113,10 +113,9 @@ VtValue normalizeMetadata(const std::string& key, const VtValue& value) {
                     VtArray<double> items;
                     for (const E& item : held) {
                         const VtValue n = numberAsText(*numberText(item));
-                        items.push_back(n.IsHolding<double>() ? n.Get<double>()
-                                        : n.IsHolding<std::int32_t>()
-                                            ? double(n.Get<std::int32_t>())
-                                            : double(n.Get<std::int64_t>()));
+                        items.push_back(n.IsHolding<double>()         ? n.Get<double>()
+                                        : n.IsHolding<std::int32_t>() ? double(n.Get<std::int32_t>())
+                                                                      : double(n.Get<std::int64_t>()));
                     }
                     return VtValue(std::move(items));
                 } else {
@@ -314,8 +313,8 @@ private:
                     corrupt("section PATHS: bad element token");
                 entry.parent = parent;
                 entry.property = token < 0;
-                entry.token = mCanonical[tokenIndex(static_cast<std::uint32_t>(token < 0 ? -token : token),
-                                                    "section PATHS")];
+                entry.token =
+                    mCanonical[tokenIndex(static_cast<std::uint32_t>(token < 0 ? -token : token), "section PATHS")];
                 entry.depth = static_cast<std::uint16_t>(mPaths[parent].depth + 1);
                 if (entry.depth > MAX_PATH_DEPTH)
                     corrupt("section PATHS: paths deeper than " + std::to_string(MAX_PATH_DEPTH));
@@ -728,8 +727,7 @@ private:
             return VtValue(TfToken(NAMES[row][v]));
         }
         default:
-            throw std::runtime_error("USD crate value type " + std::to_string(int(rep.type())) +
-                                     " is not supported");
+            throw std::runtime_error("USD crate value type " + std::to_string(int(rep.type())) + " is not supported");
         }
     }
 
@@ -789,8 +787,7 @@ private:
             op.explicitItems.push_back(referenceItem(in, false));
             return op;
         }
-        return listOp<SdfPayload>(field, Type::PayloadListOp,
-                                  [&](ByteReader& in) { return referenceItem(in, false); });
+        return listOp<SdfPayload>(field, Type::PayloadListOp, [&](ByteReader& in) { return referenceItem(in, false); });
     }
 
     std::vector<std::uint32_t> tokenVector(const Field& field) {
@@ -962,9 +959,8 @@ private:
             } else if (n == "active") {
                 result.active = plainField<bool>(f);
             } else if (n == "apiSchemas") {
-                result.apiSchemas = listOp<TfToken>(f, Type::TokenListOp, [&](ByteReader& in) {
-                    return TfToken(token(in.read<std::uint32_t>()));
-                });
+                result.apiSchemas = listOp<TfToken>(
+                    f, Type::TokenListOp, [&](ByteReader& in) { return TfToken(token(in.read<std::uint32_t>())); });
             } else if (n == "references") {
                 result.references = listOp<SdfReference>(f, Type::ReferenceListOp,
                                                          [&](ByteReader& in) { return referenceItem(in, true); });

@@ -16,8 +16,8 @@ using namespace crate;
 namespace {
 
 // Layer metadata that USD types as double: numbers given as integers are written as doubles.
-const std::set<std::string_view> DOUBLE_LAYER_KEYS = {"endFrame",       "endTimeCode",     "framesPerSecond",
-                                                      "kilogramsPerUnit", "startFrame",      "startTimeCode",
+const std::set<std::string_view> DOUBLE_LAYER_KEYS = {"endFrame",          "endTimeCode", "framesPerSecond",
+                                                      "kilogramsPerUnit",  "startFrame",  "startTimeCode",
                                                       "timeCodesPerSecond"};
 
 void checkName(bool ok, const char* what, const std::string& name) {
@@ -362,7 +362,9 @@ private:
             v.storage());
     }
 
-    template <class T> ValueRep indexVector(Type type, const std::vector<T>& items, std::uint32_t (CrateWriter::*index)(const std::string&)) {
+    template <class T>
+    ValueRep indexVector(Type type, const std::vector<T>& items,
+                         std::uint32_t (CrateWriter::*index)(const std::string&)) {
         const std::uint64_t at = here();
         appendRaw(mOut, std::uint64_t(items.size()));
         for (const T& item : items) {
@@ -429,8 +431,9 @@ private:
         for (const auto& [key, v] : list) {
             checkName(text::isIdentifier(key), "metadata key", key);
             if (key == "doc" && !layer) {
-                const std::string text =
-                    v.IsHolding<TfToken>() ? v.Get<TfToken>().GetString() : v.IsHolding<std::string>() ? v.Get<std::string>() : "";
+                const std::string text = v.IsHolding<TfToken>()       ? v.Get<TfToken>().GetString()
+                                         : v.IsHolding<std::string>() ? v.Get<std::string>()
+                                                                      : "";
                 fields.emplace_back(token("documentation"), scalar(text));
                 continue;
             }
@@ -476,7 +479,8 @@ private:
                 appendRaw(mOut, s.layerOffset.offset);
                 appendRaw(mOut, s.layerOffset.scale);
             }
-            fields.emplace_back(token("subLayerOffsets"), ValueRep::make(Type::LayerOffsetVector, at, false, false, false));
+            fields.emplace_back(token("subLayerOffsets"),
+                                ValueRep::make(Type::LayerOffsetVector, at, false, false, false));
         }
         metadata(fields, layer.otherMetadata, true);
         std::vector<std::string> names;
@@ -514,10 +518,10 @@ private:
         if (!p.typeName.empty())
             checkName(text::isIdentifier(p.typeName), "prim type", p.typeName);
         Fields fields;
-        const std::uint32_t specifier = type == SpecType::Variant ? 1
-                                        : p.specifier == SdfSpecifier::DEF ? 0
+        const std::uint32_t specifier = type == SpecType::Variant           ? 1
+                                        : p.specifier == SdfSpecifier::DEF  ? 0
                                         : p.specifier == SdfSpecifier::OVER ? 1
-                                                                             : 2;
+                                                                            : 2;
         fields.emplace_back(token("specifier"), enumerant(Type::Specifier, specifier));
         if (!p.typeName.empty())
             fields.emplace_back(token("typeName"), scalar(TfToken(p.typeName)));
@@ -532,9 +536,8 @@ private:
                                     appendRaw(mOut, token(t.GetString()));
                                 }));
         if (!p.references.IsEmpty())
-            fields.emplace_back(token("references"),
-                                listOp(Type::ReferenceListOp, p.references,
-                                       [&](const SdfReference& r) { referenceItem(r, true); }));
+            fields.emplace_back(token("references"), listOp(Type::ReferenceListOp, p.references,
+                                                            [&](const SdfReference& r) { referenceItem(r, true); }));
         if (!p.payloads.IsEmpty())
             fields.emplace_back(token("payload"), listOp(Type::PayloadListOp, p.payloads,
                                                          [&](const SdfPayload& r) { referenceItem(r, false); }));
@@ -779,7 +782,6 @@ private:
                 jumps[k] = -2;
         }
     }
-
 };
 
 } // namespace

@@ -81,8 +81,9 @@ ZPOS64_T ZCALLBACK fdTell(voidpf /*opaque*/, voidpf stream) {
 
 long ZCALLBACK fdSeek(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int origin) {
     auto* d = static_cast<Descriptor*>(stream);
-    const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END
-                                                                                                       : SEEK_SET;
+    const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR   ? SEEK_CUR
+                       : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END
+                                                          : SEEK_SET;
     if (::lseek(d->fd, static_cast<off_t>(offset), whence) < 0) {
         d->lastErrno = errno;
         return -1;
@@ -200,8 +201,7 @@ std::string UsdZipFileWriter::AddFile(const std::string& filePath, const std::st
     if (!mImpl)
         return {};
     const std::string name = pathInArchive.empty() ? filePath : pathInArchive;
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
-        name.size() >= 0xFFFF)
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos || name.size() >= 0xFFFF)
         return {};
 
     InputFile input;
@@ -215,8 +215,8 @@ std::string UsdZipFileWriter::AddFile(const std::string& filePath, const std::st
     if (position < 0)
         return {};
     // Padding in a local extra field puts the data on the alignment.
-    const std::uint64_t headerEnd = static_cast<std::uint64_t>(position) + LOCAL_HEADER_SIZE + name.size() +
-                                    EXTRA_HEADER_SIZE;
+    const std::uint64_t headerEnd =
+        static_cast<std::uint64_t>(position) + LOCAL_HEADER_SIZE + name.size() + EXTRA_HEADER_SIZE;
     const std::uint64_t padding = (DATA_ALIGNMENT - headerEnd % DATA_ALIGNMENT) % DATA_ALIGNMENT;
     const std::uint64_t dataEnd = headerEnd + padding + size;
     const std::uint64_t centralSize = mImpl->centralSize + CENTRAL_HEADER_SIZE + name.size();
@@ -234,8 +234,8 @@ std::string UsdZipFileWriter::AddFile(const std::string& filePath, const std::st
     const zip_fileinfo fileInfo = fileInfoNow();
     const int flags = isASCII(name) ? 0 : UTF8_NAME_FLAG;
     if (zipOpenNewFileInZip4_64(mImpl->zip, name.c_str(), &fileInfo, extra.data(), static_cast<uInt>(extra.size()),
-                                nullptr, 0, nullptr, 0 /*stored*/, 0, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                Z_DEFAULT_STRATEGY, nullptr, 0, VERSION_MADE_BY, static_cast<uLong>(flags), 0) != ZIP_OK) {
+                                nullptr, 0, nullptr, 0 /*stored*/, 0, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                nullptr, 0, VERSION_MADE_BY, static_cast<uLong>(flags), 0) != ZIP_OK) {
         Discard();
         return {};
     }

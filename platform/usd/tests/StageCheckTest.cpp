@@ -44,7 +44,8 @@ def Xform "thing"
     double w = 2
 }
 )"},
-          {"sublayers/b.usda", "#usda 1.0\ndef \"thing\"\n{\n    double v = 3\n    double w = 3\n    double x = 3\n}\ndef \"other\"\n{\n}\n"},
+          {"sublayers/b.usda", "#usda 1.0\ndef \"thing\"\n{\n    double v = 3\n    double w = 3\n    double x = "
+                               "3\n}\ndef \"other\"\n{\n}\n"},
           {"sublayers/deeper/c.usda", "#usda 1.0\nover \"thing\"\n{\n    double x = 4\n}\n"}}},
         {"references.usda",
          {{"references.usda", R"(#usda 1.0
@@ -293,10 +294,11 @@ void writeLayerSets(const fs::path& folder) {
     for (const LayerSet& set : layerSets())
         for (const auto& [name, text] : set.files)
             usdtest::writeText(folder / name, text);
-    usdtest::writePackage(folder / "package.usdz",
-                          {{"root.usda", PACKAGE_ROOT},
-                           {"parts/part.usda", "#usda 1.0\ndef \"part\"\n{\n    double v = 1\n    def \"sub\"\n    {\n    }\n}\n"},
-                           {"textures/wall.png", "png"}});
+    usdtest::writePackage(
+        folder / "package.usdz",
+        {{"root.usda", PACKAGE_ROOT},
+         {"parts/part.usda", "#usda 1.0\ndef \"part\"\n{\n    double v = 1\n    def \"sub\"\n    {\n    }\n}\n"},
+         {"textures/wall.png", "png"}});
     std::string manifest = R"({ "load": {)";
     bool first = true;
     for (const LayerSet& set : layerSets())
@@ -335,7 +337,8 @@ TEST(UsdCheckRoundTrip, ComposedLayerSets) {
         GTEST_SKIP() << "outside the usdcheck run";
     const fs::path folder = fs::path(out) / "UsdCheck.ComposedLayerSets";
     for (const LayerSet& set : layerSets()) {
-        const fs::path flat = folder / "flattened" / (set.instanced ? fs::path("uninstanced") / set.root : fs::path(set.root));
+        const fs::path flat =
+            folder / "flattened" / (set.instanced ? fs::path("uninstanced") / set.root : fs::path(set.root));
         ASSERT_TRUE(fs::exists(flat)) << flat;
         EXPECT_EQ(dumpOf(folder / set.root), dumpOf(flat)) << set.root;
     }

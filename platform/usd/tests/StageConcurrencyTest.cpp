@@ -45,7 +45,8 @@ TEST(StageConcurrency, TwoOpensResolveThroughTheirOwnContexts) {
     for (const char* name : {"one", "two"}) {
         std::string root = "#usda 1.0\n(\n    subLayers = [@sub/s.usda@]\n)\n";
         for (int i = 0; i < 50; ++i)
-            root += "def \"p" + std::to_string(i) + "\" ( references = @parts/p" + std::to_string(i) + ".usda@</p> ) {}\n";
+            root +=
+                "def \"p" + std::to_string(i) + "\" ( references = @parts/p" + std::to_string(i) + ".usda@</p> ) {}\n";
         usdtest::writeText(dir / name / "root.usda", root);
         usdtest::writeText(dir / name / "sub/s.usda", std::string("#usda 1.0\ndef \"") + name + "\" {}\n");
         for (int i = 0; i < 50; ++i)

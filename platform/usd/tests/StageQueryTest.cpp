@@ -269,8 +269,9 @@ def "strong" {
         const char* material; // "" for none
     };
     const Case cases[] = {
-        {"/world/direct", "/Looks/b"},      {"/world/inherited", "/Looks/a"}, {"/world/purposeOnly", "/Looks/a"},
-        {"/world/toNothing", "/Looks/a"},   {"/world/collection", "/Looks/a"}, {"/strong/mid/leaf", "/Looks/c"},
+        {"/world/direct", "/Looks/b"},      {"/world/inherited", "/Looks/a"},
+        {"/world/purposeOnly", "/Looks/a"}, {"/world/toNothing", "/Looks/a"},
+        {"/world/collection", "/Looks/a"},  {"/strong/mid/leaf", "/Looks/c"},
         {"/world/subsets/s1", "/Looks/c"},  {"/Looks/a", ""},
     };
     UsdShadeMaterialBindingAPI::BindingsCache bindings;
@@ -292,14 +293,19 @@ def "strong" {
 
     // The surface through outputs:surface, and through a node graph.
     TfToken name;
-    const UsdShadeShader surface = UsdShadeMaterial(stage->GetPrimAtPath(SdfPath("/Looks/a"))).ComputeSurfaceSource(TfToken(), &name);
+    const UsdShadeShader surface =
+        UsdShadeMaterial(stage->GetPrimAtPath(SdfPath("/Looks/a"))).ComputeSurfaceSource(TfToken(), &name);
     ASSERT_TRUE(surface);
     EXPECT_EQ(surface.GetPrim().GetPath().GetString(), "/Looks/a/surface");
     EXPECT_EQ(name.GetString(), "surface");
     TfToken id;
     EXPECT_TRUE(surface.GetShaderId(&id));
     EXPECT_EQ(id.GetString(), "UsdPreviewSurface");
-    EXPECT_EQ(UsdShadeMaterial(stage->GetPrimAtPath(SdfPath("/Looks/b"))).ComputeSurfaceSource().GetPrim().GetPath().GetString(),
+    EXPECT_EQ(UsdShadeMaterial(stage->GetPrimAtPath(SdfPath("/Looks/b")))
+                  .ComputeSurfaceSource()
+                  .GetPrim()
+                  .GetPath()
+                  .GetString(),
               "/Looks/b/graph/inner");
     EXPECT_FALSE(UsdShadeMaterial(stage->GetPrimAtPath(SdfPath("/Looks/c"))).ComputeSurfaceSource());
 
@@ -347,8 +353,9 @@ def "s" ( references = @./sub/../sub/b.usda@</b> ) {}
     EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/b")).IsValid());
     EXPECT_FALSE(stage->GetPrimAtPath(SdfPath("/o")).IsValid());
     EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/s")).GetAttribute(TfToken("v")).IsValid());
-    for (const std::string& refused : {std::string("/etc/passwd"), (dir / "outside.usda").generic_string(),
-                                       std::string("file:///etc/hostname"), (dir / "inside/link.usda").generic_string()})
+    for (const std::string& refused :
+         {std::string("/etc/passwd"), (dir / "outside.usda").generic_string(), std::string("file:///etc/hostname"),
+          (dir / "inside/link.usda").generic_string()})
         EXPECT_TRUE(warnings.has("asset path refused: " + refused)) << refused;
     for (const auto& layer : {"passwd", "hostname", "outside.usda"})
         for (const std::string& message : warnings.messages)
@@ -380,7 +387,8 @@ TEST(ArResolverContextTest, HoldsValuesWithEqualityOrderingAndHash) {
     EXPECT_TRUE(a < b);
     EXPECT_FALSE(b < a);
     EXPECT_TRUE(empty < a);
-    EXPECT_EQ(std::hash<ArResolverContext>()(a), std::hash<ArResolverContext>()(ArResolverContext(ArDefaultResolverContext{"a"})));
+    EXPECT_EQ(std::hash<ArResolverContext>()(a),
+              std::hash<ArResolverContext>()(ArResolverContext(ArDefaultResolverContext{"a"})));
     b.Set(std::string("more"));
     ASSERT_NE(b.Get<std::string>(), nullptr);
     EXPECT_EQ(*b.Get<std::string>(), "more");
@@ -392,7 +400,8 @@ TEST(ArResolverContextTest, HoldsValuesWithEqualityOrderingAndHash) {
 
 TEST(UsdZipFileTest, MembersInDirectoryOrderWithTheirData) {
     const gnrtest::TempDir dir;
-    usdtest::writePackage(dir / "p.usdz", {{"b/root.usda", "#usda 1.0\n"}, {"a.png", "png!"}, {"z.txt", std::string(200, 'z'), true}});
+    usdtest::writePackage(dir / "p.usdz",
+                          {{"b/root.usda", "#usda 1.0\n"}, {"a.png", "png!"}, {"z.txt", std::string(200, 'z'), true}});
     const UsdZipFile zip = UsdZipFile::Open((dir / "p.usdz").string());
     ASSERT_TRUE(zip);
     std::vector<std::string> names;

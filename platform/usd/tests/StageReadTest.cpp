@@ -51,7 +51,8 @@ over "thing" { double v = 1 }
 )
 def Xform "thing" { double v = 2  double w = 2 }
 )");
-    writeText(dir / "layers/b.usda", "#usda 1.0\ndef \"thing\" { double v = 3  double w = 3  double x = 3 }\ndef \"other\" {}\n");
+    writeText(dir / "layers/b.usda",
+              "#usda 1.0\ndef \"thing\" { double v = 3  double w = 3  double x = 3 }\ndef \"other\" {}\n");
     writeText(dir / "layers/deeper/c.usda", "#usda 1.0\nover \"thing\" { double x = 4 }\n");
     const UsdStageRefPtr stage = open("root.usda");
     ASSERT_NE(stage, nullptr);
@@ -109,11 +110,11 @@ def "local" ( references = @assets/asset.usda@ ) { double v = 1 }
         const char* value;
     };
     const Case cases[] = {
-        {"/byDefault", "v", "10"},       {"/byDefault/child", "c", "12"}, {"/byPath", "v", "20"},
-        {"/byPath", "s", "1"},           {"/byPath", "onlyRef", "(none)"}, {"/both", "v", "20"},
-        {"/both", "onlyRef", "11"},      {"/appended", "v", "20"},         {"/appended", "onlyRef", "11"},
-        {"/internal", "s", "1"},         {"/internal", "v", "20"},         {"/internalDefault", "v", "(none)"},
-        {"/payloaded", "v", "10"},       {"/payloaded", "p", "31"},        {"/local", "v", "1"},
+        {"/byDefault", "v", "10"},  {"/byDefault/child", "c", "12"},  {"/byPath", "v", "20"},
+        {"/byPath", "s", "1"},      {"/byPath", "onlyRef", "(none)"}, {"/both", "v", "20"},
+        {"/both", "onlyRef", "11"}, {"/appended", "v", "20"},         {"/appended", "onlyRef", "11"},
+        {"/internal", "s", "1"},    {"/internal", "v", "20"},         {"/internalDefault", "v", "(none)"},
+        {"/payloaded", "v", "10"},  {"/payloaded", "p", "31"},        {"/local", "v", "1"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(valueOf(*stage, c.prim, c.attribute), c.value) << c.prim << "." << c.attribute;
@@ -226,8 +227,8 @@ def "forest" {
     for (const UsdPrim& prim : UsdPrimRange::Stage(stage, UsdTraverseInstanceProxies()))
         withProxies.push_back(prim.GetPath().GetString());
     EXPECT_EQ(withProxies, (std::vector<std::string>{"/forest", "/forest/a", "/forest/a/trunk", "/forest/a/leaves",
-                                                      "/forest/b", "/forest/b/trunk", "/forest/b/leaves", "/forest/c",
-                                                      "/forest/c/trunk", "/forest/c/leaves"}));
+                                                     "/forest/b", "/forest/b/trunk", "/forest/b/leaves", "/forest/c",
+                                                     "/forest/c/trunk", "/forest/c/leaves"}));
     std::vector<std::string> plain;
     for (const UsdPrim& prim : UsdPrimRange::Stage(stage))
         plain.push_back(prim.GetPath().GetString());
@@ -246,7 +247,7 @@ def "forest" {
             it.PruneChildren();
     }
     EXPECT_EQ(pruned, (std::vector<std::string>{"/forest", "/forest/a", "/forest/b", "/forest/c", "/forest/c/trunk",
-                                                 "/forest/c/leaves"}));
+                                                "/forest/c/leaves"}));
 }
 
 TEST_F(StageRead, TargetsAndConnectionsAreMappedAcrossReferences) {
@@ -279,7 +280,9 @@ def "root" { def "x" ( references = @assets/generated.usda@</generated> ) {} }
     stage->GetPrimAtPath(SdfPath("/root/x/mesh")).GetRelationship(TfToken("elsewhere")).GetTargets(&targets);
     EXPECT_EQ(targets, std::vector<SdfPath>{SdfPath("/root/x/mesh")}); // outside the referenced prim: dropped
     std::vector<SdfPath> sources;
-    stage->GetPrimAtPath(SdfPath("/root/x/Looks/mat")).GetAttribute(TfToken("outputs:surface")).GetConnections(&sources);
+    stage->GetPrimAtPath(SdfPath("/root/x/Looks/mat"))
+        .GetAttribute(TfToken("outputs:surface"))
+        .GetConnections(&sources);
     EXPECT_EQ(sources, std::vector<SdfPath>{SdfPath("/root/x/Looks/mat/surface.outputs:surface")});
 }
 
@@ -311,7 +314,8 @@ def "b" ( payload = @missing.usda@</x> ) {}
 
 TEST_F(StageRead, CyclesAndTheDepthLimitAreDropped) {
     writeText(dir / "a.usda", "#usda 1.0\n(\n subLayers = [@b.usda@]\n)\ndef \"p\" ( references = @b.usda@</q> ) {}\n");
-    writeText(dir / "b.usda", "#usda 1.0\n(\n subLayers = [@a.usda@]\n)\ndef \"q\" ( references = @a.usda@</p> ) { double v = 1 }\n");
+    writeText(dir / "b.usda",
+              "#usda 1.0\n(\n subLayers = [@a.usda@]\n)\ndef \"q\" ( references = @a.usda@</p> ) { double v = 1 }\n");
     // Each layer references the next; the 70th is never reached.
     for (int i = 0; i < 70; ++i)
         writeText(dir / "chain" / ("l" + std::to_string(i) + ".usda"),
@@ -321,8 +325,8 @@ TEST_F(StageRead, CyclesAndTheDepthLimitAreDropped) {
     for (int i = 0; i < 30; ++i)
         writeText(dir / "wide" / ("w" + std::to_string(i) + ".usda"),
                   "#usda 1.0\ndef \"p\" ( references = [@w" + std::to_string(i + 1) + ".usda@</p>, @w" +
-                      std::to_string(i + 1) + ".usda@</q>] ) {}\ndef \"q\" ( references = [@w" +
-                      std::to_string(i + 1) + ".usda@</p>, @w" + std::to_string(i + 1) + ".usda@</q>] ) {}\n");
+                      std::to_string(i + 1) + ".usda@</q>] ) {}\ndef \"q\" ( references = [@w" + std::to_string(i + 1) +
+                      ".usda@</p>, @w" + std::to_string(i + 1) + ".usda@</q>] ) {}\n");
     const UsdStageRefPtr stage = open("a.usda");
     ASSERT_NE(stage, nullptr);
     EXPECT_TRUE(warnings.has("USD composition cycle or depth limit at "));
@@ -358,14 +362,18 @@ TEST_F(StageRead, PackagesReadTheirMembers) {
         {"c.usda", "#usda 1.0\ndef \"c\" { asset tex = @tex/c.png@ }\n"},
         {"tex/c.png", "png"},
     });
-    usdtest::writePackage(dir / "pkg.usdz", {
-        {"root.usda", "#usda 1.0\n(\n subLayers = [@layers/sub.usda@]\n)\ndef \"a\" ( references = @inner.usdz@</c> ) {}\n"},
-        {"layers/sub.usda", "#usda 1.0\ndef \"tex\" ( references = @../parts/p.usda@</p> ) { asset file = @../tex/wall.png@ }\n"},
-        {"parts/p.usda", "#usda 1.0\ndef \"p\" { double v = 1 }\n"},
-        {"tex/wall.png", "png"},
-        {"inner.usdz", inner},
-        {"packed.usda", "#usda 1.0\ndef \"z\" {}\n", true},
-    });
+    usdtest::writePackage(
+        dir / "pkg.usdz",
+        {
+            {"root.usda",
+             "#usda 1.0\n(\n subLayers = [@layers/sub.usda@]\n)\ndef \"a\" ( references = @inner.usdz@</c> ) {}\n"},
+            {"layers/sub.usda",
+             "#usda 1.0\ndef \"tex\" ( references = @../parts/p.usda@</p> ) { asset file = @../tex/wall.png@ }\n"},
+            {"parts/p.usda", "#usda 1.0\ndef \"p\" { double v = 1 }\n"},
+            {"tex/wall.png", "png"},
+            {"inner.usdz", inner},
+            {"packed.usda", "#usda 1.0\ndef \"z\" {}\n", true},
+        });
     const UsdStageRefPtr stage = open("pkg.usdz");
     ASSERT_NE(stage, nullptr) << (warnings.messages.empty() ? "" : warnings.messages.front());
     EXPECT_EQ(stage->GetRootLayer()->GetFileFormat()->GetFormatId().GetString(), "usdz");

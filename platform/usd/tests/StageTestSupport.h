@@ -80,7 +80,8 @@ public:
     void IssueWarning(const std::string& m) override { messages.push_back(m); }
 
     bool has(const std::string& text) const {
-        return std::any_of(messages.begin(), messages.end(), [&](const auto& m) { return m.find(text) != std::string::npos; });
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const auto& m) { return m.find(text) != std::string::npos; });
     }
     std::size_t count(const std::string& text) const {
         return static_cast<std::size_t>(std::count_if(

@@ -85,16 +85,16 @@ UsdStageRefPtr authorEverything(const std::filesystem::path& folder) {
     std::string reason;
     EXPECT_TRUE(UsdGeomMesh::ValidateTopology(indices, counts, 4, &reason)) << reason;
     EXPECT_TRUE(mesh.CreateSubdivisionSchemeAttr().Set(VtValue(TfToken("none"))));
-    EXPECT_TRUE(mesh.CreatePointsAttr().Set(
-        VtValue(VtArray<GfVec3f>{{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}, {{0, 1, 0.1f}}})));
+    EXPECT_TRUE(
+        mesh.CreatePointsAttr().Set(VtValue(VtArray<GfVec3f>{{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}, {{0, 1, 0.1f}}})));
     EXPECT_TRUE(mesh.CreateNormalsAttr().Set(VtValue(VtArray<GfVec3f>(6, GfVec3f{{0, 0, 1}}))));
     EXPECT_TRUE(mesh.SetNormalsInterpolation(TfToken("faceVarying")));
     EXPECT_TRUE(mesh.CreateFaceVertexIndicesAttr().Set(VtValue(indices)));
     EXPECT_TRUE(mesh.CreateFaceVertexCountsAttr().Set(VtValue(counts)));
     EXPECT_TRUE(mesh.CreateExtentAttr().Set(VtValue(VtArray<GfVec3f>{{{0, 0, 0}}, {{1, 1, 0.1f}}})));
-    const UsdGeomPrimvar uv = UsdGeomPrimvarsAPI(mesh.GetPrim())
-                                  .CreatePrimvar(TfToken("uv0"), SdfValueTypeNames->TexCoord2fArray,
-                                                 TfToken("faceVarying"));
+    const UsdGeomPrimvar uv =
+        UsdGeomPrimvarsAPI(mesh.GetPrim())
+            .CreatePrimvar(TfToken("uv0"), SdfValueTypeNames->TexCoord2fArray, TfToken("faceVarying"));
     EXPECT_TRUE(uv.Set(VtValue(VtArray<GfVec2f>{{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}})));
     EXPECT_TRUE(uv.SetIndices({0, 1, 2, 0, 2, 3}));
 
@@ -126,8 +126,8 @@ UsdStageRefPtr authorEverything(const std::filesystem::path& folder) {
     set("text", SdfValueTypeNames->String, VtValue(SPECIAL_TEXT));
     set("texts", SdfValueTypeNames->StringArray, VtValue(VtArray<std::string>{SPECIAL_TEXT, "", "'"}));
     set("asset", SdfValueTypeNames->Asset, VtValue(SdfAssetPath{"te@x.png"}));
-    EXPECT_TRUE(values.CreateRelationship(TfToken("targets")).SetTargets({SdfPath("/root/mesh"),
-                                                                          SdfPath("/root/Looks/mat")}));
+    EXPECT_TRUE(
+        values.CreateRelationship(TfToken("targets")).SetTargets({SdfPath("/root/mesh"), SdfPath("/root/Looks/mat")}));
     stage->Save();
     return stage;
 }
@@ -196,8 +196,8 @@ TEST(UsdCheckRoundTrip, EveryAuthoringOperation) {
     ASSERT_NE(subset, nullptr);
     EXPECT_EQ(subset->typeName, "GeomSubset");
 
-    const SdfAttributeSpec* surface = property<SdfAttributeSpec>(flat->findPrim(SdfPath("/root/Looks/mat")),
-                                                                 "outputs:surface");
+    const SdfAttributeSpec* surface =
+        property<SdfAttributeSpec>(flat->findPrim(SdfPath("/root/Looks/mat")), "outputs:surface");
     ASSERT_NE(surface, nullptr);
     ASSERT_TRUE(surface->connections);
     EXPECT_EQ(composed(*surface->connections),
@@ -365,8 +365,8 @@ void writeEncoderLayout(const std::filesystem::path& folder) {
         shader.CreateIdAttr(TfToken("UsdPreviewSurface"));
         const UsdShadeShader texture = UsdShadeShader::Define(materials, SdfPath("/Looks/mat/texture"));
         texture.CreateIdAttr(TfToken("UsdUVTexture"));
-        EXPECT_TRUE(
-            texture.CreateInput(TfToken("file"), SdfValueTypeNames->Asset).Set(VtValue(SdfAssetPath{"textures/wall.png"})));
+        EXPECT_TRUE(texture.CreateInput(TfToken("file"), SdfValueTypeNames->Asset)
+                        .Set(VtValue(SdfAssetPath{"textures/wall.png"})));
         EXPECT_TRUE(shader.CreateInput(TfToken("diffuseColor"), SdfValueTypeNames->Color3f)
                         .ConnectToSource(texture.GetPrim(), TfToken("rgb")));
         EXPECT_TRUE(material.CreateSurfaceOutput().ConnectToSource(
@@ -480,4 +480,3 @@ TEST(UsdCheckRoundTrip, EncoderLayout) {
 }
 
 } // namespace
-

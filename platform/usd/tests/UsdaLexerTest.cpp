@@ -52,8 +52,7 @@ TEST(UsdaLexer, TokensWithTheirPositions) {
         {"@a.png@ @@@b@c@@@ @@@x\\@@@y@@@ @@@end@@@@@", {"A:a.png@1:1", "A:b@c@1:9", "A:x@@@y@1:19", "A:end@@@1:32"}},
         {"'single' \"dq \\\"x\\\" \\t\\n\\\\\" \"\\x41\\101\\q\"",
          {"S:single@1:1", "S:dq \"x\" \t\n\\@1:10", "S:AAq@1:28"}},
-        {"\"\"\"two\nlines \"q\" end\"\"\" '''it's \"\n'''",
-         {"S:two\nlines \"q\" end@1:1", "S:it's \"\n@2:18"}},
+        {"\"\"\"two\nlines \"q\" end\"\"\" '''it's \"\n'''", {"S:two\nlines \"q\" end@1:1", "S:it's \"\n@2:18"}},
         {"a::b", {"N:a@1:1", "U::@1:2", "U::@1:3", "N:b@1:4"}},
         {"caf\xc3\xa9", {}},
     };

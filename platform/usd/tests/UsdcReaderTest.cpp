@@ -2,10 +2,10 @@
 // by content when a layer is opened and by extension when it is saved, and a table of malformed
 // files, each refused with its exception.
 
+#include "usdl/UsdcReader.h"
 #include "usdl/Stage.h"
 #include "usdl/UsdaReader.h"
 #include "usdl/UsdaWriter.h"
-#include "usdl/UsdcReader.h"
 #include "usdl/UsdcWriter.h"
 
 #include "gnrtest/TempDir.h"
@@ -209,7 +209,8 @@ TEST(UsdcReader, MalformedFilesAreRefused) {
              put64(b, toc + 8 + 24, b.size()); // the first section's size
          },
          "USD crate file is corrupt: section TOKENS out of bounds"},
-        {"compressed size beyond the file", [&](std::string& b) { put64(b, table.at("TOKENS").first + 16, 1ull << 40); },
+        {"compressed size beyond the file",
+         [&](std::string& b) { put64(b, table.at("TOKENS").first + 16, 1ull << 40); },
          "USD crate file is corrupt: section TOKENS out of bounds"},
         {"decompressed size beyond the limit",
          [&](std::string& b) { put64(b, table.at("TOKENS").first + 8, 1ull << 40); },

@@ -2,9 +2,9 @@
 // writer refuses; the target name never holding a partial package. Real OpenUSD opens a package
 // of hand-written layers in the usdcheck run (UsdCheck.PackageOfLayers).
 
+#include "usdl/ZipFileWriter.h"
 #include "usdl/Stage.h"
 #include "usdl/UsdaReader.h"
-#include "usdl/ZipFileWriter.h"
 
 #include "gnrtest/KeptFolder.h"
 #include "gnrtest/TempDir.h"
@@ -136,9 +136,7 @@ TEST(UsdZipFileWriter, RefusalsLeaveNoPackage) {
         std::string name;
     };
     // A sparse file of 4 GiB: refused by its size, before a byte is read.
-    {
-        std::ofstream big(dir / "big.bin", std::ios::binary);
-    }
+    { std::ofstream big(dir / "big.bin", std::ios::binary); }
     fs::resize_file(dir / "big.bin", std::uint64_t(1) << 32);
     const std::vector<Case> cases{
         {"missing file", (dir / "none.usda").string(), "none.usda"},

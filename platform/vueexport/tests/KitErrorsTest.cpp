@@ -64,8 +64,7 @@ TEST_F(KitErrors, BadHandlesAndRangesChangeNothing) {
         {"foreign mesh indices", [&] { return VXPMeshGetIndices(foreignMesh) ? VXP_OK : VXP_ERROR_HANDLE; },
          VXP_ERROR_HANDLE},
         {"foreign material", [&] { return VXPObjectAddMaterial(object, foreignMaterial); }, VXP_ERROR_HANDLE},
-        {"foreign material diffuse", [&] { return VXPMaterialSetDiffuse(foreignMaterial, 0, 0, 0); },
-         VXP_ERROR_HANDLE},
+        {"foreign material diffuse", [&] { return VXPMaterialSetDiffuse(foreignMaterial, 0, 0, 0); }, VXP_ERROR_HANDLE},
         {"material as a mesh", [&] { return VXPNodeSetMesh(node, as<VXPMeshHandle>(material)); }, VXP_ERROR_HANDLE},
         {"mesh as a material", [&] { return VXPObjectAddMaterial(object, as<VXPMaterialHandle>(mesh)); },
          VXP_ERROR_HANDLE},
@@ -73,8 +72,8 @@ TEST_F(KitErrors, BadHandlesAndRangesChangeNothing) {
         {"object as a node", [&] { return VXPNodeAddChild(object, as<VXPNodeHandle>(object)); }, VXP_ERROR_HANDLE},
         {"layer as a material", [&] { return VXPMaterialSetOpacity(as<VXPMaterialHandle>(layer), 0); },
          VXP_ERROR_HANDLE},
-        {"material as a layer", [&] { return VXPMaterialAddMaterialLayer(material, as<VXPMaterialLayerHandle>(material)); },
-         VXP_ERROR_HANDLE},
+        {"material as a layer",
+         [&] { return VXPMaterialAddMaterialLayer(material, as<VXPMaterialLayerHandle>(material)); }, VXP_ERROR_HANDLE},
         {"mesh as a layer", [&] { return VXPMaterialLayerSetUTiling(as<VXPMaterialLayerHandle>(mesh), 5); },
          VXP_ERROR_HANDLE},
         {"unknown handle", [&] { return VXPMaterialSetIOR(as<VXPMaterialHandle>(std::uintptr_t{0xDEADBEEF}), 2); },
@@ -187,7 +186,8 @@ TEST_F(KitErrors, WritesEveryLegalNameWithTheUmasksMode) {
 
 // The reader refuses containers whose parts disagree; each case breaks one part of a good file.
 TEST(KitReader, RefusesInconsistentContainers) {
-    const std::string head = R"({"format":"vxp-standin-object","version":1,"notice":"","unitToMeters":1,"keepYZ":true,)";
+    const std::string head =
+        R"({"format":"vxp-standin-object","version":1,"notice":"","unitToMeters":1,"keepYZ":true,)";
     const std::string material = R"({"name":"m","diffuse":[1,1,1],"specular":[0,0,0],"specularShine":0,)"
                                  R"("specularStrength":0,"opacity":1,"ior":1,"layers":[]})";
     // One triangle: 3 vertices (36 bytes of positions and normals), 3 indices (12 bytes).
@@ -198,8 +198,8 @@ TEST(KitReader, RefusesInconsistentContainers) {
                R"(]},"meshes":[)" + mesh + "]}";
     };
     auto mesh = [&](const std::string& positions, const std::string& indices, const std::string& subMesh) {
-        return R"({"vertexCount":3,"faceCount":1,"flags":0,"positions":")" + positions + R"(","normals":")" +
-               floats9 + R"(","uvCoords":null,"indices":")" + indices + R"(","subMeshes":[)" + subMesh + "]}";
+        return R"({"vertexCount":3,"faceCount":1,"flags":0,"positions":")" + positions + R"(","normals":")" + floats9 +
+               R"(","uvCoords":null,"indices":")" + indices + R"(","subMeshes":[)" + subMesh + "]}";
     };
     const std::string goodSub = R"({"firstIndex":0,"indexCount":3,"firstVertex":0,"vertexCount":3,"material":0})";
     const std::string node = R"({"name":"n","mesh":0})";
@@ -220,9 +220,9 @@ TEST(KitReader, RefusesInconsistentContainers) {
         {"long indices", file(mesh(floats9, indices3 + "AAAA", goodSub), material, node)},
         {"material beyond", file(mesh(floats9, indices3, goodSub), "", node)},
         {"sub-mesh beyond",
-         file(mesh(floats9, indices3,
-                   R"({"firstIndex":1,"indexCount":3,"firstVertex":0,"vertexCount":3,"material":0})"),
-              material, node)},
+         file(
+             mesh(floats9, indices3, R"({"firstIndex":1,"indexCount":3,"firstVertex":0,"vertexCount":3,"material":0})"),
+             material, node)},
         {"node mesh beyond", file(mesh(floats9, indices3, goodSub), material, R"({"name":"n","mesh":1})")},
         {"name not a string", file(mesh(floats9, indices3, goodSub), material, R"({"name":3,"mesh":0})")},
         {"count out of range",

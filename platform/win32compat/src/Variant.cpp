@@ -51,7 +51,8 @@ HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dimension, LONG* bound) {
         return E_POINTER;
     if (dimension != 1)
         return E_INVALIDARG;
-    *bound = static_cast<LONG>(static_cast<std::int64_t>(array->rgsabound[0].lLbound) + array->rgsabound[0].cElements - 1);
+    *bound =
+        static_cast<LONG>(static_cast<std::int64_t>(array->rgsabound[0].lLbound) + array->rgsabound[0].cElements - 1);
     return S_OK;
 }
 

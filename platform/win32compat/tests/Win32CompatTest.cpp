@@ -43,12 +43,8 @@ TEST(UTFConversion, MalformedInputBecomesReplacement) {
         std::u16string utf16;
     };
     const Case cases[] = {
-        {"a\xC3\xA4", u"a\u00E4"},
-        {"\xF0\x9F\x98\x80", u"\U0001F600"},
-        {"\xFF", u"\uFFFD"},
-        {"\xC3", u"\uFFFD"},
-        {"\xE0\x80\x80", u"\uFFFD"},
-        {"\xED\xA0\x80", u"\uFFFD"},
+        {"a\xC3\xA4", u"a\u00E4"}, {"\xF0\x9F\x98\x80", u"\U0001F600"}, {"\xFF", u"\uFFFD"},
+        {"\xC3", u"\uFFFD"},       {"\xE0\x80\x80", u"\uFFFD"},         {"\xED\xA0\x80", u"\uFFFD"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(win32compat::toUTF16(c.utf8), c.utf16) << c.utf8;

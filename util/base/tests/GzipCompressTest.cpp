@@ -83,8 +83,8 @@ Bytes sampleInput(std::size_t size, std::uint32_t seed) {
     std::mt19937 random(seed);
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = (i / 512) % 2 == 0 ? static_cast<std::uint8_t>('a' + (i * 7) % 13)
-                                      : static_cast<std::uint8_t>(random());
+        bytes[i] =
+            (i / 512) % 2 == 0 ? static_cast<std::uint8_t>('a' + (i * 7) % 13) : static_cast<std::uint8_t>(random());
     return bytes;
 }
 
@@ -92,8 +92,8 @@ Bytes sampleInput(std::size_t size, std::uint32_t seed) {
 
 TEST(GzipCompressTest, MembersReadBackWithGzipAndInflate) {
     // Sizes around the output chunk so that the chunk loop runs 0, 1 and several times.
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t{131072},
-                                   std::size_t{600000}}) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t{131072}, std::size_t{600000}}) {
         SCOPED_TRACE(size);
         const Bytes input = sampleInput(size, static_cast<std::uint32_t>(size) + 1);
         const Bytes member = gzip(input);

@@ -134,9 +134,13 @@ TEST(StringConversion, StoullRefusesBasesOutsideZeroAndTwoToThirtySix) {
 }
 
 TEST(StringConversion, StoiFollowsStdStoiWithItsOwnTexts) {
-    const std::vector<std::pair<std::wstring, int>> values = {
-        {L"12", 12}, {L"  -7", -7}, {L"+3", 3}, {L"12x", 12}, {L"007", 7},
-        {L"2147483647", 2147483647}, {L"-2147483648", -2147483647 - 1}};
+    const std::vector<std::pair<std::wstring, int>> values = {{L"12", 12},
+                                                              {L"  -7", -7},
+                                                              {L"+3", 3},
+                                                              {L"12x", 12},
+                                                              {L"007", 7},
+                                                              {L"2147483647", 2147483647},
+                                                              {L"-2147483648", -2147483647 - 1}};
     for (const auto& [text, value] : values)
         EXPECT_EQ(util::stoi(text), value) << util::toUTF8FromUTF16(text);
     for (const std::wstring text : {L"", L"x", L"-", L" +", L"\u0663"}) {

@@ -22,7 +22,8 @@ double signedArea(const Points& p, const std::array<std::uint32_t, 3>& t) {
 TEST(ConstrainedTriangulationTest, OddRegionsOfNestedRingsCounterClockwise) {
     // A 10 x 10 square, a 6 x 6 hole, and an island of 2 x 2 inside the hole; the hole is wound
     // like the outline, as the odd rule does not read windings.
-    const Points points = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {2, 2}, {8, 2}, {8, 8}, {2, 8}, {4, 4}, {6, 4}, {6, 6}, {4, 6}};
+    const Points points = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {2, 2}, {8, 2},
+                           {8, 8}, {2, 8},  {4, 4},   {6, 4},  {6, 6}, {4, 6}};
     std::vector<std::array<std::uint32_t, 3>> triangles;
     ASSERT_TRUE(cgal::triangulateRings(points, {4, 8, 12}, triangles));
     double area = 0;

@@ -174,8 +174,8 @@ TEST(EnvelopeCrossCheckTest, CappedConvexVolumeIsTheIntegralOfTheShrunkFace) {
         double expected = 0.0;
         for (int s = 0; s < spans; ++s) {
             const double y0 = s * h;
-            expected += h / 6.0 *
-                        (shrunkArea(ring, y0) + 4.0 * shrunkArea(ring, y0 + h / 2.0) + shrunkArea(ring, y0 + h));
+            expected +=
+                h / 6.0 * (shrunkArea(ring, y0) + 4.0 * shrunkArea(ring, y0 + h / 2.0) + shrunkArea(ring, y0 + h));
         }
         EXPECT_NEAR(volumeOf(*volume), expected, 1e-4 * expected);
         EXPECT_TRUE(isClosed(*volume));

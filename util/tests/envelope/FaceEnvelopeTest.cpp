@@ -16,13 +16,15 @@ struct ClosedFormCase {
     std::vector<double> angles;
     std::vector<double> baseHeights;
     float maxHeight;
-    int hole;         // 0 none, 1 a centred 2 x 2 hole wound against the face, 2 wound like it
+    int hole; // 0 none, 1 a centred 2 x 2 hole wound against the face, 2 wound like it
     double volume;
-    int vertexCount;  // -1: not checked
-    int capFaces;     // faces (not holes) with every vertex at the maximum height
+    int vertexCount; // -1: not checked
+    int capFaces;    // faces (not holes) with every vertex at the maximum height
 };
 
-void PrintTo(const ClosedFormCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClosedFormCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ClosedFormEnvelopeTest : public ::testing::TestWithParam<ClosedFormCase> {};
 
@@ -113,8 +115,7 @@ TEST(FaceEnvelopeTest, SquareHoleUnderVerticalSidesGetsFourInnerWalls) {
 TEST(FaceEnvelopeTest, StraightHoleCornerIsSkippedAndItsEdgesShareOneWall) {
     const Mesh face = makeFace(square(10.0f), {{{4, 4, 0}, {4, 6, 0}, {5, 6, 0}, {6, 6, 0}, {6, 4, 0}}});
     std::wstring warnings;
-    const std::unique_ptr<Mesh> volume =
-        envelopeOf(face, 10.0f, {0, 0, 0, 0}, {90, 90, 90, 90}, {0, 0, 1}, &warnings);
+    const std::unique_ptr<Mesh> volume = envelopeOf(face, 10.0f, {0, 0, 0, 0}, {90, 90, 90, 90}, {0, 0, 1}, &warnings);
     ASSERT_NE(volume, nullptr);
     EXPECT_EQ(warnings, L"");
     EXPECT_TRUE(isClosed(*volume));
@@ -161,11 +162,11 @@ TEST(FaceEnvelopeTest, HoleFailureKeepsTheVolumeWithAWarning) {
     // The hole reaches out of the face: its outer corners meet no vertex of the volume.
     const Mesh face = makeFace(square(10.0f), {{{8, 4, 0}, {8, 6, 0}, {12, 6, 0}, {12, 4, 0}}});
     std::wstring warnings = L"before";
-    const std::unique_ptr<Mesh> volume =
-        envelopeOf(face, 10.0f, {0, 0, 0, 0}, {90, 90, 90, 90}, {0, 0, 1}, &warnings);
+    const std::unique_ptr<Mesh> volume = envelopeOf(face, 10.0f, {0, 0, 0, 0}, {90, 90, 90, 90}, {0, 0, 1}, &warnings);
     ASSERT_NE(volume, nullptr);
-    EXPECT_EQ(warnings,
-              L"before\nPunching holes failed: addInnerSideFacesAndNonplanarizeHoles(): failed to find volume vertices.");
+    EXPECT_EQ(
+        warnings,
+        L"before\nPunching holes failed: addInnerSideFacesAndNonplanarizeHoles(): failed to find volume vertices.");
     EXPECT_FALSE(volume->faces.empty());
 }
 

@@ -68,7 +68,7 @@ struct ReinterpolationFixture {
 };
 
 TEST(ReinterpolateCorner, MovedCornerGetsTheInterpolatedUVAsANewEntry) {
-    {   // A triangle never changes.
+    { // A triangle never changes.
         ReinterpolationFixture f;
         Polygon tri(Indices{0, 1, 2});
         tri.normal = {0, 0, 1};
@@ -78,7 +78,7 @@ TEST(ReinterpolateCorner, MovedCornerGetsTheInterpolatedUVAsANewEntry) {
         EXPECT_EQ(tri.uvIndices[0], (Indices{0, 1, 2}));
         EXPECT_EQ(f.uvs[0].size(), 4u);
     }
-    {   // Corner 2 moved to the centre: a new UV (0.5, 0.5); the stored (1, 1) stays for other faces.
+    { // Corner 2 moved to the centre: a new UV (0.5, 0.5); the stored (1, 1) stays for other faces.
         ReinterpolationFixture f;
         f.vertices[2] = {0.5f, 0.5f, 0};
         f.quad.reinterpolateCorner(f.vertices, f.uvs, f.normals, 2);
@@ -90,7 +90,7 @@ TEST(ReinterpolateCorner, MovedCornerGetsTheInterpolatedUVAsANewEntry) {
         EXPECT_EQ(f.uvs[0][2].y, 1.0f);
         EXPECT_EQ(f.normals.size(), 1u) << "the interpolated normal equals the stored one";
     }
-    {   // A result 0.0009 off the stored UV keeps the index.
+    { // A result 0.0009 off the stored UV keeps the index.
         ReinterpolationFixture f;
         f.vertices[2] = {1, 0.9991f, 0};
         f.quad.reinterpolateCorner(f.vertices, f.uvs, f.normals, 2);
@@ -124,8 +124,8 @@ TEST(ReinterpolateCorner, NormalsAppendOnlyBeyondTheTolerance) {
 
 TEST(RemoveInvalidHoles, EdgesCrossingTheOuterFaceEmptyTheHole) {
     // A U-shaped face; the bar hole spans the notch with every corner inside the arms.
-    const std::vector<Vector3f> v = {{0, 0, 0},  {10, 0, 0}, {10, 10, 0}, {6, 10, 0}, {6, 4, 0},  {4, 4, 0},
-                                     {4, 10, 0}, {0, 10, 0}, {2, 6, 0},   {2, 8, 0},  {8, 8, 0},  {8, 6, 0},
+    const std::vector<Vector3f> v = {{0, 0, 0},  {10, 0, 0}, {10, 10, 0}, {6, 10, 0}, {6, 4, 0}, {4, 4, 0},
+                                     {4, 10, 0}, {0, 10, 0}, {2, 6, 0},   {2, 8, 0},  {8, 8, 0}, {8, 6, 0},
                                      {1, 1, 0},  {1, 2, 0},  {2, 2, 0},   {2, 1, 0}};
     Mesh m = planarMesh(v, {{0, 1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11}, {12, 13, 14, 15}});
     m.faces[1].normal = m.faces[2].normal = {0, 0, -1};
@@ -278,7 +278,7 @@ TEST(RemoveSpikes, InjectedSpikesAreAllRemoved) {
 }
 
 TEST(RemoveSharpCorners, ThinCornersGoAndThinTrianglesVanish) {
-    {   // A triangle with a 0.1-degree corner at 0.26: emptied, counting 3, and removed.
+    { // A triangle with a 0.1-degree corner at 0.26: emptied, counting 3, and removed.
         const float y = 10.0f * std::tan(0.1f * 0.017453292f);
         Mesh m = planarMesh({{0, 0, 0}, {10, 0, 0}, {10, y, 0}, {20, 20, 0}, {21, 20, 0}, {20, 21, 0}},
                             {{0, 1, 2}, {3, 4, 5}});
@@ -286,13 +286,13 @@ TEST(RemoveSharpCorners, ThinCornersGoAndThinTrianglesVanish) {
         ASSERT_EQ(m.faces.size(), 1u);
         EXPECT_EQ(m.vertices.size(), 3u);
     }
-    {   // A quad with one thin corner loses it.
+    { // A quad with one thin corner loses it.
         Mesh m = planarMesh({{0, 0, 0}, {10, 0, 0}, {1, 0.03f, 0}, {0, 5, 0}}, {{0, 1, 2, 3}});
         EXPECT_EQ(util::mesh::removeSharpCorners(m, 0.26f), 1u);
         ASSERT_EQ(m.faces.size(), 1u);
         EXPECT_EQ(cornerPositions(m, 0), (std::vector<Vector3f>{{0, 0, 0}, {1, 0.03f, 0}, {0, 5, 0}}));
     }
-    {   // Nothing below the angle: nothing changes.
+    { // Nothing below the angle: nothing changes.
         Mesh m = square();
         EXPECT_EQ(util::mesh::removeSharpCorners(m, 0.26f), 0u);
         EXPECT_EQ(m.faces[0].indices, (Indices{0, 1, 2, 3}));
@@ -300,34 +300,31 @@ TEST(RemoveSharpCorners, ThinCornersGoAndThinTrianglesVanish) {
 }
 
 TEST(CollapseShortEdgesPerFace, FacesEdgesAndPoints) {
-    {   // Corners 1 and 2 of a quad 0.01 apart at 0.1: a triangle.
+    { // Corners 1 and 2 of a quad 0.01 apart at 0.1: a triangle.
         Mesh m = planarMesh({{0, 0, 0}, {1, 0, 0}, {1, 0.01f, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
         EXPECT_EQ(util::mesh::collapseShortEdgesPerFace(m, 0.1f), 1u);
         ASSERT_EQ(m.faces.size(), 1u);
         EXPECT_EQ(m.faces[0].indices.size(), 3u);
         EXPECT_EQ(m.vertices.size(), 3u);
     }
-    {   // A face whose edges are all short counts its corners and goes.
-        Mesh m = planarMesh({{0, 0, 0}, {0.01f, 0, 0}, {0.01f, 0.01f, 0}, {0, 0.01f, 0}, {5, 5, 0}, {6, 5, 0},
-                             {5, 6, 0}},
-                            {{0, 1, 2, 3}, {4, 5, 6}});
+    { // A face whose edges are all short counts its corners and goes.
+        Mesh m =
+            planarMesh({{0, 0, 0}, {0.01f, 0, 0}, {0.01f, 0.01f, 0}, {0, 0.01f, 0}, {5, 5, 0}, {6, 5, 0}, {5, 6, 0}},
+                       {{0, 1, 2, 3}, {4, 5, 6}});
         EXPECT_EQ(util::mesh::collapseShortEdgesPerFace(m, 0.1f), 4u);
         EXPECT_EQ(m.faces.size(), 1u);
         EXPECT_EQ(m.vertices.size(), 3u);
     }
-    {   // Point primitives: untouched.
-        Mesh m("p", {{0, 0, 0}, {0.001f, 0, 0}}, {}, {Polygon(0, {0, 1, 0}), Polygon(1, {0, 1, 0})},
-               util::Material());
+    { // Point primitives: untouched.
+        Mesh m("p", {{0, 0, 0}, {0.001f, 0, 0}}, {}, {Polygon(0, {0, 1, 0}), Polygon(1, {0, 1, 0})}, util::Material());
         EXPECT_EQ(util::mesh::collapseShortEdgesPerFace(m, 0.1f), 0u);
         EXPECT_EQ(m.points.size(), 2u);
         EXPECT_EQ(m.vertices.size(), 2u);
     }
-    {   // Edges A, A, B, B with the second A short: three edges, ranges at 0 (A) and 1 (B).
+    { // Edges A, A, B, B with the second A short: three edges, ranges at 0 (A) and 1 (B).
         const util::Material A = namedMaterial(L"A"), B = namedMaterial(L"B");
-        Mesh m("e",
-               {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2.01f, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}},
-               {Polygon(0, 1, {0, 1, 0}), Polygon(2, 3, {0, 1, 0}), Polygon(4, 5, {0, 1, 0}),
-                Polygon(6, 7, {0, 1, 0})},
+        Mesh m("e", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2.01f, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}},
+               {Polygon(0, 1, {0, 1, 0}), Polygon(2, 3, {0, 1, 0}), Polygon(4, 5, {0, 1, 0}), Polygon(6, 7, {0, 1, 0})},
                {}, A);
         m.faceMaterials = {A, B};
         m.faceMaterialStarts = {0, 2};

@@ -35,8 +35,7 @@ Mesh::Polygon faceWithNormal(const std::vector<Vector3f>& v, Indices idx) {
 }
 
 // Outer square o0..o3 (0..3) counter-clockwise about +z, hole triangle h0..h2 (4..6) inside.
-const std::vector<Vector3f> KEYHOLE{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
-                                    {3, 3, 0}, {3, 6, 0}, {6, 6, 0}};
+const std::vector<Vector3f> KEYHOLE{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {3, 3, 0}, {3, 6, 0}, {6, 6, 0}};
 
 TEST(ExtractAndRemoveHoles, KeyholeLoopGivesOuterFaceAndHole) {
     Mesh::Polygon face = faceWithNormal(KEYHOLE, {0, 1, 2, 3});
@@ -58,8 +57,8 @@ TEST(ExtractAndRemoveHoles, KeyholeLoopGivesOuterFaceAndHole) {
 TEST(ExtractAndRemoveHoles, SpikesAndDegenerateLoops) {
     // A thin spike touching the loop in one vertex (angle below 0.5 degrees) loses its corner
     // with the flag set instead of being split.
-    const std::vector<Vector3f> v{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {5, 5, 0}, {9, 5.01f, 0},
-                                  {9, 4.99f, 0}};
+    const std::vector<Vector3f> v{{0, 0, 0}, {10, 0, 0},    {10, 10, 0},  {0, 10, 0},
+                                  {5, 5, 0}, {9, 5.01f, 0}, {9, 4.99f, 0}};
     Mesh::Polygon touching = faceWithNormal(v, {0, 1, 2, 3});
     // 4 is visited twice; at the first visit the loop turns back at less than half a degree.
     touching.indices = {0, 1, 6, 4, 5, 2, 3, 4};
@@ -97,8 +96,7 @@ TEST(ExtractAndRemoveHoles, SpikesAndDegenerateLoops) {
 TEST(ExtractAndRemoveHoles, EqualAreaLoopsKeepLoopA) {
     // Two unit squares meeting in vertex 0, the loop running through both the same way round:
     // both normals lie on the face normal's side and the areas are equal.
-    const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 0, 0}, {-1, -1, 0},
-                                  {0, -1, 0}};
+    const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 0, 0}, {-1, -1, 0}, {0, -1, 0}};
     Mesh::Polygon face = faceWithNormal(v, {0, 1, 2, 3});
     face.indices = {0, 1, 2, 3, 0, 4, 5, 6};
     std::vector<Mesh::Polygon> holes;
@@ -111,9 +109,8 @@ TEST(ExtractAndRemoveHoles, EqualAreaLoopsKeepLoopA) {
 
 TEST(ExtractAndRemoveHoles, NestedLoopsComeOutInnermostFirst) {
     // Outer square, hole square inside it, and inside that hole a further loop.
-    const std::vector<Vector3f> v{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
-                                  {2, 2, 0}, {2, 8, 0}, {8, 8, 0}, {8, 2, 0},
-                                  {4, 4, 0}, {6, 4, 0}, {6, 6, 0}};
+    const std::vector<Vector3f> v{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {2, 2, 0}, {2, 8, 0},
+                                  {8, 8, 0}, {8, 2, 0},  {4, 4, 0},   {6, 4, 0},  {6, 6, 0}};
     Mesh::Polygon face = faceWithNormal(v, {0, 1, 2, 3});
     // 0 1 2 3 -> 4 (clockwise hole 4 5 6 7) -> inside: 8 9 10 from 7 -> back.
     face.indices = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 8, 7, 4, 3};

@@ -122,8 +122,8 @@ TEST(GeometryCleanupTest, ReduceTargetsAFractionOfTheVertices) {
         }
     }
     // A triangle is at its target of three vertices already.
-    GeometryPtr triangle = geometryOf(Mesh("t", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
-                                           {face({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2})}));
+    GeometryPtr triangle =
+        geometryOf(Mesh("t", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {face({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2})}));
     EXPECT_EQ(triangle->reduce(1.0f), 0u);
 }
 

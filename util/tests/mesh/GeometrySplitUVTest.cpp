@@ -23,7 +23,7 @@ std::vector<GeometryPtr> referenceSplitUV(const Geometry& geometry, const Matrix
     Matrixf m;
     Matrixf::multiply(m, matrix, geometry.getFitTrafo());
     std::vector<std::unique_ptr<Mesh>> copies;
-    std::array<float, 6> box{3.4028235e38f, 3.4028235e38f, 3.4028235e38f,
+    std::array<float, 6> box{3.4028235e38f,  3.4028235e38f,  3.4028235e38f,
                              -3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
     for (std::size_t i = 0; i < geometry.getMeshCount(); ++i) {
         copies.push_back(std::make_unique<Mesh>(geometry.getMesh(i), m));

@@ -212,13 +212,13 @@ std::vector<std::unique_ptr<Mesh>> placeableMeshes() {
     auto surface = std::make_unique<Mesh>("surface", v, std::vector<Vector3f>{{0, 1, 0}, {0, 0.6f, 0.8f}},
                                           std::vector<std::vector<util::Vector2f>>{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
                                           faces, util::Material());
-    auto lines = std::make_unique<Mesh>(
-        "lines", std::vector<Vector3f>{{1, 2, 3}, {4, 2, 7}, {4, 5, 7}},
-        std::vector<Polygon>{Polygon(0, 1, Vector3f{0, 1, 0}), Polygon(1, 2, Vector3f{1, 0, 0})},
-        std::vector<Polygon>{}, util::Material());
-    auto dots = std::make_unique<Mesh>("dots", std::vector<Vector3f>{{-1, 0, 2}, {2, 2, 2}}, std::vector<Polygon>{},
-                                       std::vector<Polygon>{Polygon(0, Vector3f{0, 0, 1}), Polygon(1, Vector3f{0, 1, 0})},
-                                       util::Material());
+    auto lines =
+        std::make_unique<Mesh>("lines", std::vector<Vector3f>{{1, 2, 3}, {4, 2, 7}, {4, 5, 7}},
+                               std::vector<Polygon>{Polygon(0, 1, Vector3f{0, 1, 0}), Polygon(1, 2, Vector3f{1, 0, 0})},
+                               std::vector<Polygon>{}, util::Material());
+    auto dots = std::make_unique<Mesh>(
+        "dots", std::vector<Vector3f>{{-1, 0, 2}, {2, 2, 2}}, std::vector<Polygon>{},
+        std::vector<Polygon>{Polygon(0, Vector3f{0, 0, 1}), Polygon(1, Vector3f{0, 1, 0})}, util::Material());
     std::vector<std::unique_ptr<Mesh>> meshes;
     meshes.push_back(std::move(surface));
     meshes.push_back(std::move(lines));
@@ -232,7 +232,7 @@ TEST(GeometryTest, PlaceGivesThePlacedCopyAndChangesOnlyAPrivateGeometry) {
     Matrixf::translate(m, Vector3f{4, -2, 9});
     struct Case {
         const char* name;
-        bool claim;       // the geometry is claimed by its single holder first
+        bool claim;        // the geometry is claimed by its single holder first
         bool secondHolder; // another handle holds it when it is placed
         bool trimPlane;    // a mesh subclass among the meshes
         bool inPlace;

@@ -17,8 +17,12 @@ bool gUsedOctree = false;
 
 namespace testseams {
 
-bool pairwiseHoleRepair() { return gPairwise; }
-void holeRepairUsedOctree() { gUsedOctree = true; }
+bool pairwiseHoleRepair() {
+    return gPairwise;
+}
+void holeRepairUsedOctree() {
+    gUsedOctree = true;
+}
 
 } // namespace testseams
 
@@ -102,7 +106,7 @@ TEST(RepairHoles, MalformedTablesAreRefusedOrNormalised) {
 }
 
 TEST(RepairHoles, PairwiseCases) {
-    {   // A hole with a corner within 0.0008 of the outer face's goes.
+    { // A hole with a corner within 0.0008 of the outer face's goes.
         Mesh m("m");
         addRect(m, 0, 0, 10, 10, true);
         addRect(m, 0.0005f, 0.0005f, 2, 2);
@@ -114,7 +118,7 @@ TEST(RepairHoles, PairwiseCases) {
         EXPECT_EQ(m.holes, (Indices{0, 1, END}));
         EXPECT_EQ(m.vertices.size(), 8u);
     }
-    {   // Of two overlapping holes the second goes.
+    { // Of two overlapping holes the second goes.
         Mesh m("m");
         addRect(m, 0, 0, 10, 10, true);
         addRect(m, 2, 2, 5, 5);
@@ -124,7 +128,7 @@ TEST(RepairHoles, PairwiseCases) {
         ASSERT_EQ(m.faces.size(), 2u);
         EXPECT_EQ(m.vertices[m.faces[1].indices[0]], (Vector3f{2, 2, 0}));
     }
-    {   // A hole wound like its face is turned and counted once; one wound against it stays.
+    { // A hole wound like its face is turned and counted once; one wound against it stays.
         Mesh m("m");
         addRect(m, 0, 0, 10, 10, true);
         addRect(m, 1, 1, 2, 2, true);
@@ -138,7 +142,7 @@ TEST(RepairHoles, PairwiseCases) {
         EXPECT_EQ(m.faces[2].indices, against);
         EXPECT_EQ(repair(m).turned, 0u);
     }
-    {   // A hole crossing out of its face, and one outside, go.
+    { // A hole crossing out of its face, and one outside, go.
         Mesh m("m");
         addRect(m, 0, 0, 10, 10, true);
         addRect(m, 8, 4, 12, 6);

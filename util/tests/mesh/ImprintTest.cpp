@@ -88,8 +88,13 @@ TEST(Imprint, Cases) {
         {"wide left half", {}, {{-1, -1}, {1, -1}, {1, 2}, {-1, 2}}, 2, 1.0, 1, 0},
         {"untouched hole", {{1.5f, 0.25f, 1.75f, 0.75f}}, leftHalf, 2, 0.875, 2, 1},
         {"touched hole", {{0.75f, 0.25f, 1.5f, 0.75f}}, leftHalf, 2, 0.75, 1, 0},
-        {"cutter inside hole", {{0.25f, 0.25f, 1.75f, 0.75f}}, {{0.5f, 0.4f}, {1.5f, 0.4f}, {1.5f, 0.6f}, {0.5f, 0.6f}},
-         0, 1.25, 2, 1},
+        {"cutter inside hole",
+         {{0.25f, 0.25f, 1.75f, 0.75f}},
+         {{0.5f, 0.4f}, {1.5f, 0.4f}, {1.5f, 0.6f}, {0.5f, 0.6f}},
+         0,
+         1.25,
+         2,
+         1},
         {"covered hole", {{0.25f, 0.25f, 0.75f, 0.75f}}, leftHalf, 2, 1.0, 1, 0},
     };
     for (const Case& c : cases) {
@@ -204,12 +209,11 @@ namespace {
 TEST(Imprint, BentHoleWhoseCentroidLiesOutsideTheFaceStaysAHole) {
     // A face with a notch from the top and a U-shaped hole round the notch's foot: the mean of
     // the hole's corners lies in the notch, outside every piece. The cutter takes the right end.
-    const std::vector<Vector3f> v{{0, 0, 0},   {10, 0, 0},    {10, 4, 0},    {6, 4, 0},     {6, 2, 0},
-                                  {4, 2, 0},   {4, 4, 0},     {0, 4, 0},     {3, 1, 0},     {7, 1, 0},
-                                  {7, 3.5f, 0}, {6.5f, 3.5f, 0}, {6.5f, 1.5f, 0}, {3.5f, 1.5f, 0}, {3.5f, 3.5f, 0},
-                                  {3, 3.5f, 0}};
-    Mesh m("notched", v,
-           {Mesh::Polygon({0, 1, 2, 3, 4, 5, 6, 7}), Mesh::Polygon({8, 15, 14, 13, 12, 11, 10, 9})},
+    const std::vector<Vector3f> v{{0, 0, 0},       {10, 0, 0},      {10, 4, 0},      {6, 4, 0},
+                                  {6, 2, 0},       {4, 2, 0},       {4, 4, 0},       {0, 4, 0},
+                                  {3, 1, 0},       {7, 1, 0},       {7, 3.5f, 0},    {6.5f, 3.5f, 0},
+                                  {6.5f, 1.5f, 0}, {3.5f, 1.5f, 0}, {3.5f, 3.5f, 0}, {3, 3.5f, 0}};
+    Mesh m("notched", v, {Mesh::Polygon({0, 1, 2, 3, 4, 5, 6, 7}), Mesh::Polygon({8, 15, 14, 13, 12, 11, 10, 9})},
            {0, 1, util::HOLE_GROUP_END});
     util::mesh::updateFaceNormals(m);
     EXPECT_EQ(imprintBy(m, {{8.5f, -1}, {11, -1}, {11, 5}, {8.5f, 5}}), 2);

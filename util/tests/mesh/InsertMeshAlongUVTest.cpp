@@ -71,19 +71,40 @@ TEST(InsertMeshAlongUVTest, FaceCases) {
     constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
     const std::vector<MappingCase> cases = {
         {"unit square: one uncut copy", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1, 4, 1.0, 0},
-        {"corners within 0.001 snap", {{0.0005f, -0.0004f}, {0.9995f, 0}, {1.0008f, 0.9992f}, {0, 1.0009f}}, 1, 4,
-         1.0, 0},
+        {"corners within 0.001 snap",
+         {{0.0005f, -0.0004f}, {0.9995f, 0}, {1.0008f, 0.9992f}, {0, 1.0009f}},
+         1,
+         4,
+         1.0,
+         0},
         {"2.5 x 1: two whole copies and one cut, no caps", {{0, 0}, {2.5f, 0}, {2.5f, 1}, {0, 1}}, 3, 8, 2.5, 0},
-        {"five corners", {{0, 0}, {1, 0}, {1.5f, 0.5f}, {1, 1}, {0, 1}}, 0, 0, 0, InsertAlongUVIssues::NotTriangleOrQuad},
+        {"five corners",
+         {{0, 0}, {1, 0}, {1.5f, 0.5f}, {1, 1}, {0, 1}},
+         0,
+         0,
+         0,
+         InsertAlongUVIssues::NotTriangleOrQuad},
         {"corner on its neighbours' line: a triangle", {{0, 0}, {1, 0}, {0.5f, 0.500003f}, {0, 1}}, 1, 3, 0.5, 0},
         {"coincident corners", {{0.3f, 0.3f}, {0.3f, 0.3f}, {0.3f, 0.3f}}, 0, 0, 0, InsertAlongUVIssues::NoUVRange},
-        {"area above 10000 squares", {{0, 0}, {200, 0}, {200, 101}, {0, 101}}, 0, 0, 0,
+        {"area above 10000 squares",
+         {{0, 0}, {200, 0}, {200, 101}, {0, 101}},
+         0,
+         0,
+         0,
          InsertAlongUVIssues::TooManyUVRanges},
         // Area 1250 squares, yet a box of 25 million cells.
-        {"thin diagonal sliver", {{0, 0}, {5000, 5000}, {5000, 5000.5f}}, 0, 0, 0,
+        {"thin diagonal sliver",
+         {{0, 0}, {5000, 5000}, {5000, 5000.5f}},
+         0,
+         0,
+         0,
          InsertAlongUVIssues::TooManyUVRanges},
         // Small in area, but its cell columns lie beyond the 32-bit range.
-        {"bounds beyond 32-bit cells", {{3e9f, 0}, {3e9f + 256, 0}, {3e9f, 1}}, 0, 0, 0,
+        {"bounds beyond 32-bit cells",
+         {{3e9f, 0}, {3e9f + 256, 0}, {3e9f, 1}},
+         0,
+         0,
+         0,
          InsertAlongUVIssues::TooManyUVRanges},
         {"NaN corner", {{0, 0}, {1, 0}, {NaN, 1}, {0, 1}}, 0, 0, 0, InsertAlongUVIssues::NoUVRange},
     };
@@ -135,9 +156,9 @@ TEST(InsertMeshAlongUVTest, FacesWithoutUsableUVsAreFlagged) {
     EXPECT_EQ(run(flatTile(), broken, 1.0, issues), nullptr);
     EXPECT_EQ(issues, InsertAlongUVIssues::NoUVRange);
     issues = InsertAlongUVIssues::MappingError; // bits already set stay
-    EXPECT_EQ(util::insertMeshAlongUV(flatTile(), Matrixf::identity(), 10, noUVs, Matrixf::identity(), 1.0, false,
-                                      issues),
-              nullptr);
+    EXPECT_EQ(
+        util::insertMeshAlongUV(flatTile(), Matrixf::identity(), 10, noUVs, Matrixf::identity(), 1.0, false, issues),
+        nullptr);
     EXPECT_EQ(issues, InsertAlongUVIssues::NoUVRange | InsertAlongUVIssues::MappingError);
 }
 
@@ -207,10 +228,10 @@ TEST(InsertMeshAlongUVTest, SolidAssetOverSeveralCellsIsClosed) {
 TEST(InsertMeshAlongUVTest, OnlyBorderVerticesMerge) {
     // Two triangles 0.001 apart inside the tile never merge; strips along the tile's sides at
     // x = 0 and x = 1 merge with the neighbouring copy's.
-    const std::vector<Vector3f> v = {
-        {0.2f, 0, 0.2f},   {0.2f, 0, 0.8f}, {0.5f, 0, 0.8f},   {0.501f, 0, 0.8f}, {0.8f, 0, 0.8f},
-        {0.501f, 0, 0.2f}, {0, 0, 0},       {0, 0, 1},         {0.1f, 0, 1},      {0.1f, 0, 0},
-        {0.9f, 0, 0},      {0.9f, 0, 1},    {1, 0, 1},         {1, 0, 0}};
+    const std::vector<Vector3f> v = {{0.2f, 0, 0.2f}, {0.2f, 0, 0.8f},   {0.5f, 0, 0.8f}, {0.501f, 0, 0.8f},
+                                     {0.8f, 0, 0.8f}, {0.501f, 0, 0.2f}, {0, 0, 0},       {0, 0, 1},
+                                     {0.1f, 0, 1},    {0.1f, 0, 0},      {0.9f, 0, 0},    {0.9f, 0, 1},
+                                     {1, 0, 1},       {1, 0, 0}};
     const Mesh asset("detail", v,
                      {meshtest::face(v, {0, 1, 2}), meshtest::face(v, {3, 4, 5}), meshtest::face(v, {6, 7, 8, 9}),
                       meshtest::face(v, {10, 11, 12, 13})});
@@ -228,8 +249,7 @@ TEST(InsertMeshAlongUVTest, OnlyBorderVerticesMerge) {
 TEST(InsertMeshAlongUVTest, OppositeCornerNormalsDropTheCell) {
     // Corners 0 and 1 get the normal -y from two downward faces, corners 2 and 3 keep +y: the
     // blended normal vanishes halfway across, where the asset has vertices.
-    const std::vector<Vector3f> av = {{0, 0, 0}, {0, 0, 0.5f}, {1, 0, 0.5f}, {1, 0, 0},
-                                      {0, 0, 1}, {1, 0, 1}};
+    const std::vector<Vector3f> av = {{0, 0, 0}, {0, 0, 0.5f}, {1, 0, 0.5f}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
     const Mesh asset("rows", av, {meshtest::face(av, {0, 1, 2, 3}), meshtest::face(av, {1, 4, 5, 2})});
     Mesh shape = uvFace({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
     shape.vertices.push_back(Vector3f{0.5f, 0, 1});
@@ -305,13 +325,12 @@ TEST(UVMapperTest, BilinearSeededRoundTrip) {
     std::uniform_real_distribution<float> jitter(-0.2f, 0.2f);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const auto bilinear = [](const auto& v, double sigma, double tau) {
-        return std::array<double, 3>{
-            v[0][0] + sigma * (v[1][0] - v[0][0]) + tau * (v[3][0] - v[0][0]) +
-                sigma * tau * (v[0][0] - v[1][0] + v[2][0] - v[3][0]),
-            v[0][1] + sigma * (v[1][1] - v[0][1]) + tau * (v[3][1] - v[0][1]) +
-                sigma * tau * (v[0][1] - v[1][1] + v[2][1] - v[3][1]),
-            v[0][2] + sigma * (v[1][2] - v[0][2]) + tau * (v[3][2] - v[0][2]) +
-                sigma * tau * (v[0][2] - v[1][2] + v[2][2] - v[3][2])};
+        return std::array<double, 3>{v[0][0] + sigma * (v[1][0] - v[0][0]) + tau * (v[3][0] - v[0][0]) +
+                                         sigma * tau * (v[0][0] - v[1][0] + v[2][0] - v[3][0]),
+                                     v[0][1] + sigma * (v[1][1] - v[0][1]) + tau * (v[3][1] - v[0][1]) +
+                                         sigma * tau * (v[0][1] - v[1][1] + v[2][1] - v[3][1]),
+                                     v[0][2] + sigma * (v[1][2] - v[0][2]) + tau * (v[3][2] - v[0][2]) +
+                                         sigma * tau * (v[0][2] - v[1][2] + v[2][2] - v[3][2])};
     };
     for (int round = 0; round < 200; ++round) {
         const bool ccw = round % 2 == 0;
@@ -326,7 +345,8 @@ TEST(UVMapperTest, BilinearSeededRoundTrip) {
         std::array<std::array<double, 3>, 4> c2{};
         for (std::size_t k = 0; k < 4; ++k) {
             // Positions near the corners: float rounding of the tile point stays below 1e-6 there.
-            positions[k] = Vector3f{corners[k].x + jitter(random) / 4, jitter(random), corners[k].y + jitter(random) / 4};
+            positions[k] =
+                Vector3f{corners[k].x + jitter(random) / 4, jitter(random), corners[k].y + jitter(random) / 4};
             p3[k] = {positions[k].x, positions[k].y, positions[k].z};
             c2[k] = {corners[k].x, corners[k].y, 0};
             if (withNormals) {

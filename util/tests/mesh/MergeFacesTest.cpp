@@ -114,9 +114,8 @@ TEST(MergeFaces, RingAroundOpeningBecomesFaceWithHole) {
 // An outer square with two clockwise hole squares sharing the edge 4-5, and a coplanar
 // neighbour quad beside the outer square.
 Mesh twoHolesAndNeighbour() {
-    const std::vector<Vector3f> v{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
-                                  {5, 2, 0}, {5, 8, 0}, {2, 2, 0}, {2, 8, 0}, {8, 8, 0}, {8, 2, 0},
-                                  {20, 0, 0}, {20, 10, 0}};
+    const std::vector<Vector3f> v{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {5, 2, 0},  {5, 8, 0},
+                                  {2, 2, 0}, {2, 8, 0},  {8, 8, 0},   {8, 2, 0},  {20, 0, 0}, {20, 10, 0}};
     return withNormals(Mesh("holes", v,
                             {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({6, 7, 5, 4}), Mesh::Polygon({4, 5, 8, 9}),
                              Mesh::Polygon({1, 10, 11, 2})},
@@ -158,12 +157,10 @@ TEST(MergeFaces, AttributeComparisonKeepsFacesWithDifferentUVsApart) {
 TEST(MergeFaces, HoleWeldJoinsAdjacentHoles) {
     // The two holes of the outer face are built with separate vertices along their common edge;
     // the weld in hole mode joins the vertices and then the holes.
-    const std::vector<Vector3f> v{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
-                                  {2, 2, 0}, {2, 8, 0}, {5, 8, 0}, {5, 2, 0},
-                                  {5, 2, 0}, {5, 8, 0}, {8, 8, 0}, {8, 2, 0}};
+    const std::vector<Vector3f> v{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {2, 2, 0}, {2, 8, 0},
+                                  {5, 8, 0}, {5, 2, 0},  {5, 2, 0},   {5, 8, 0},  {8, 8, 0}, {8, 2, 0}};
     Mesh m = withNormals(Mesh("weld", v,
-                              {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6, 7}),
-                               Mesh::Polygon({8, 9, 10, 11})},
+                              {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6, 7}), Mesh::Polygon({8, 9, 10, 11})},
                               {0, 1, 2, util::HOLE_GROUP_END}));
     util::mesh::mergeVertices(m, 8e-4f, 0, 0, false, nullptr, true);
     ASSERT_EQ(m.faces.size(), 2u);
@@ -202,8 +199,8 @@ namespace {
 // that corner.
 Mesh holeTouchingItsFace() {
     const std::vector<Vector3f> v{{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {3, 1, 0}};
-    return withNormals(Mesh("touching", v, {Mesh::Polygon({0, 1, 2, 3, 4}), Mesh::Polygon({1, 5, 6})},
-                            {0, 1, util::HOLE_GROUP_END}));
+    return withNormals(
+        Mesh("touching", v, {Mesh::Polygon({0, 1, 2, 3, 4}), Mesh::Polygon({1, 5, 6})}, {0, 1, util::HOLE_GROUP_END}));
 }
 
 TEST(SeparateHoleVertices, HoleLeavesTheCornerOfItsOwnFace) {
@@ -232,7 +229,7 @@ TEST(SeparateHoleVertices, SharedCornersWithoutOwnOuterFaceStay) {
     // A small face standing in the hole shares the hole's corner 4; the hole's own face does not
     // use it, so the hole is the first stranger there and keeps the vertex. Without a hole table
     // nothing happens at all.
-    const std::vector<Vector3f> v{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0},
+    const std::vector<Vector3f> v{{0, 0, 0}, {4, 0, 0}, {4, 4, 0},    {0, 4, 0},   {1, 1, 0},
                                   {1, 3, 0}, {3, 1, 0}, {2, 1.2f, 0}, {1.2f, 2, 0}};
     Mesh m = withNormals(Mesh("face in hole", v,
                               {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6}), Mesh::Polygon({4, 7, 8})},
@@ -257,17 +254,15 @@ TEST(MergeFaces, NewHoleInsideAJoinedHoleRingMovesToItsIsland) {
     // Q: a U round the opening [4.8, 5.2]^2 whose open side the face R closes. Both close only
     // in the second phase: Q and R first, leaving the opening as a new hole of face 0; then the
     // ring, whose inner loop becomes the island and takes the opening over.
-    const std::vector<Vector3f> v{
-        {0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},                  // 0-3 face 0
-        {2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {2, 8, 0},                      // 4-7 ring, outside
-        {4, 4, 0}, {6, 4, 0}, {6, 6, 0}, {4, 6, 0},                      // 8-11 ring, inside
-        {4.5f, 4.5f, 0}, {5.5f, 4.5f, 0}, {5.5f, 5.5f, 0}, {4.5f, 5.5f, 0}, // 12-15 c0-c3
-        {4.8f, 4.8f, 0}, {5.2f, 4.8f, 0}, {5.2f, 5.2f, 0}, {4.8f, 5.2f, 0}}; // 16-19 d0-d3
-    std::vector<Mesh::Polygon> f{Mesh::Polygon({0, 1, 2, 3}),
-                                 Mesh::Polygon({12, 13, 17, 16, 19, 18, 14, 15}), // Q
-                                 Mesh::Polygon({13, 14, 18, 17}),                 // R
-                                 Mesh::Polygon({8, 9, 5, 4}), Mesh::Polygon({9, 10, 6, 5}),
-                                 Mesh::Polygon({10, 11, 7, 6}), Mesh::Polygon({11, 8, 4, 7})};
+    const std::vector<Vector3f> v{{0, 0, 0},       {10, 0, 0},      {10, 10, 0},     {0, 10, 0}, // 0-3 face 0
+                                  {2, 2, 0},       {8, 2, 0},       {8, 8, 0},       {2, 8, 0},  // 4-7 ring, outside
+                                  {4, 4, 0},       {6, 4, 0},       {6, 6, 0},       {4, 6, 0},  // 8-11 ring, inside
+                                  {4.5f, 4.5f, 0}, {5.5f, 4.5f, 0}, {5.5f, 5.5f, 0}, {4.5f, 5.5f, 0},  // 12-15 c0-c3
+                                  {4.8f, 4.8f, 0}, {5.2f, 4.8f, 0}, {5.2f, 5.2f, 0}, {4.8f, 5.2f, 0}}; // 16-19 d0-d3
+    std::vector<Mesh::Polygon> f{Mesh::Polygon({0, 1, 2, 3}),     Mesh::Polygon({12, 13, 17, 16, 19, 18, 14, 15}), // Q
+                                 Mesh::Polygon({13, 14, 18, 17}),                                                  // R
+                                 Mesh::Polygon({8, 9, 5, 4}),     Mesh::Polygon({9, 10, 6, 5}),
+                                 Mesh::Polygon({10, 11, 7, 6}),   Mesh::Polygon({11, 8, 4, 7})};
     Mesh m = withNormals(Mesh("island", v, f, {0, 1, 3, 4, 5, 6, util::HOLE_GROUP_END}));
     EXPECT_GT(util::mesh::mergeFaces(m, 180.0f, false, false, nullptr, true), 0u);
     meshtest::expectValidMesh(m, "island");

@@ -41,7 +41,8 @@ void addCornerAttributes(Mesh& m) {
     }
 }
 
-void expectSameFaces(const std::vector<Polygon>& actual, const std::vector<Polygon>& expected, const std::string& where) {
+void expectSameFaces(const std::vector<Polygon>& actual, const std::vector<Polygon>& expected,
+                     const std::string& where) {
     ASSERT_EQ(actual.size(), expected.size()) << where;
     for (std::size_t f = 0; f < actual.size(); ++f) {
         ASSERT_EQ(actual[f].indices, expected[f].indices) << where << " face " << f;
@@ -116,13 +117,16 @@ TEST(MeshDecimatorEquivalenceTest, SameFacesAsTheReferenceOnSeededMeshes) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 rng(seed);
         cases.push_back({"jittered quads " + std::to_string(seed), jitteredGrid(10, 9, 0.2f, 0.6f, rng)});
-        cases.push_back({"jittered triangles " + std::to_string(seed), triangulated(jitteredGrid(12, 10, 0.1f, 0.4f, rng))});
+        cases.push_back(
+            {"jittered triangles " + std::to_string(seed), triangulated(jitteredGrid(12, 10, 0.1f, 0.4f, rng))});
         Mesh holed = jitteredGrid(9, 9, 0.1f, 0.3f, rng);
         addHolesAndRanges(holed, rng);
         cases.push_back({"quads with holes " + std::to_string(seed), holed});
-        cases.push_back({"hexagons and quads " + std::to_string(seed), hexagonPairs(jitteredGrid(11, 9, 0.15f, 0.5f, rng), 11)});
+        cases.push_back(
+            {"hexagons and quads " + std::to_string(seed), hexagonPairs(jitteredGrid(11, 9, 0.15f, 0.5f, rng), 11)});
         // Rough random heights: many collapses are penalised or would flip.
-        cases.push_back({"rough triangles " + std::to_string(seed), triangulated(jitteredGrid(10, 10, 0.45f, 3.0f, rng))});
+        cases.push_back(
+            {"rough triangles " + std::to_string(seed), triangulated(jitteredGrid(10, 10, 0.45f, 3.0f, rng))});
     }
     {
         std::vector<Vector3f> v;
@@ -311,8 +315,9 @@ std::vector<std::vector<Polygon>> decimateInSteps(const Mesh& source, const std:
                                                   unsigned threads, std::vector<std::size_t>& removed) {
     Mesh m = source;
     const Mesh::HoleMap holeMap(m.holes);
-    const auto decimator = threads == 0 ? std::make_unique<util::MeshDecimator>(m.vertices, m.faces, holeMap)
-                                        : util::MeshDecimatorTestAccess::withThreads(m.vertices, m.faces, holeMap, threads);
+    const auto decimator = threads == 0
+                               ? std::make_unique<util::MeshDecimator>(m.vertices, m.faces, holeMap)
+                               : util::MeshDecimatorTestAccess::withThreads(m.vertices, m.faces, holeMap, threads);
     std::vector<std::vector<Polygon>> after;
     for (std::size_t step : steps) {
         removed.push_back(decimator->decimate(step));

@@ -172,14 +172,10 @@ TEST(MeshShapeFlagsTest, ConcaveAndPlanar) {
         bool planar;
     };
     const Case cases[] = {
-        {"square", square(), false, true},
-        {"L-shape", lShape(), true, true},
-        {"triangles", triangles, false, true},
-        {"convex face with a hole", squareWithHole(), true, true},
-        {"two corners", twoCorners, false, false},
-        {"bent quad", bent, false, false},
-        {"collinear corner", straight, false, true},
-        {"no faces", Mesh("empty"), false, true},
+        {"square", square(), false, true},           {"L-shape", lShape(), true, true},
+        {"triangles", triangles, false, true},       {"convex face with a hole", squareWithHole(), true, true},
+        {"two corners", twoCorners, false, false},   {"bent quad", bent, false, false},
+        {"collinear corner", straight, false, true}, {"no faces", Mesh("empty"), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,9 +220,15 @@ TEST(MeshSplitByMaterialTest, GroupsNamesAndOrder) {
         {"no ranges", {}, {}, {}, {}},
         {"one range", {red}, {0}, {"quads"}, {3}},
         {"two ranges of one material", {red, red}, {0, 2}, {"quads"}, {3}},
-        {"two materials", {red, dark}, {0, 1}, {"quads_1", "quads_2"}, darkFirst ? std::vector<std::size_t>{2, 1}
-                                                                                  : std::vector<std::size_t>{1, 2}},
-        {"ranges interleaved", {red, dark, red}, {0, 1, 2}, {"quads_1", "quads_2"},
+        {"two materials",
+         {red, dark},
+         {0, 1},
+         {"quads_1", "quads_2"},
+         darkFirst ? std::vector<std::size_t>{2, 1} : std::vector<std::size_t>{1, 2}},
+        {"ranges interleaved",
+         {red, dark, red},
+         {0, 1, 2},
+         {"quads_1", "quads_2"},
          darkFirst ? std::vector<std::size_t>{1, 2} : std::vector<std::size_t>{2, 1}},
     };
     for (const Case& c : cases) {

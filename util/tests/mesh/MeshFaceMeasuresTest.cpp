@@ -113,8 +113,7 @@ TEST(MeshFaceMeasuresTest, ResolveFaceEdgeIndex) {
     }
 
     // One 4-corner face with a 4-corner hole.
-    const Mesh holed("h",
-                     {{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, {1, 0, 1}, {1, 0, 3}, {3, 0, 3}, {3, 0, 1}},
+    const Mesh holed("h", {{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, {1, 0, 1}, {1, 0, 3}, {3, 0, 3}, {3, 0, 1}},
                      {face({0, 3, 2, 1}), face({4, 7, 6, 5})}, {0, 1, util::HOLE_GROUP_END});
     struct EdgeCase {
         std::int32_t edge, wantFace, wantEdge, wantUp;

@@ -569,7 +569,10 @@ TEST(MeshConcurrencyTest, AppendAllTransformedEqualsAppendingInTurn) {
         bool taken;
     };
     const std::vector<Case> cases = {
-        {"faces and holes without normals", {[] { return triangle(); }, [] { return holedPair(); }, tenFaces}, 90, true},
+        {"faces and holes without normals",
+         {[] { return triangle(); }, [] { return holedPair(); }, tenFaces},
+         90,
+         true},
         {"vertex normals", {withNormals}, 40, true},
         {"UV sets and holes", {[&] { return withUVs(false); }}, 40, true},
         {"normals on all, UV sets on some", {[&] { return withUVs(true); }, withNormals}, 2, false},

@@ -45,7 +45,7 @@ Mesh singleFace(const std::vector<Vector3f>& v) {
 // An outer face wound downwards (unit square at y = 0) with a hole listed for it: a 3 x 3 square
 // wound upwards, larger than its outer face so that summing it would change the outcome.
 Mesh faceWithLargeHole() {
-    const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1},
+    const std::vector<Vector3f> v = {{0, 0, 0},   {1, 0, 0},  {1, 0, 1}, {0, 0, 1},
                                      {-1, 0, -1}, {2, 0, -1}, {2, 0, 2}, {-1, 0, 2}};
     Mesh m("holed", v, {face(v, {0, 1, 2, 3}), face(v, {7, 6, 5, 4})});
     m.holes = {0, 1, util::HOLE_GROUP_END};
@@ -54,7 +54,7 @@ Mesh faceWithLargeHole() {
 
 // Three faces on the edge (0, 0, 0)-(1, 0, 0): two horizontal ones wound downwards and a tilted one.
 Mesh threeFacesOnOneEdge() {
-    const std::vector<Vector3f> v = {{0, 0, 0},  {1, 0, 0},  {1, 0, 1},   {0, 0, 1},
+    const std::vector<Vector3f> v = {{0, 0, 0},  {1, 0, 0},  {1, 0, 1},    {0, 0, 1},
                                      {1, 0, -1}, {0, 0, -1}, {1, 1, 0.5f}, {0, 1, 0.5f}};
     return Mesh("fan", v, {face(v, {0, 1, 2, 3}), face(v, {1, 0, 5, 4}), face(v, {0, 1, 6, 7})});
 }
@@ -72,7 +72,9 @@ TEST(OrientFacesTest, TurnsTheFacesTheCasesExpect) {
     std::vector<Case> cases = {
         {"box wound outward", box(), Matrixf::identity(), none},
         {"box wound inward", reversedFaces(box(), {0, 1, 2, 3, 4, 5}), Matrixf::identity(), all},
-        {"one face against its neighbours", reversedFaces(box(), {3}), Matrixf::identity(),
+        {"one face against its neighbours",
+         reversedFaces(box(), {3}),
+         Matrixf::identity(),
          {false, false, false, true, false, false}},
         {"lone face pointing down", singleFace(down), Matrixf::identity(), {true}},
         {"lone face pointing up", singleFace(up), Matrixf::identity(), {false}},

@@ -51,8 +51,8 @@ TEST(OverlappingEdgeMergeTest, SquareStandingOnARectangleIsSplicedIntoItsEdge) {
     EXPECT_EQ(util::mesh::mergeFacesAlongOverlappingEdges(m, {{0, 1}}, TOLERANCE, ANGLE_LIMIT), 1u);
     expectValidMesh(m, "merged");
     ASSERT_EQ(m.faces.size(), 1u);
-    const std::vector<std::array<float, 2>> expected = {{0, 0}, {10, 0}, {10, h}, {5, h},
-                                                        {5, h + 1}, {4, h + 1}, {4, h}, {0, h}};
+    const std::vector<std::array<float, 2>> expected = {{0, 0},     {10, 0},    {10, h}, {5, h},
+                                                        {5, h + 1}, {4, h + 1}, {4, h},  {0, h}};
     EXPECT_EQ(outline(m, 0), expected);
     EXPECT_NEAR(m.faces[0].normal.z, 1.0f, 1e-6f);
 }
@@ -129,8 +129,8 @@ TEST(OverlappingEdgeMergeTest, HolesMergeOnlyWithHoles) {
 
 TEST(OverlappingEdgeMergeTest, HolesOfAMergedAwayFaceMoveToTheAbsorbingFace) {
     Builder b;
-    b.add(rect(0, 0, 10, 3));                            // 0
-    b.add(rect(4, 3, 6, 5));                             // 1, merged into 0
+    b.add(rect(0, 0, 10, 3));                                        // 0
+    b.add(rect(4, 3, 6, 5));                                         // 1, merged into 0
     b.add({{4.5f, 3.5f}, {4.5f, 4.5f}, {5.5f, 4.5f}, {5.5f, 3.5f}}); // 2, hole of 1
     Mesh m = b.mesh();
     m.holes = {1, 2, util::HOLE_GROUP_END};
@@ -143,9 +143,9 @@ TEST(OverlappingEdgeMergeTest, HolesOfAMergedAwayFaceMoveToTheAbsorbingFace) {
 
 TEST(HoleTableAfterMergesTest, RebuildAndExpansion) {
     // Face 4 (with hole 7) was replaced by faces 9 and 10; hole 7 lies inside face 10 only.
-    std::vector<Vector3f> v = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0},           // face 4
-                               {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},           // face 9
-                               {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0},           // face 10
+    std::vector<Vector3f> v = {{0, 0, 0},       {2, 0, 0},       {2, 1, 0},       {0, 1, 0},        // face 4
+                               {0, 0, 0},       {1, 0, 0},       {1, 1, 0},       {0, 1, 0},        // face 9
+                               {1, 0, 0},       {2, 0, 0},       {2, 1, 0},       {1, 1, 0},        // face 10
                                {1.2f, 0.2f, 0}, {1.2f, 0.8f, 0}, {1.8f, 0.8f, 0}, {1.8f, 0.2f, 0}}; // hole 7
     std::vector<Polygon> faces(11);
     faces[4] = face(v, {0, 1, 2, 3});

@@ -21,7 +21,7 @@ using Indices = std::vector<std::uint32_t>;
 // the right piece its own copies 6 and 7 (one nudged within the tolerance); vertex 8 lies on
 // vertex 0 but no piece uses it; the last two pieces are slivers along the cut.
 struct CutPieces {
-    std::vector<Vector3f> vertices{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {1, 0, 0},
+    std::vector<Vector3f> vertices{{0, 0, 0}, {2, 0, 0},       {2, 1, 0}, {0, 1, 0}, {1, 0, 0},
                                    {1, 1, 0}, {1.0001f, 0, 0}, {1, 1, 0}, {0, 0, 0}};
     std::vector<Mesh::Polygon> pieces{Mesh::Polygon({0, 4, 5, 3}), Mesh::Polygon({6, 1, 2, 7}),
                                       Mesh::Polygon({4, 6, 5}), Mesh::Polygon({5, 2, 7})};

@@ -115,10 +115,9 @@ TEST(Rectify, NothingForNoAngleOrNoFaces) {
 
 // A lot with a courtyard: both rings snap and the hole stays a hole inside its face.
 TEST(Rectify, SnapsHolesWithTheirFace) {
-    std::vector<Vector3f> v{{0, 0, 0}, {0, 0, 10}, {10, 0, 10.3f}, {10.2f, 0, 0},
-                            {3, 0, 3}, {7, 0, 3.2f}, {7, 0, 7}, {3.1f, 0, 7}};
-    Mesh mesh("lot", v, {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6, 7})},
-              {0, 1, util::HOLE_GROUP_END});
+    std::vector<Vector3f> v{{0, 0, 0}, {0, 0, 10},   {10, 0, 10.3f}, {10.2f, 0, 0},
+                            {3, 0, 3}, {7, 0, 3.2f}, {7, 0, 7},      {3.1f, 0, 7}};
+    Mesh mesh("lot", v, {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6, 7})}, {0, 1, util::HOLE_GROUP_END});
     util::mesh::updateFaceNormals(mesh);
     util::mesh::rectify(mesh, 10.0f);
     ASSERT_EQ(mesh.faces.size(), 2u);

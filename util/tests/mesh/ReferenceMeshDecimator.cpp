@@ -29,7 +29,8 @@ Vector3f direction(const Vector3f& from, const Vector3f& to) {
 
 } // namespace
 
-static void getCornerAnglesRef(const Mesh::Polygon& face, const std::vector<Vector3f>& vertices, std::vector<float>& angles) {
+static void getCornerAnglesRef(const Mesh::Polygon& face, const std::vector<Vector3f>& vertices,
+                               std::vector<float>& angles) {
     const auto& indices = face.indices;
     const auto& normal = face.normal;
     angles.clear();
@@ -69,7 +70,7 @@ static void getCornerAnglesRef(const Mesh::Polygon& face, const std::vector<Vect
 }
 
 ReferenceMeshDecimator::ReferenceMeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
-                             const Mesh::HoleMap& holeMap)
+                                               const Mesh::HoleMap& holeMap)
     : mVertices(vertices), mFaces(faces), mLocked(vertices.size(), false), mVertexFaces(vertices.size()),
       mRecords(vertices.size()), mIsDirty(vertices.size(), false) {
     const auto lock = [this](std::uint32_t v) {
@@ -143,7 +144,8 @@ ReferenceMeshDecimator::AngleRange ReferenceMeshDecimator::getAngleRange(std::ui
     return range;
 }
 
-ReferenceMeshDecimator::AngleRange ReferenceMeshDecimator::simulateCollapse(std::uint32_t u, std::uint32_t v, bool& flip) const {
+ReferenceMeshDecimator::AngleRange ReferenceMeshDecimator::simulateCollapse(std::uint32_t u, std::uint32_t v,
+                                                                            bool& flip) const {
     AngleRange after{FLOAT_MAX, 0.0f};
     flip = false;
     Mesh::Polygon& moved = mMoved;
@@ -329,8 +331,7 @@ std::size_t ReferenceMeshDecimator::decimate(std::size_t n) {
             if (++removed == n)
                 return removed;
         }
-        const bool exhausted =
-            mCandidates.empty() || !(mRecords[mCandidates.begin()->second].cost < 1000.0f);
+        const bool exhausted = mCandidates.empty() || !(mRecords[mCandidates.begin()->second].cost < 1000.0f);
         if (exhausted && skipped == 0)
             return removed;
         for (auto it = mCandidates.begin(); it != mCandidates.end();) {

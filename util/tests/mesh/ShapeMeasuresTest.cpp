@@ -50,8 +50,8 @@ TEST(ShapeMeasuresTest, BoundaryLengthAndPairHeight) {
         float boundary;
         float pairHeight;
     };
-    Mesh pair = Mesh("pair", {{0, 0, 0}, {0.6f, 2, 0}, {5, 0, 3}},
-                     {face({{0, 0, 0}, {0.6f, 2, 0}, {5, 0, 3}}, {0, 1, 2})});
+    Mesh pair =
+        Mesh("pair", {{0, 0, 0}, {0.6f, 2, 0}, {5, 0, 3}}, {face({{0, 0, 0}, {0.6f, 2, 0}, {5, 0, 3}}, {0, 1, 2})});
     std::vector<Case> cases = {
         {"unit square standing in x-y", square(), 4, 1},
         {"two squares sharing an edge", twoSquares(), 6, 1},
@@ -100,8 +100,7 @@ TEST(ShapeMeasuresTest, SlabAlongY) {
 
 TEST(ShapeMeasuresTest, FacePlanarity) {
     const std::vector<Vector3f> v = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {1, 1, 0.5f}};
-    Mesh m("faces", v,
-           {face(v, {0, 1}), face(v, {0, 1, 2}), face(v, {0, 1, 2, 3, 4, 5}), face(v, {0, 1, 2, 6})});
+    Mesh m("faces", v, {face(v, {0, 1}), face(v, {0, 1, 2}), face(v, {0, 1, 2, 3, 4, 5}), face(v, {0, 1, 2, 6})});
     EXPECT_FALSE(m.isFacePlanar(0, 0.05));
     EXPECT_TRUE(m.isFacePlanar(1, 0.05));
     EXPECT_TRUE(m.isFacePlanar(2, 0.05)); // the reflex corner turns the other way round

@@ -24,8 +24,8 @@ Mesh flatGrid() {
 TEST(ShortEdgeCollapseTest, SurvivorKeepsTheFaceAndBorderPlanes) {
     // A strip folded along x = 1: z = 0 before the fold, z = x - 1 after it. Vertex 2 sits on the
     // fold; vertex 4, 1e-4 beyond it along the slope, lies in the slope's plane only.
-    const std::vector<Vector3f> v = {{0, 0, 0}, {0, 1, 0},          {1, 0, 0}, {1, 1, 0},
-                                     {1.0001f, 0, 0.0001f}, {1.5f, 1, 0.5f}, {2, 0, 1}, {2, 1, 1}};
+    const std::vector<Vector3f> v = {{0, 0, 0},       {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1.0001f, 0, 0.0001f},
+                                     {1.5f, 1, 0.5f}, {2, 0, 1}, {2, 1, 1}};
     Mesh m("strip", v, {face(v, {0, 2, 3, 1}), face(v, {2, 4, 5, 3}), face(v, {4, 6, 7, 5})});
     EXPECT_EQ(util::mesh::collapseShortEdges(m, 8e-4f), 1u);
     EXPECT_EQ(m.vertices.size(), 7u);
@@ -99,8 +99,10 @@ TEST(ShortEdgeCollapseTest, OnlyRealShortSidesCountAndAreFoundWithoutCollapsing)
         {"a corner beyond the vertices", square, {{0, 1, 2, 7}}, 0},
         {"a one-corner face", square, {{0, 1, 2, 3}, {2}}, 0},
         {"the closing side", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.0002f, 0.0001f, 0}}, {{0, 1, 2, 3}}, 1},
-        {"a side of the second face", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1.0003f, 1, 0}},
-         {{0, 1, 2, 3}, {1, 4, 2}}, 1},
+        {"a side of the second face",
+         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1.0003f, 1, 0}},
+         {{0, 1, 2, 3}, {1, 4, 2}},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

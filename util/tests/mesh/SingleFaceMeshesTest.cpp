@@ -18,8 +18,8 @@ using Indices = std::vector<std::uint32_t>;
 // A square with a square hole (face 1) and a triangle; vertex normals and UV sets 0 and 2 on
 // the square.
 Mesh squareWithHole() {
-    const std::vector<Vector3f> v{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0},
-                                  {1, 3, 0}, {3, 3, 0}, {3, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}};
+    const std::vector<Vector3f> v{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {1, 3, 0},
+                                  {3, 3, 0}, {3, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}};
     Mesh m("src", v, {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6, 7}), Mesh::Polygon({8, 9, 10})},
            {0, 1, util::HOLE_GROUP_END});
     m.normals = {{0, 0, 1}, {0, 0.5f, 1}};

@@ -39,9 +39,10 @@ TEST(TriangleBoxOverlap, CasesAroundTheUnitCube) {
     for (const Case& c : cases)
         EXPECT_EQ(util::mesh::triangleBoxOverlap(c.a, c.b, c.c, ORIGIN, UNIT), c.overlaps) << c.what;
     // The box is moved by its centre and sized by its half extents.
-    EXPECT_TRUE(util::mesh::triangleBoxOverlap({10, 0, 0}, {10.5f, 0, 0}, {10, 0.5f, 0}, {10, 0, 0}, {0.1f, 0.1f, 0.1f}));
-    EXPECT_FALSE(util::mesh::triangleBoxOverlap({10, 0, 0.2f}, {10.5f, 0, 0.2f}, {10, 0.5f, 0.2f}, {10, 0, 0},
-                                                {1, 1, 0.1f}));
+    EXPECT_TRUE(
+        util::mesh::triangleBoxOverlap({10, 0, 0}, {10.5f, 0, 0}, {10, 0.5f, 0}, {10, 0, 0}, {0.1f, 0.1f, 0.1f}));
+    EXPECT_FALSE(
+        util::mesh::triangleBoxOverlap({10, 0, 0.2f}, {10.5f, 0, 0.2f}, {10, 0.5f, 0.2f}, {10, 0, 0}, {1, 1, 0.1f}));
 }
 
 // Random triangles against CGAL's exact triangle-box test, leaving out those whose answer changes
@@ -58,9 +59,8 @@ TEST(TriangleBoxOverlap, AgreesWithTheExactTestAwayFromTouching) {
                                {coordinate(rng), coordinate(rng), coordinate(rng)}};
         const Vector3f c{coordinate(rng) / 3, coordinate(rng) / 3, coordinate(rng) / 3};
         const Vector3f h{extent(rng), extent(rng), extent(rng)};
-        const std::array<std::array<double, 3>, 3> t = {{{v[0].x, v[0].y, v[0].z},
-                                                         {v[1].x, v[1].y, v[1].z},
-                                                         {v[2].x, v[2].y, v[2].z}}};
+        const std::array<std::array<double, 3>, 3> t = {
+            {{v[0].x, v[0].y, v[0].z}, {v[1].x, v[1].y, v[1].z}, {v[2].x, v[2].y, v[2].z}}};
         const auto exact = [&](double grow) {
             return cgaltest::triangleMeetsBox(t, {c.x - h.x - grow, c.y - h.y - grow, c.z - h.z - grow},
                                               {c.x + h.x + grow, c.y + h.y + grow, c.z + h.z + grow});

@@ -19,7 +19,9 @@ using util::Vector3f;
 using Polygon = util::Mesh::Polygon;
 using Group = std::vector<TrimPlane>;
 
-int trim(Mesh& m, const std::vector<Group>& groups) { return static_cast<int>(util::mesh::trimByPlanes(m, groups)); }
+int trim(Mesh& m, const std::vector<Group>& groups) {
+    return static_cast<int>(util::mesh::trimByPlanes(m, groups));
+}
 
 // A bounded plane through the rectangle of the four corners (normal by their winding).
 TrimPlane plane(const std::vector<Vector3f>& corners) {
@@ -84,8 +86,8 @@ TEST(TrimByPlanesTest, PolygonLineCrossingsAreSignedPositionsAlongTheLine) {
     EXPECT_NEAR(out[1], 1.5f, 1e-5f);
 
     // Through a corner: the edge starting there counts it, the edge ending there does not.
-    util::getPolygonLineCrossings(t, t.faces.front(), Vector3f{0.5f, -1.0f, -1.0f}, Vector3f{0, 0.70710678f, 0.70710678f},
-                                  out);
+    util::getPolygonLineCrossings(t, t.faces.front(), Vector3f{0.5f, -1.0f, -1.0f},
+                                  Vector3f{0, 0.70710678f, 0.70710678f}, out);
     std::sort(out.begin(), out.end());
     ASSERT_EQ(out.size(), 2u);
     EXPECT_NEAR(out[0], 0.0f, 1e-5f);
@@ -197,7 +199,7 @@ TEST(TrimByPlanesTest, WithoutGroupsOnlyUnusedVerticesGo) {
 
 TEST(TrimByPlanesTest, HoleStaysWithTheArmTipThatHoldsIt) {
     // An L: arms [1, 3] x [0, 1] and [0, 1] x [1, 3]; a hole in the first arm.
-    const std::vector<Vector3f> v{{0, 0, 0}, {3, 0, 0}, {3, 1, 0},     {1, 1, 0},        {1, 3, 0},
+    const std::vector<Vector3f> v{{0, 0, 0}, {3, 0, 0},     {3, 1, 0},     {1, 1, 0},        {1, 3, 0},
                                   {0, 3, 0}, {2, 0.25f, 0}, {2, 0.75f, 0}, {2.5f, 0.75f, 0}, {2.5f, 0.25f, 0}};
     Mesh m("L", v, {face(v, {0, 1, 2, 3, 4, 5}), face(v, {6, 7, 8, 9})}, std::vector<std::uint32_t>{0, 1, 0xFFFFFFFFu});
     // The corner square [0, 1]^2 lies behind two bounded planes; the ray of each tip misses them.
@@ -219,8 +221,8 @@ TEST(TrimByPlanesTest, KeptPiecesAroundARemovedRegionGetAHole) {
     // Four planes bound the square [1, 2]^2 with their kept sides outwards: the middle cell goes,
     // the eight cells around it join into one face with a hole.
     Mesh m = rectangle(0, 0, 3, 3);
-    const Group group{planeX(1.0f, false, 0.9f, 2.1f), planeX(2.0f, true, 0.9f, 2.1f),
-                      planeY(1.0f, false, 0.9f, 2.1f), planeY(2.0f, true, 0.9f, 2.1f)};
+    const Group group{planeX(1.0f, false, 0.9f, 2.1f), planeX(2.0f, true, 0.9f, 2.1f), planeY(1.0f, false, 0.9f, 2.1f),
+                      planeY(2.0f, true, 0.9f, 2.1f)};
     ASSERT_EQ(trim(m, {group}), 2);
     meshtest::expectValidMesh(m, "frame");
     EXPECT_NEAR(m.getArea(), 8.0, 1e-5);

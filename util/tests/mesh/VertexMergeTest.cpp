@@ -46,7 +46,8 @@ TEST(VertexMergeTest, Examples) {
     {
         SCOPED_TRACE("a merge that would flip a face");
         // Vertex 5 would move onto vertex 0, below the edge (3, 4) of its thin triangle.
-        const std::vector<Vector3f> v = {{0.5f, -0.1f, 0}, {0, -1, 0}, {1, -1, 0}, {0, 0, 0}, {1, 0, 0}, {0.5f, 0.2f, 0}};
+        const std::vector<Vector3f> v = {{0.5f, -0.1f, 0}, {0, -1, 0}, {1, -1, 0},
+                                         {0, 0, 0},        {1, 0, 0},  {0.5f, 0.2f, 0}};
         Mesh m("flip", v, {face(v, {0, 1, 2}), face(v, {3, 4, 5})});
         EXPECT_EQ(util::mesh::mergeVertices(m, 0.31f), 0u);
         EXPECT_EQ(m.vertices.size(), 6u);
@@ -55,7 +56,7 @@ TEST(VertexMergeTest, Examples) {
     for (bool holeMode : {false, true}) {
         SCOPED_TRACE(holeMode ? "hole near its outer face, hole mode" : "hole near its outer face");
         const float e = 0.0003f;
-        const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+        const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0},     {1, 1, 0},         {0, 1, 0},
                                          {e, e, 0}, {e, 1 - e, 0}, {1 - e, 1 - e, 0}, {1 - e, e, 0}};
         Mesh m("holed", v, {Polygon({0, 1, 2, 3}), Polygon({4, 5, 6, 7})}, {0, 1, util::HOLE_GROUP_END});
         util::mesh::updateFaceNormals(m);
@@ -69,9 +70,9 @@ TEST(VertexMergeTest, Examples) {
         // Face 1 fills hole 2 of face 0 with corners 3e-4 off; welded, they sit where the hole's
         // corners were.
         const float e = 0.0003f;
-        const std::vector<Vector3f> v = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0},
+        const std::vector<Vector3f> v = {{0, 0, 0},     {4, 0, 0},     {4, 4, 0},     {0, 4, 0},
                                          {1 + e, 1, 0}, {3 + e, 1, 0}, {3 + e, 3, 0}, {1 + e, 3, 0},
-                                         {1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}};
+                                         {1, 1, 0},     {1, 3, 0},     {3, 3, 0},     {3, 1, 0}};
         Mesh m("filled", v, {face(v, {0, 1, 2, 3}), face(v, {4, 5, 6, 7}), face(v, {8, 9, 10, 11})},
                {0, 2, util::HOLE_GROUP_END});
         EXPECT_EQ(util::mesh::mergeVertices(m, 1e-3f, 0, 0, false, nullptr, holeMode), 4u);
@@ -123,8 +124,8 @@ TEST(VertexMergeTest, ZeroToleranceWeldsOnlyCoincidentVertices) {
 }
 
 TEST(VertexMergeTest, CollapsedFacesAreReportedInAscendingOrder) {
-    const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 0}, {5.0001f, 5, 0}, {5, 6, 0},
-                                     {7, 0, 0}, {8, 0, 0}, {7, 0.0002f, 0}, {9, 9, 0}, {10, 9, 0}, {9, 10, 0}};
+    const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0},       {5, 5, 0}, {5.0001f, 5, 0}, {5, 6, 0},
+                                     {7, 0, 0}, {8, 0, 0}, {7, 0.0002f, 0}, {9, 9, 0}, {10, 9, 0},      {9, 10, 0}};
     Mesh m("m", v, {Polygon({0, 1, 2}), Polygon({3, 4, 5}), Polygon({6, 7, 8}), Polygon({9, 10, 11})});
     util::mesh::updateFaceNormals(m);
     std::vector<std::uint32_t> removedFaces = {99};

@@ -76,7 +76,8 @@ TEST(WeldVerticesTest, CoincidingCornersAreDroppedAndListsStayParallel) {
     std::vector<Polygon> faces = {quad, sliver, Polygon()};
     EXPECT_EQ(util::weldVertices(vertices, faces), 2u);
     // Compacted in order: 2 and 7 gone, the rest moved down.
-    EXPECT_EQ(vertices, (std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 5}, {2, 0, 0}, {2, 1, 0}}));
+    EXPECT_EQ(vertices,
+              (std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 5}, {2, 0, 0}, {2, 1, 0}}));
     EXPECT_EQ(faces[0].indices, (Indices{0, 1, 2, 3}));
     EXPECT_EQ(faces[0].normalIndices, (Indices{10, 11, 13, 14}));
     EXPECT_EQ(faces[0].uvIndices[0], (Indices{20, 21, 23, 24}));

@@ -28,8 +28,8 @@ Mesh boxBottomFirst() {
 
 TEST(FlattenToFirstFacePlane, PlanarMeshKeepsItsCoordinates) {
     // Two faces in a tilted plane, with holes and a name kept as they were.
-    const std::vector<Vector3f> v{{0, 0, 0}, {4, 1, 0}, {4, 1, 3}, {0, 0, 3}, {1, 0.25f, 1}, {2, 0.5f, 1},
-                                  {2, 0.5f, 2}, {1, 0.25f, 2}};
+    const std::vector<Vector3f> v{{0, 0, 0},     {4, 1, 0},    {4, 1, 3},    {0, 0, 3},
+                                  {1, 0.25f, 1}, {2, 0.5f, 1}, {2, 0.5f, 2}, {1, 0.25f, 2}};
     Mesh m("plane", v, {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 7, 6, 5})}, {0, 1, util::HOLE_GROUP_END});
     util::mesh::updateFaceNormals(m);
     const std::unique_ptr<Mesh> flat = util::mesh::flattenToFirstFacePlane(m);

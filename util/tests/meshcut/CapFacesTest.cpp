@@ -48,8 +48,9 @@ TEST(CapFaces, EdgeLoops) {
 
 TEST(CapFaces, CapsAndNestedHoles) {
     // 0-3 outer square, 4-7 inner square, 8-11 a square beside the outer one, 12-14 collinear.
-    const std::vector<Vector3f> v = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0},
-                                     {5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 1, 0}, {7, 0, 0}, {8, 0, 0}, {9, 0, 0}};
+    const std::vector<Vector3f> v = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0},
+                                     {3, 1, 0}, {3, 3, 0}, {1, 3, 0}, {5, 0, 0}, {6, 0, 0},
+                                     {6, 1, 0}, {5, 1, 0}, {7, 0, 0}, {8, 0, 0}, {9, 0, 0}};
     {
         // A ring: the inner loop runs the other way and becomes a hole of the outer cap.
         Mesh m("ring", v, std::vector<Polygon>{});

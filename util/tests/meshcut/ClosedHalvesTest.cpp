@@ -29,8 +29,8 @@ std::vector<Shape> shapes() {
         circle.push_back({float(std::cos(a)), float(std::sin(a))});
     }
     out.push_back({"32-sided prism", prism(circle, 2), false});
-    out.push_back({"box with hole",
-                   prism({{0, 0}, {3, 0}, {3, 3}, {0, 3}}, 2, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}), true});
+    out.push_back(
+        {"box with hole", prism({{0, 0}, {3, 0}, {3, 3}, {0, 3}}, 2, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}), true});
     out.push_back({"holed slab", holedSlab(3), true});
     return out;
 }
@@ -51,7 +51,8 @@ cgaltest::TriangleMesh toTriangles(const Mesh& m) {
 double minPlaneDistance(const Mesh& m, const std::array<float, 4>& plane) {
     double best = 1e30;
     for (const Vector3f& v : m.vertices)
-        best = std::min(best, std::fabs(double(plane[0]) * v.x + double(plane[1]) * v.y + double(plane[2]) * v.z + plane[3]));
+        best = std::min(best,
+                        std::fabs(double(plane[0]) * v.x + double(plane[1]) * v.y + double(plane[2]) * v.z + plane[3]));
     return best;
 }
 

@@ -75,7 +75,9 @@ inline Mesh prism(const Ring& outer, float height, const Ring& hole = {}) {
     return Mesh("prism", v, faces, holes);
 }
 
-inline Mesh unitCube() { return prism({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1); }
+inline Mesh unitCube() {
+    return prism({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1);
+}
 
 // Each undirected edge of the non-empty faces (holes included) is used by exactly two faces.
 inline bool isClosed(const Mesh& m) {
@@ -109,7 +111,8 @@ inline double volume(const Mesh& m) {
         const Vector3f& a = t->vertices[f.indices[0]];
         const Vector3f& b = t->vertices[f.indices[1]];
         const Vector3f& c = t->vertices[f.indices[2]];
-        sum += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) - double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+        sum += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
+                double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
                 double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
                6.0;
     }

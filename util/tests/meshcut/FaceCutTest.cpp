@@ -68,7 +68,8 @@ TEST(FaceCut, NewCornersCarryNormalsAndUVs) {
 }
 
 TEST(FaceCut, UShapedFaceCutAcrossBothArms) {
-    const std::vector<Vector3f> v = {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}};
+    const std::vector<Vector3f> v = {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {2, 3, 0},
+                                     {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}};
     Mesh m("u", v, {makeFace(v, {0, 1, 2, 3, 4, 5, 6, 7})});
     std::vector<float> field;
     util::mesh::getAxisDistances(m, 1, 2, field);

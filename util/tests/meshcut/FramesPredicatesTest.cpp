@@ -8,7 +8,9 @@ namespace {
 
 using namespace cuttest;
 
-Vector3f row(const util::Matrixf& m, int r) { return {m[r], m[4 + r], m[8 + r]}; }
+Vector3f row(const util::Matrixf& m, int r) {
+    return {m[r], m[4 + r], m[8 + r]};
+}
 
 void expectVec(const Vector3f& a, const Vector3f& b, const std::string& what) {
     EXPECT_NEAR(a.x, b.x, 1e-6f) << what;
@@ -80,8 +82,8 @@ TEST(FaceFrames, LineIntersections) {
 
 TEST(PolygonPredicates, ContainmentCrossingReflexAndAngles) {
     // 0-3 unit square, 4-9 L shape, 10-13 square 0.0007 off corner 2 of the unit square.
-    std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                               {0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+    std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0},
+                               {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
     const Polygon square = makeFace(v, {0, 1, 2, 3});
     const Polygon ell = makeFace(v, {4, 5, 6, 7, 8, 9});
     for (const bool flip : {false, true}) {
@@ -112,8 +114,8 @@ TEST(PolygonPredicates, ContainmentCrossingReflexAndAngles) {
     }
 
     // A plus sign crosses; nested squares do not.
-    std::vector<Vector3f> c = {{-2, -1, 0}, {2, -1, 0}, {2, 1, 0}, {-2, 1, 0}, {-1, -2, 0}, {1, -2, 0}, {1, 2, 0},
-                               {-1, 2, 0},  {-3, -3, 0}, {3, -3, 0}, {3, 3, 0}, {-3, 3, 0}};
+    std::vector<Vector3f> c = {{-2, -1, 0}, {2, -1, 0}, {2, 1, 0},   {-2, 1, 0}, {-1, -2, 0}, {1, -2, 0},
+                               {1, 2, 0},   {-1, 2, 0}, {-3, -3, 0}, {3, -3, 0}, {3, 3, 0},   {-3, 3, 0}};
     const Polygon wide = makeFace(c, {0, 1, 2, 3}), tall = makeFace(c, {4, 5, 6, 7}), big = makeFace(c, {8, 9, 10, 11});
     EXPECT_TRUE(util::haveCrossingEdges(c, wide, tall));
     EXPECT_FALSE(util::haveCrossingEdges(c, big, wide));
@@ -147,8 +149,8 @@ TEST(PolygonPredicates, ProjectionAndEvenOddTest) {
 
     // Every vertex of a probe face lies inside or outside the unit square, never both, also
     // on the boundary.
-    std::vector<Vector3f> w = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0.5f, 0}, {1, 0.5f, 0},
-                               {0.5f, 0, 0}, {0.5f, 1, 0}, {0.5f, 0.5f, 0}, {2, 2, 0}};
+    std::vector<Vector3f> w = {{0, 0, 0},    {1, 0, 0},    {1, 1, 0},    {0, 1, 0},       {0, 0.5f, 0},
+                               {1, 0.5f, 0}, {0.5f, 0, 0}, {0.5f, 1, 0}, {0.5f, 0.5f, 0}, {2, 2, 0}};
     std::vector<Polygon> faces = {makeFace(w, {0, 1, 2, 3})};
     for (std::uint32_t k = 0; k < w.size(); ++k) {
         faces.resize(1);

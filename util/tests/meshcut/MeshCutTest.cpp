@@ -66,8 +66,8 @@ TEST(MeshCut, SplitPositionOutsideTheMesh) {
 TEST(MeshCut, FaceMaterialsStayWithTheirPieces) {
     const util::Material a = namedMaterial(L"A"), b = namedMaterial(L"B");
     // Face 0: a U with its arms upwards (material A); face 1: a square below y = 1 (material B).
-    const std::vector<Vector3f> v = {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0},
-                                     {0, 3, 0}, {4, 0, 0}, {5, 0, 0}, {5, 1, 0}, {4, 1, 0}};
+    const std::vector<Vector3f> v = {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0},
+                                     {1, 3, 0}, {0, 3, 0}, {4, 0, 0}, {5, 0, 0}, {5, 1, 0}, {4, 1, 0}};
     Mesh m("m", v, {makeFace(v, {0, 1, 2, 3, 4, 5, 6, 7}), makeFace(v, {8, 9, 10, 11})});
     m.faceMaterials = {a, b};
     m.faceMaterialStarts = {0, 1};
@@ -99,8 +99,8 @@ TEST(MeshCut, FaceMaterialsStayWithTheirPieces) {
 
 TEST(MeshCut, TextureSpaceCutFollowsTheCoordinates) {
     // Two quads share the edge 1-2 but not its coordinates; a third has no coordinates.
-    const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {3, 0, 0}, {3, 1, 0},
-                                     {5, 0, 0}, {6, 0, 0}, {6, 1, 0}};
+    const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {3, 0, 0},
+                                     {3, 1, 0}, {5, 0, 0}, {6, 0, 0}, {6, 1, 0}};
     Mesh m("uv", v, {makeFace(v, {0, 1, 2, 3}), makeFace(v, {1, 4, 5, 2}), makeFace(v, {6, 7, 8})});
     m.uvSets[3] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}};
     m.faces[0].uvIndices[3] = {0, 1, 2, 3};
@@ -144,7 +144,8 @@ TEST(MeshCut, FieldProducers) {
     EXPECT_NE(m.faces[0].normal.x, 0.0f); // recomputed
 
     // The face-plane cache computes only vertices added since the last call.
-    Mesh other("o", {{0, 0, 0.5f}, {1, 0, 0.5f}, {0, 1, 0.5f}}, {makeFace({{0, 0, 0.5f}, {1, 0, 0.5f}, {0, 1, 0.5f}}, {0, 1, 2})});
+    Mesh other("o", {{0, 0, 0.5f}, {1, 0, 0.5f}, {0, 1, 0.5f}},
+               {makeFace({{0, 0, 0.5f}, {1, 0, 0.5f}, {0, 1, 0.5f}}, {0, 1, 2})});
     std::vector<float> cache = {42};
     util::mesh::updateFacePlaneDistances(m, cache, other, 0, 1e-3f);
     EXPECT_EQ(cache, (std::vector<float>{42, 0.5f, -0.50002f}));

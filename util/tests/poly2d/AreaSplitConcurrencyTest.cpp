@@ -13,7 +13,8 @@ namespace {
 
 using namespace poly2dtest;
 
-template <class T> void appendColumn(std::vector<unsigned char>& bytes, const p2::MultiPolygon& record, std::uint32_t id) {
+template <class T>
+void appendColumn(std::vector<unsigned char>& bytes, const p2::MultiPolygon& record, std::uint32_t id) {
     const auto* column = dynamic_cast<const p2::PropertyDataVector<T>*>(record.vertices.column(id));
     ASSERT_NE(column, nullptr);
     const auto* data = reinterpret_cast<const unsigned char*>(column->data());

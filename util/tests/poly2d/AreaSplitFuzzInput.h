@@ -79,14 +79,17 @@ inline std::string runAreaSplitInput(const std::uint8_t* data, std::size_t size)
     }
     if (!ok) {
         static const wchar_t* const known[] = {
-            L"AreaSplit : Input multipolygon is empty.",       L"AreaSplit : The cut's area must be positive.",
-            L"AreaSplit : Computing the input's area failed.", L"AreaSplit : Outputting the final parts failed.",
+            L"AreaSplit : Input multipolygon is empty.",
+            L"AreaSplit : The cut's area must be positive.",
+            L"AreaSplit : Computing the input's area failed.",
+            L"AreaSplit : Outputting the final parts failed.",
             L"AreaSplit : Input polygons overlap.",
         };
         for (const wchar_t* text : known)
             if (message == text)
                 return {};
-        if (message.starts_with(L"AreaSplit : Outputting the parts below the cut at ") && message.ends_with(L" failed."))
+        if (message.starts_with(L"AreaSplit : Outputting the parts below the cut at ") &&
+            message.ends_with(L" failed."))
             return {};
         return "unknown failure message: " + std::string(message.begin(), message.end());
     }

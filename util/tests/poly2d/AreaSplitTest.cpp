@@ -13,7 +13,9 @@
 #include <vector>
 
 namespace util {
-inline void PrintTo(const Vector2<double>& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const Vector2<double>& p, std::ostream* os) {
+    *os << "(" << p.x << ", " << p.y << ")";
+}
 } // namespace util
 
 namespace {
@@ -149,8 +151,14 @@ TEST(AreaSplit, BadInputFailsWithItsMessage) {
     };
     const Case cases[] = {
         {"empty input", {}, {{1, false}}, L"AreaSplit : Input multipolygon is empty."},
-        {"zero cut", {{square(0, 0, 1, 1)}}, {{0.5, false}, {0, false}}, L"AreaSplit : The cut's area must be positive."},
-        {"negative relative cut", {{square(0, 0, 1, 1)}}, {{-0.5, true}}, L"AreaSplit : The cut's area must be positive."},
+        {"zero cut",
+         {{square(0, 0, 1, 1)}},
+         {{0.5, false}, {0, false}},
+         L"AreaSplit : The cut's area must be positive."},
+        {"negative relative cut",
+         {{square(0, 0, 1, 1)}},
+         {{-0.5, true}},
+         L"AreaSplit : The cut's area must be positive."},
         {"records repeating an edge",
          {{square(0, 0, 1, 1)}, {{{0, 0}, {1, 0}, {1, -1}}}},
          {{0.5, false}},

@@ -56,7 +56,8 @@ TEST(AreaSplitValidationTest, NamesTheFirstDefect) {
         {"repeated first and last point", {{{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}}}, ZERO_LENGTH},
         {"balanced bow-tie", {{{{0, 0}, {2, 0}, {0, 2}, {2, 2}}}}, ORIENTATION},
         {"lobed self-crossing quad, positive net area", {{{{0, 0}, {4, 0}, {0, 4}, {1, 4}}}}, SELF_INTERSECTING},
-        {"ring crossing itself at a repeated vertex", {{{{0, 0}, {6, 0}, {2, 2}, {0, 4}, {4, 4}, {2, 2}}}},
+        {"ring crossing itself at a repeated vertex",
+         {{{{0, 0}, {6, 0}, {2, 2}, {0, 4}, {4, 4}, {2, 2}}}},
          SELF_INTERSECTING},
         {"ring touching itself at a repeated vertex",
          {{{{0, 0}, {2, 0}, {2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}, {0, 2}}}},
@@ -69,9 +70,11 @@ TEST(AreaSplitValidationTest, NamesTheFirstDefect) {
         {"a record inside another", {{big}, {square(4, 4, 6, 6)}}, OVERLAPPING_POLYGONS},
         {"an island in another record's hole", {{big, reversed(square(2, 2, 8, 8))}, {square(4, 4, 6, 6)}}, OK},
         {"the island listed first", {{square(4, 4, 6, 6)}, {big, reversed(square(2, 2, 8, 8))}}, OK},
-        {"an island crossing its hole", {{big, reversed(square(2, 2, 8, 8))}, {square(1, 4, 6, 6)}},
+        {"an island crossing its hole",
+         {{big, reversed(square(2, 2, 8, 8))}, {square(1, 4, 6, 6)}},
          OVERLAPPING_POLYGONS},
-        {"two holes sharing a vertex", {{big, reversed(square(2, 2, 4, 4)), reversed(square(4, 4, 6, 6))}},
+        {"two holes sharing a vertex",
+         {{big, reversed(square(2, 2, 4, 4)), reversed(square(4, 4, 6, 6))}},
          OVERLAPPING_HOLES},
         {"two holes apart", {{big, reversed(square(2, 2, 4, 4)), reversed(square(5, 5, 6, 6))}}, OK},
         {"records apart", {{square(0, 0, 2, 2)}, {square(3, 0, 5, 2)}}, OK},
@@ -91,11 +94,11 @@ TEST(AreaSplitValidationTest, ContactPredicates) {
         bool crossing;
     };
     const Case cases[] = {
-        {{1, 1}, {2, 1}, false},   // both inside
-        {{1, 1}, {-1, -1}, true},  // one inside
+        {{1, 1}, {2, 1}, false},       // both inside
+        {{1, 1}, {-1, -1}, true},      // one inside
         {{-1, 0.5}, {0.5, -1}, false}, // both outside
-        {{-1, 0}, {0, -1}, false}, // on the lines, beyond v
-        {{2, 0}, {-1, -1}, true},  // along A's leg
+        {{-1, 0}, {0, -1}, false},     // on the lines, beyond v
+        {{2, 0}, {-1, -1}, true},      // along A's leg
     };
     for (const Case& c : cases)
         EXPECT_EQ(p2::isCrossingAtContact(a0, v, a1, c.b0, c.b1), c.crossing) << c.b0.x << " " << c.b0.y;

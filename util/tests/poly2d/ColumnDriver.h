@@ -56,9 +56,15 @@ private:
     std::size_t pos_ = 0;
 };
 
-inline void randomize(float& v, ByteSource& s) { v = float(s.below(2048)) * 0.25f - 256.0f; }
-inline void randomize(double& v, ByteSource& s) { v = double(s.below(65536)) * 0.125 - 4096.0; }
-inline void randomize(std::uint32_t& v, ByteSource& s) { v = std::uint32_t(s.word()); }
+inline void randomize(float& v, ByteSource& s) {
+    v = float(s.below(2048)) * 0.25f - 256.0f;
+}
+inline void randomize(double& v, ByteSource& s) {
+    v = double(s.below(65536)) * 0.125 - 4096.0;
+}
+inline void randomize(std::uint32_t& v, ByteSource& s) {
+    v = std::uint32_t(s.word());
+}
 template <class T> void randomize(util::Vector2<T>& v, ByteSource& s) {
     randomize(v.x, s);
     randomize(v.y, s);
@@ -78,7 +84,9 @@ inline void randomize(p2::InputSpaceVertices::InterpolatedVertexDesc& v, ByteSou
     randomize(v.b, s);
     randomize(v.t, s);
 }
-inline void randomize(p2::EdgeGraph::PointConnectivity& v, ByteSource& s) { randomize(v.first, s); }
+inline void randomize(p2::EdgeGraph::PointConnectivity& v, ByteSource& s) {
+    randomize(v.first, s);
+}
 inline void randomize(p2::EdgeGraph::HalfEdgeConnectivity& v, ByteSource& s) {
     randomize(v.angle, s);
     randomize(v.target, s);
@@ -120,23 +128,92 @@ template <> struct ColumnTraits<bool> {
 // The operations the driver chooses from: the interface's slots, then typed writes and the
 // replacement of the second column by a clone of the first.
 enum class Op : std::uint8_t {
-    Reserve, Resize, PushBackDefault, Clear, ShrinkToFit, SizeCapacityType, CreateEmpty, Clone,
-    SwapElements, CopyElementSrc, CopyElement, MoveElementSrc, MoveElement, EraseElement, ResetElement,
-    ReverseRange, RotateRange, CopySelectionSrc, CopyRangeSrc, CopySelection, CopyRange, EraseSelection,
-    EraseRange, ResetSelection, ResetRange, PushBackCopy, InsertCopy, PushBackMove, InsertMove, MoveSelection,
-    MoveRange, AppendSelectionMove, AppendRangeMove, InsertSelectionMove, InsertRangeMove, AppendSelection,
-    AppendRange, InsertSelection, InsertRange, SetElement, CloneIntoOther, Count
+    Reserve,
+    Resize,
+    PushBackDefault,
+    Clear,
+    ShrinkToFit,
+    SizeCapacityType,
+    CreateEmpty,
+    Clone,
+    SwapElements,
+    CopyElementSrc,
+    CopyElement,
+    MoveElementSrc,
+    MoveElement,
+    EraseElement,
+    ResetElement,
+    ReverseRange,
+    RotateRange,
+    CopySelectionSrc,
+    CopyRangeSrc,
+    CopySelection,
+    CopyRange,
+    EraseSelection,
+    EraseRange,
+    ResetSelection,
+    ResetRange,
+    PushBackCopy,
+    InsertCopy,
+    PushBackMove,
+    InsertMove,
+    MoveSelection,
+    MoveRange,
+    AppendSelectionMove,
+    AppendRangeMove,
+    InsertSelectionMove,
+    InsertRangeMove,
+    AppendSelection,
+    AppendRange,
+    InsertSelection,
+    InsertRange,
+    SetElement,
+    CloneIntoOther,
+    Count
 };
 
 inline const char* opName(Op op) {
-    static const char* const names[] = {
-        "reserve", "resize", "pushBackDefault", "clear", "shrinkToFit", "size/capacity/elementType",
-        "createEmpty", "clone", "swapElements", "copyElement(src)", "copyElement", "moveElement(src)",
-        "moveElement", "eraseElement", "resetElement", "reverseRange", "rotateRange", "copySelection(src)",
-        "copyRange(src)", "copySelection", "copyRange", "eraseSelection", "eraseRange", "resetSelection",
-        "resetRange", "pushBackCopy", "insertCopy", "pushBackMove", "insertMove", "moveSelection", "moveRange",
-        "appendSelectionMove", "appendRangeMove", "insertSelectionMove", "insertRangeMove", "appendSelection",
-        "appendRange", "insertSelection", "insertRange", "set", "clone into the other column"};
+    static const char* const names[] = {"reserve",
+                                        "resize",
+                                        "pushBackDefault",
+                                        "clear",
+                                        "shrinkToFit",
+                                        "size/capacity/elementType",
+                                        "createEmpty",
+                                        "clone",
+                                        "swapElements",
+                                        "copyElement(src)",
+                                        "copyElement",
+                                        "moveElement(src)",
+                                        "moveElement",
+                                        "eraseElement",
+                                        "resetElement",
+                                        "reverseRange",
+                                        "rotateRange",
+                                        "copySelection(src)",
+                                        "copyRange(src)",
+                                        "copySelection",
+                                        "copyRange",
+                                        "eraseSelection",
+                                        "eraseRange",
+                                        "resetSelection",
+                                        "resetRange",
+                                        "pushBackCopy",
+                                        "insertCopy",
+                                        "pushBackMove",
+                                        "insertMove",
+                                        "moveSelection",
+                                        "moveRange",
+                                        "appendSelectionMove",
+                                        "appendRangeMove",
+                                        "insertSelectionMove",
+                                        "insertRangeMove",
+                                        "appendSelection",
+                                        "appendRange",
+                                        "insertSelection",
+                                        "insertRange",
+                                        "set",
+                                        "clone into the other column"};
     static_assert(sizeof(names) / sizeof(names[0]) == std::size_t(Op::Count));
     return names[std::size_t(op)];
 }
@@ -434,11 +511,11 @@ private:
             if (op == Op::CopySelection)
                 col.copySelection(offset, mask.words.data(), n, target, compact);
             else if (op == Op::CopySelectionSrc)
-                col.copySelection(within ? static_cast<const p2::PropertyData&>(col) : src, offset, mask.words.data(), n,
-                                  target, compact);
+                col.copySelection(within ? static_cast<const p2::PropertyData&>(col) : src, offset, mask.words.data(),
+                                  n, target, compact);
             else
-                col.moveSelection(within ? static_cast<const p2::PropertyData&>(col) : src, offset, mask.words.data(), n,
-                                  target, compact);
+                col.moveSelection(within ? static_cast<const p2::PropertyData&>(col) : src, offset, mask.words.data(),
+                                  n, target, compact);
             for (std::size_t q = 0; q < values.size(); ++q)
                 m[target + (packed ? q : bits[q])] = values[q];
             return {};
@@ -600,16 +677,26 @@ inline constexpr std::size_t columnClassCount = 10;
 inline std::string runColumnSequence(const std::uint8_t* data, std::size_t size, std::uint64_t maxSteps = ~0ULL) {
     ByteSource s(data, size);
     switch (s.byte() % columnClassCount) {
-    case 0: return ColumnDriver<bool>(s).run(maxSteps);
-    case 1: return ColumnDriver<util::Vector2<float>>(s).run(maxSteps);
-    case 2: return ColumnDriver<util::Vector3<float>>(s).run(maxSteps);
-    case 3: return ColumnDriver<util::Vector2<double>>(s).run(maxSteps);
-    case 4: return ColumnDriver<double>(s).run(maxSteps);
-    case 5: return ColumnDriver<unsigned int>(s).run(maxSteps);
-    case 6: return ColumnDriver<p2::MultiPolygonVertexIdentifier>(s).run(maxSteps);
-    case 7: return ColumnDriver<p2::InputSpaceVertices::InterpolatedVertexDesc>(s).run(maxSteps);
-    case 8: return ColumnDriver<p2::EdgeGraph::PointConnectivity>(s).run(maxSteps);
-    default: return ColumnDriver<p2::EdgeGraph::HalfEdgeConnectivity>(s).run(maxSteps);
+    case 0:
+        return ColumnDriver<bool>(s).run(maxSteps);
+    case 1:
+        return ColumnDriver<util::Vector2<float>>(s).run(maxSteps);
+    case 2:
+        return ColumnDriver<util::Vector3<float>>(s).run(maxSteps);
+    case 3:
+        return ColumnDriver<util::Vector2<double>>(s).run(maxSteps);
+    case 4:
+        return ColumnDriver<double>(s).run(maxSteps);
+    case 5:
+        return ColumnDriver<unsigned int>(s).run(maxSteps);
+    case 6:
+        return ColumnDriver<p2::MultiPolygonVertexIdentifier>(s).run(maxSteps);
+    case 7:
+        return ColumnDriver<p2::InputSpaceVertices::InterpolatedVertexDesc>(s).run(maxSteps);
+    case 8:
+        return ColumnDriver<p2::EdgeGraph::PointConnectivity>(s).run(maxSteps);
+    default:
+        return ColumnDriver<p2::EdgeGraph::HalfEdgeConnectivity>(s).run(maxSteps);
     }
 }
 

@@ -1,8 +1,8 @@
 // Column sets, the multipolygon record and its list functions.
-#include "util/Vector2.h"
-#include "gnrtest/AddressSpaceLimit.h"
-#include "util/Vector3.h"
 #include "util/poly2d/ColumnSet.h"
+#include "gnrtest/AddressSpaceLimit.h"
+#include "util/Vector2.h"
+#include "util/Vector3.h"
 #include "util/poly2d/MultiPolygon.h"
 #include "util/poly2d/PropertyDataBitVector.h"
 #include "util/poly2d/PropertyDataVector.h"

@@ -1,8 +1,8 @@
 // Input-space vertices: interpolated rows, their numbering and the rules per column class.
+#include "util/poly2d/InputSpaceVertices.h"
 #include "util/Vector2.h"
 #include "util/Vector3.h"
 #include "util/poly2d/EdgeGraph.h"
-#include "util/poly2d/InputSpaceVertices.h"
 #include "util/poly2d/PropertyDataBitVector.h"
 
 #include <gtest/gtest.h>

@@ -97,7 +97,9 @@ inline double partArea(const p2::MultiPolygonList& part) {
     return area;
 }
 
-inline Ring square(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+inline Ring square(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
 inline Ring clockwiseSquare(double x0, double y0, double x1, double y1) {
     return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
 }

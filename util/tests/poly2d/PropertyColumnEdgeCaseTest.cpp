@@ -1,6 +1,6 @@
 // The edge cases of both column kinds, one table each, and the columns after failed allocations.
-#include "util/poly2d/BitBlocks.h"
 #include "gnrtest/AddressSpaceLimit.h"
+#include "util/poly2d/BitBlocks.h"
 #include "util/poly2d/PropertyDataBitVector.h"
 #include "util/poly2d/PropertyDataVector.h"
 
@@ -71,18 +71,29 @@ TEST(PropertyDataVectorEdgeCases, Table) {
     withoutTwo.erase(withoutTwo.begin() + 64);
 
     const std::vector<VectorCase> cases = {
-        {"copySelection within, compact clear, target = offset + 1, first three bits", 8,
-         [&](UintColumn& c) { c.copySelection(2, threeBits, 5, 3, false); }, {10, 11, 12, 12, 13, 14, 16, 17}},
-        {"copySelection compact with every bit set copies like compact clear, overlapping", 8,
-         [&](UintColumn& c) { c.copySelection(c, 1, fourBits, 4, 2, true); }, {10, 11, 11, 12, 13, 14, 16, 17}},
-        {"copySelection compact packs the selected elements", 8,
-         [&](UintColumn& c) { c.copySelection(3, alternate, 5, 1, true); }, {10, 13, 15, 17, 14, 15, 16, 17}},
-        {"eraseSelection of every bit up to the end leaves offset elements", 8,
-         [&](UintColumn& c) { c.eraseSelection(3, allFive, 5); }, {10, 11, 12}, 8},
+        {"copySelection within, compact clear, target = offset + 1, first three bits",
+         8,
+         [&](UintColumn& c) { c.copySelection(2, threeBits, 5, 3, false); },
+         {10, 11, 12, 12, 13, 14, 16, 17}},
+        {"copySelection compact with every bit set copies like compact clear, overlapping",
+         8,
+         [&](UintColumn& c) { c.copySelection(c, 1, fourBits, 4, 2, true); },
+         {10, 11, 11, 12, 13, 14, 16, 17}},
+        {"copySelection compact packs the selected elements",
+         8,
+         [&](UintColumn& c) { c.copySelection(3, alternate, 5, 1, true); },
+         {10, 13, 15, 17, 14, 15, 16, 17}},
+        {"eraseSelection of every bit up to the end leaves offset elements",
+         8,
+         [&](UintColumn& c) { c.eraseSelection(3, allFive, 5); },
+         {10, 11, 12},
+         8},
         {"eraseSelection with bits only in the last partial word", 70,
          [&](UintColumn& c) { c.eraseSelection(0, lastWordOnly, 70); }, withoutTwo},
-        {"eraseSelection ignores mask bits at and above n", 8,
-         [&](UintColumn& c) { c.eraseSelection(2, stray, 3); }, {10, 11, 12, 14, 15, 16, 17}},
+        {"eraseSelection ignores mask bits at and above n",
+         8,
+         [&](UintColumn& c) { c.eraseSelection(2, stray, 3); },
+         {10, 11, 12, 14, 15, 16, 17}},
         {"selections with n = 0 or no bit set change nothing", 8,
          [&](UintColumn& c) {
              c.eraseSelection(0, allFive, 0);
@@ -94,14 +105,21 @@ TEST(PropertyDataVectorEdgeCases, Table) {
              c.insertSelection(c, 0, none, 8, 3);
          },
          countingValues(8), 8},
-        {"insertSelection from itself with position inside the window", 8,
-         [&](UintColumn& c) { c.insertSelection(c, 1, window, 5, 3); }, {10, 11, 12, 11, 12, 15, 13, 14, 15, 16, 17}},
-        {"appendRange of itself doubles the contents, capacity exact", 4, [&](UintColumn& c) { c.appendRange(c, 0, 4); },
-         {10, 11, 12, 13, 10, 11, 12, 13}, 8},
+        {"insertSelection from itself with position inside the window",
+         8,
+         [&](UintColumn& c) { c.insertSelection(c, 1, window, 5, 3); },
+         {10, 11, 12, 11, 12, 15, 13, 14, 15, 16, 17}},
+        {"appendRange of itself doubles the contents, capacity exact",
+         4,
+         [&](UintColumn& c) { c.appendRange(c, 0, 4); },
+         {10, 11, 12, 13, 10, 11, 12, 13},
+         8},
         {"rotateRange with middle = first", 6, [&](UintColumn& c) { c.rotateRange(1, 5, 1); }, countingValues(6)},
         {"rotateRange with middle = last", 6, [&](UintColumn& c) { c.rotateRange(1, 5, 5); }, countingValues(6)},
-        {"rotateRange with middle = first + 1 moves first to last - 1", 6,
-         [&](UintColumn& c) { c.rotateRange(1, 5, 2); }, {10, 12, 13, 14, 11, 15}},
+        {"rotateRange with middle = first + 1 moves first to last - 1",
+         6,
+         [&](UintColumn& c) { c.rotateRange(1, 5, 2); },
+         {10, 12, 13, 14, 11, 15}},
         {"resize down keeps the capacity", 6, [&](UintColumn& c) { c.resize(2); }, {10, 11}, 6},
         {"clear keeps the capacity", 6, [&](UintColumn& c) { c.clear(); }, {}, 6},
         {"shrinkToFit releases the spare capacity", 6,
@@ -110,25 +128,36 @@ TEST(PropertyDataVectorEdgeCases, Table) {
              c.shrinkToFit();
          },
          countingValues(6), 6},
-        {"copyRange within, target inside the range, copies the range shifted up intact", 8,
-         [&](UintColumn& c) { c.copyRange(1, 5, 3); }, {10, 11, 12, 11, 12, 13, 14, 17}},
-        {"resetSelection and resetRange write the default", 6,
+        {"copyRange within, target inside the range, copies the range shifted up intact",
+         8,
+         [&](UintColumn& c) { c.copyRange(1, 5, 3); },
+         {10, 11, 12, 11, 12, 13, 14, 17}},
+        {"resetSelection and resetRange write the default",
+         6,
          [&](UintColumn& c) {
              c.resetSelection(1, alternate, 5);
              c.resetRange(0, 1);
          },
          {D, D, 12, D, 14, D}},
-        {"insertRange of itself, position inside the range, with reallocation", 8,
-         [&](UintColumn& c) { c.insertRange(c, 2, 6, 4); }, {10, 11, 12, 13, 12, 13, 14, 15, 14, 15, 16, 17}, 12},
-        {"insertRange of itself, position inside the range, without reallocation", 8,
+        {"insertRange of itself, position inside the range, with reallocation",
+         8,
+         [&](UintColumn& c) { c.insertRange(c, 2, 6, 4); },
+         {10, 11, 12, 13, 12, 13, 14, 15, 14, 15, 16, 17},
+         12},
+        {"insertRange of itself, position inside the range, without reallocation",
+         8,
          [&](UintColumn& c) {
              c.reserve(20);
              c.insertRange(c, 2, 6, 4);
          },
-         {10, 11, 12, 13, 12, 13, 14, 15, 14, 15, 16, 17}, 20},
-        {"insertRange of itself from above position", 6, [&](UintColumn& c) { c.insertRange(c, 3, 5, 1); },
+         {10, 11, 12, 13, 12, 13, 14, 15, 14, 15, 16, 17},
+         20},
+        {"insertRange of itself from above position",
+         6,
+         [&](UintColumn& c) { c.insertRange(c, 3, 5, 1); },
          {10, 13, 14, 11, 12, 13, 14, 15}},
-        {"pushBackCopy and insertCopy of an element of itself at reallocation", 3,
+        {"pushBackCopy and insertCopy of an element of itself at reallocation",
+         3,
          [&](UintColumn& c) {
              c.pushBackCopy(c, 0);
              c.insertCopy(c, 3, 0);
@@ -226,12 +255,18 @@ TEST(PropertyDataBitVectorEdgeCases, Table) {
         {"reverseRange across two words", p300, [](auto& c) { c.reverseRange(60, 70); },
          [&](std::string s) { return reversed(s, 60, 70); }},
         {"copySelection within, compact clear, target = offset + 1, first three bits", "1010000011",
-         [&](auto& c) { c.copySelection(2, threeBits, 5, 3, false); }, [](std::string) { return std::string("1011000011"); }},
+         [&](auto& c) { c.copySelection(2, threeBits, 5, 3, false); },
+         [](std::string) { return std::string("1011000011"); }},
         {"eraseSelection with bits only in the last partial word", pattern(70, 4),
          [&](auto& c) { c.eraseSelection(0, lastWordOnly, 70); },
          [](std::string s) { return s.erase(66, 1).erase(64, 1); }},
         {"insertSelection from itself with position inside the window", "01101001",
-         [&](auto& c) { c.insertSelection(c, 1, window, 5, 3); }, [](std::string) { return std::string("011" "110" "01001"); }},
+         [&](auto& c) { c.insertSelection(c, 1, window, 5, 3); },
+         [](std::string) {
+             return std::string("011"
+                                "110"
+                                "01001");
+         }},
         {"appendRange of itself doubles the contents", pattern(100, 5), [](auto& c) { c.appendRange(c, 0, 100); },
          [](std::string s) { return s + s; }},
         {"insertRange of itself, position inside the range, with reallocation", p300,

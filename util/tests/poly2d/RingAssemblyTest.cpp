@@ -14,7 +14,9 @@
 #include <vector>
 
 namespace util {
-inline void PrintTo(const Vector2<double>& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const Vector2<double>& p, std::ostream* os) {
+    *os << "(" << p.x << ", " << p.y << ")";
+}
 } // namespace util
 
 namespace {

@@ -31,9 +31,8 @@ Ring turned(Ring ring, float degrees) {
 }
 
 bool isEmptyResult(const Polygon2d& r) {
-    return r.points.size() == 4 && std::all_of(r.points.begin(), r.points.end(), [](const Vector2f& p) {
-               return p.x == 0.0f && p.y == 0.0f;
-           });
+    return r.points.size() == 4 &&
+           std::all_of(r.points.begin(), r.points.end(), [](const Vector2f& p) { return p.x == 0.0f && p.y == 0.0f; });
 }
 
 TEST(LineSegment2dTest, SlopeInterceptAndOptimalCorner) {
@@ -43,9 +42,9 @@ TEST(LineSegment2dTest, SlopeInterceptAndOptimalCorner) {
     };
     const Case cases[] = {
         {{0, 0}, {2, 1}, 0.5f},
-        {{1, 0}, {1, 2}, FLOAT_MAX},   // vertical upwards
-        {{1, 2}, {1, 0}, -FLOAT_MAX},  // vertical downwards
-        {{0, 0}, {0, 0}, FLOAT_MAX},   // a point counts as upwards
+        {{1, 0}, {1, 2}, FLOAT_MAX},  // vertical upwards
+        {{1, 2}, {1, 0}, -FLOAT_MAX}, // vertical downwards
+        {{0, 0}, {0, 0}, FLOAT_MAX},  // a point counts as upwards
     };
     for (const Case& c : cases) {
         const LineSegment2d s(c.p, c.q);
@@ -361,8 +360,8 @@ TEST(ConvexRectangleTest, SeededConvexPolygonsInsideAndNearTheRasterBound) {
         EXPECT_GE(area, 0.95 * bound) << "sample " << sample;
         // The corners may sit on the boundary: the oracle shrinks by 1e-4 relative to the size.
         const double shrink = 1e-4 * std::max(sx, sy);
-        EXPECT_TRUE(cgaltest::rectangleInsidePolygon(toPoints(ring), {}, r.points[0].x, r.points[0].y,
-                                                     r.points[2].x, r.points[2].y, shrink))
+        EXPECT_TRUE(cgaltest::rectangleInsidePolygon(toPoints(ring), {}, r.points[0].x, r.points[0].y, r.points[2].x,
+                                                     r.points[2].y, shrink))
             << "sample " << sample;
         ++checked;
     }

@@ -42,10 +42,19 @@ TEST(DanielsPolygonTest, LoadFailures) {
         {"hole touching the outer ring at a vertex", SQUARE3, {{{0, 0}, {1, 2}, {2, 1}}}, false},
         {"hole crossing the outer ring", SQUARE3, {{{2, 1}, {2, 2}, {4, 2}, {4, 1}}}, false},
         {"hole outside the outer ring", SQUARE3, {{{5, 1}, {5, 2}, {6, 2}, {6, 1}}}, false},
-        {"hole inside another hole", {{0, 0}, {9, 0}, {9, 9}, {0, 9}}, {{{1, 1}, {1, 8}, {8, 8}, {8, 1}}, {{3, 3}, {3, 4}, {4, 4}, {4, 3}}}, false},
-        {"two holes side by side", {{0, 0}, {9, 0}, {9, 9}, {0, 9}}, {{{1, 1}, {1, 4}, {4, 4}, {4, 1}}, {{5, 5}, {5, 6}, {6, 6}, {6, 5}}}, true},
+        {"hole inside another hole",
+         {{0, 0}, {9, 0}, {9, 9}, {0, 9}},
+         {{{1, 1}, {1, 8}, {8, 8}, {8, 1}}, {{3, 3}, {3, 4}, {4, 4}, {4, 3}}},
+         false},
+        {"two holes side by side",
+         {{0, 0}, {9, 0}, {9, 9}, {0, 9}},
+         {{{1, 1}, {1, 4}, {4, 4}, {4, 1}}, {{5, 5}, {5, 6}, {6, 6}, {6, 5}}},
+         true},
         {"vertex on another edge", {{0, 0}, {4, 0}, {4, 4}, {2, 0}, {0, 4}}, {}, false},
-        {"two holes crossing", SQUARE3, {{{0.5f, 0.5f}, {0.5f, 2}, {2, 2}, {2, 0.5f}}, {{1, 1}, {1, 2.5f}, {2.5f, 2.5f}, {2.5f, 1}}}, false},
+        {"two holes crossing",
+         SQUARE3,
+         {{{0.5f, 0.5f}, {0.5f, 2}, {2, 2}, {2, 0.5f}}, {{1, 1}, {1, 2.5f}, {2.5f, 2.5f}, {2.5f, 1}}},
+         false},
         {"points equal after four decimals", {{0, 0}, {2, 0}, {2.00001f, 0.00001f}, {2, 2}, {0, 2}}, {}, false},
         {"infinite coordinate", {{0, 0}, {INF, 0}, {0, 3}}, {}, false},
         {"NaN coordinate (the centroid of a zero-area ring)", {{NOT_A_NUMBER, 0}, {3, 0}, {0, 3}}, {}, false},
@@ -59,7 +68,8 @@ TEST(DanielsPolygonTest, LoadFailures) {
 
 TEST(DanielsPolygonTest, TruncatesToFourDecimals) {
     DanielsPolygon piece;
-    ASSERT_TRUE(piece.load({{-1.23456f, -1.23456f}, {1.23456f, -1.23456f}, {1.23456f, 1.23456f}, {-1.23456f, 1.23456f}}, {}));
+    ASSERT_TRUE(
+        piece.load({{-1.23456f, -1.23456f}, {1.23456f, -1.23456f}, {1.23456f, 1.23456f}, {-1.23456f, 1.23456f}}, {}));
     EXPECT_EQ(piece.vertices[0].x, -1.2345);
     EXPECT_EQ(piece.vertices[0].y, -1.2345);
     EXPECT_EQ(piece.vertices[2].x, 1.2345);
@@ -181,7 +191,7 @@ TEST(DanielsPolygonTest, SideEdgesAndCopyWithoutSteinerPoints) {
 
     // Two rings, the second starting at index 5; inserted points 1 and 6, with vertex 6 the top.
     DanielsPolygon piece;
-    piece.vertices = {{0, 0, 1}, {1, 0, 2, true}, {3, 0, 3}, {3, 3, 4}, {0, 3, 0},
+    piece.vertices = {{0, 0, 1}, {1, 0, 2, true},   {3, 0, 3}, {3, 3, 4}, {0, 3, 0},
                       {1, 1, 8}, {1.5, 2, 5, true}, {2, 2, 6}, {2, 1, 7}};
     piece.vertices[0].hasUp = true;
     piece.vertices[0].up = 4;
@@ -246,11 +256,21 @@ TEST(DanielsPolygonTest, VerticalDecomposition) {
         {"square", SQUARE3, {}, false, 2, {}, {}},
         {"square, downward rays", SQUARE3, {}, true, 2, {}, {}},
         {"L", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, {}, false, 3, {}, {}},
-        {"L, downward rays", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, {}, true, 3, {{1, 0}},
+        {"L, downward rays",
+         {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}},
+         {},
+         true,
+         3,
+         {{1, 0}},
          {{3, false, 6}, {6, true, 3}}},
         {"diamond", DIAMOND, {}, true, 3, {}, {{0, true, 2}, {2, false, 0}}},
-        {"3 x 3 square with a hole", SQUARE3, {{{1, 1}, {1, 2}, {2, 2}, {2, 1}}}, true, 4,
-         {{1, 0}, {1, 3}, {2, 0}, {2, 3}}, {}},
+        {"3 x 3 square with a hole",
+         SQUARE3,
+         {{{1, 1}, {1, 2}, {2, 2}, {2, 1}}},
+         true,
+         4,
+         {{1, 0}, {1, 3}, {2, 0}, {2, 3}},
+         {}},
     };
     for (const Case& c : cases) {
         DanielsPolygon piece;
@@ -259,9 +279,8 @@ TEST(DanielsPolygonTest, VerticalDecomposition) {
         util::decomposeVertically(piece, count, c.downward, true);
         EXPECT_EQ(count, c.groups) << c.name;
         std::vector<Vector2d> steiner = insertedPoints(piece);
-        std::sort(steiner.begin(), steiner.end(), [](const Vector2d& a, const Vector2d& b) {
-            return a.x != b.x ? a.x < b.x : a.y < b.y;
-        });
+        std::sort(steiner.begin(), steiner.end(),
+                  [](const Vector2d& a, const Vector2d& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
         EXPECT_EQ(steiner, c.steiner) << c.name;
         if (c.holes.empty()) {
             EXPECT_EQ(chords(piece), c.chords) << c.name;

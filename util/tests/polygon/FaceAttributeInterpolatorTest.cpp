@@ -57,7 +57,9 @@ std::unique_ptr<Mesh> groundRectangle() {
     return makeMesh({{0, 0, 0}, {0, 0, 6}, {10, 0, 6}, {10, 0, 0}}, {{0, 1, 2, 3}});
 }
 
-Vector2f groundUV(const Vector3f& p) { return {0.1f * p.x + 0.2f, -0.05f * p.z + 1.0f}; }
+Vector2f groundUV(const Vector3f& p) {
+    return {0.1f * p.x + 0.2f, -0.05f * p.z + 1.0f};
+}
 
 TEST(FaceAttributeInterpolatorTest, PlainPlanarSourceLeavesTheMeshObject) {
     util::Triangulator triangulator;
@@ -191,10 +193,9 @@ TEST(FaceAttributeInterpolatorTest, OnlyATiltedHoleMakesTheSourceNonPlanar) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto y = [&](float z) { return c.slope * (z - 5); };
-        const auto source =
-            makeMesh({{0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0}, {4, y(4), 4}, {6, y(4), 4}, {6, y(6), 6},
-                      {4, y(6), 6}},
-                     {{0, 1, 2, 3}, c.hole}, {0, 1, END});
+        const auto source = makeMesh(
+            {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0}, {4, y(4), 4}, {6, y(4), 4}, {6, y(6), 6}, {4, y(6), 6}},
+            {{0, 1, 2, 3}, c.hole}, {0, 1, END});
         ASSERT_TRUE(source->isPlanar(0.1f));
         const FaceAttributeInterpolator interpolator(triangulator, *source, 0);
         EXPECT_EQ(interpolator.getFlags(), c.flags);

@@ -168,7 +168,8 @@ std::vector<Shape> rectilinearCorpus(unsigned seed = 59) {
     shapes.push_back({{{0, 0}, {5, 0}, {5, 2}, {2, 2}, {2, 6}, {0, 6}}, {}});
     shapes.push_back({{{0, 0}, {7, 0}, {7, 5}, {5, 5}, {5, 2}, {2, 2}, {2, 5}, {0, 5}}, {}});
     shapes.push_back({{{2, 0}, {4, 0}, {4, 3}, {7, 3}, {7, 5}, {0, 5}, {0, 3}, {2, 3}}, {}});
-    shapes.push_back({{{1, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}, {1, 1}}, {}});
+    shapes.push_back(
+        {{{1, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}, {1, 1}}, {}});
     std::mt19937 random(seed);
     for (int teeth = 2; teeth <= 8; ++teeth)
         shapes.push_back({comb(random, teeth), {}});
@@ -332,9 +333,9 @@ TEST(LargestRectangleTest, LShapedTies) {
         bool horizontal;
     };
     const Case cases[] = {
-        {3.002f, true},  // 6.004 against 6: equal within 0.005, the nearer centre wins
-        {3.01f, false},  // 6.02 against 6: the larger wins
-        {2.99f, true},   // 5.98 against 6
+        {3.002f, true}, // 6.004 against 6: equal within 0.005, the nearer centre wins
+        {3.01f, false}, // 6.02 against 6: the larger wins
+        {2.99f, true},  // 5.98 against 6
     };
     for (const Case& c : cases) {
         const RectangleCandidate r = search({{0, 0}, {6, 0}, {6, 1}, {2, 1}, {2, c.h}, {0, c.h}});
@@ -500,7 +501,8 @@ TEST(LargestRectangleTest, StaircaseSearch) {
     EXPECT_FALSE(search.searchStaircases(diamond));
     // A staircase region: the optimum uses a step on each side.
     DanielsPolygon stairs;
-    ASSERT_TRUE(stairs.load({{-2, 0}, {-2, -1}, {0, -1}, {3, -1}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}, {-1, 3}, {-1, 2}, {-2, 2}}, {}));
+    ASSERT_TRUE(stairs.load(
+        {{-2, 0}, {-2, -1}, {0, -1}, {3, -1}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}, {-1, 3}, {-1, 2}, {-2, 2}}, {}));
     stairs.left = 0;
     stairs.bottom = 2;
     stairs.right = 4;

@@ -224,17 +224,17 @@ TEST(ContactRectangleTest, ThreeAndFourContacts) {
     EXPECT_FALSE(search.fitThreeContacts(axis, 0, 2, 4, false, out));
 
     // A diamond |x| + |y| = 2: the square with corners on its four sides, (-1, -1) to (1, 1).
-    const DanielsVertices diamond = edges({{{-2, 0}, {0, 2}},  // a: upper left
-                                           {{0, 2}, {2, 0}},   // b: upper right
-                                           {{2, 0}, {0, -2}},  // c: lower right
+    const DanielsVertices diamond = edges({{{-2, 0}, {0, 2}},    // a: upper left
+                                           {{0, 2}, {2, 0}},     // b: upper right
+                                           {{2, 0}, {0, -2}},    // c: lower right
                                            {{0, -2}, {-2, 0}}}); // d: lower left
     // Its slopes are symmetric (d = -a, b = -c): excluded before the system is solved.
     EXPECT_FALSE(search.fitFourContacts(diamond, 0, 2, 4, 6, out));
     // Four lines through the corners of [-1, 2] x [-1, 1] with unrelated slopes.
-    const DanielsVertices quad = edges({{{-2, -1}, {0, 3}},        // a: y = 2x + 3
-                                        {{0, 2}, {4, 0}},          // b: y = -x/2 + 2
-                                        {{5, 0}, {-1, -2}},        // c: y = x/3 - 5/3
-                                        {{0, -2}, {-2, 0}}});      // d: y = -x - 2
+    const DanielsVertices quad = edges({{{-2, -1}, {0, 3}},   // a: y = 2x + 3
+                                        {{0, 2}, {4, 0}},     // b: y = -x/2 + 2
+                                        {{5, 0}, {-1, -2}},   // c: y = x/3 - 5/3
+                                        {{0, -2}, {-2, 0}}}); // d: y = -x - 2
     out.reset();
     ASSERT_TRUE(search.fitFourContacts(quad, 0, 2, 4, 6, out));
     EXPECT_NEAR(out.minX, -1, 1e-12);
@@ -247,7 +247,8 @@ TEST(ContactRectangleTest, ThreeAndFourContacts) {
     out.reset();
     EXPECT_FALSE(search.fitFourContacts(shortD, 0, 2, 4, 6, out));
     // Parallel lines a and b with c and d: the system is singular, this candidate alone is rejected.
-    const DanielsVertices singular = edges({{{-2, 0}, {0, 2}}, {{0, 3}, {2, 5}}, {{2, 0}, {4, -1}}, {{0, -2}, {-2, -1}}});
+    const DanielsVertices singular =
+        edges({{{-2, 0}, {0, 2}}, {{0, 3}, {2, 5}}, {{2, 0}, {4, -1}}, {{0, -2}, {-2, -1}}});
     bool written = true;
     EXPECT_NO_THROW(written = search.fitFourContacts(singular, 0, 2, 4, 6, out));
     EXPECT_FALSE(written);

@@ -1,5 +1,5 @@
-#include "util/TriangleMesh.h"
 #include "util/polygon/TriangleLocation.h"
+#include "util/TriangleMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@ using util::Vector3f;
 
 // Two triangles in the plane z = 0: (0,0)-(2,0)-(0,2) and (2,0)-(2,2)-(0,2).
 std::unique_ptr<util::TriangleMesh> square() {
-    return std::make_unique<util::TriangleMesh>(
-        util::TriangleMesh::FloatList{0, 0, 0, 2, 0, 0, 0, 2, 0, 2, 2, 0}, std::nullopt, util::TriangleMesh::UVLists{},
-        util::TriangleMesh::IndexList{0, 1, 2, 1, 3, 2}, std::nullopt);
+    return std::make_unique<util::TriangleMesh>(util::TriangleMesh::FloatList{0, 0, 0, 2, 0, 0, 0, 2, 0, 2, 2, 0},
+                                                std::nullopt, util::TriangleMesh::UVLists{},
+                                                util::TriangleMesh::IndexList{0, 1, 2, 1, 3, 2}, std::nullopt);
 }
 
 TEST(IntersectLineTriangleTest, HitsBehindAndParallelMisses) {

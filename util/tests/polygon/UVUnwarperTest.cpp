@@ -42,7 +42,9 @@ Mesh quadMesh(const std::vector<Quad>& quads) {
     return m;
 }
 
-GeometryPtr geometryOf(const Mesh& mesh) { return GeometryPtr(new Geometry("g", std::make_unique<Mesh>(mesh))); }
+GeometryPtr geometryOf(const Mesh& mesh) {
+    return GeometryPtr(new Geometry("g", std::make_unique<Mesh>(mesh)));
+}
 
 // The scale that puts the fit transform's unit box back to the geometry's own extent (the
 // scope size of a shape whose scope fits its geometry).
@@ -119,7 +121,7 @@ TEST(UVUnwarper, EmptyAndDegenerateSetsCollectNothing) {
         EXPECT_EQ(u.maximum(), -big);
         EXPECT_EQ(u.toCoordinate(3.0f), 3.0f);
     }
-    EXPECT_TRUE(unwarp(quadMesh({{0, 10, 0, 1}}), 0, 3).empty()); // another set
+    EXPECT_TRUE(unwarp(quadMesh({{0, 10, 0, 1}}), 0, 3).empty());  // another set
     EXPECT_TRUE(unwarp(quadMesh({{0, 10, 0, 1}}), 0, 10).empty()); // no such set
 }
 

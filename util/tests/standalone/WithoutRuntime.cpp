@@ -36,9 +36,9 @@ int main() {
     using util::Mesh;
     // A 4 x 4 square with a 2 x 2 hole, and a 4 x 4 square beside it whose left corners lie 1e-4
     // from the first square's right corners.
-    const std::vector<util::Vector3f> vertices = {
-        {0, 0, 0}, {4, 0, 0},       {4, 4, 0}, {0, 4, 0},      {1, 1, 0}, {1, 3, 0},
-        {3, 3, 0}, {3, 1, 0},       {4.0001f, 0, 0}, {8, 0, 0}, {8, 4, 0}, {4.0001f, 4, 0}};
+    const std::vector<util::Vector3f> vertices = {{0, 0, 0},       {4, 0, 0}, {4, 4, 0}, {0, 4, 0},
+                                                  {1, 1, 0},       {1, 3, 0}, {3, 3, 0}, {3, 1, 0},
+                                                  {4.0001f, 0, 0}, {8, 0, 0}, {8, 4, 0}, {4.0001f, 4, 0}};
     const std::vector<Mesh::Polygon> faces = {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6, 7}),
                                               Mesh::Polygon({8, 9, 10, 11})};
     Mesh mesh("standalone", vertices, faces, {0, 1, util::HOLE_GROUP_END});

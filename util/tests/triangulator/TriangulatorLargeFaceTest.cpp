@@ -9,9 +9,9 @@
 
 #include <cmath>
 #include <map>
-#include <set>
 #include <numbers>
 #include <random>
+#include <set>
 
 using namespace tritest;
 
@@ -179,7 +179,8 @@ TEST(TriangulatorLargeFaceTest, CoversTheFaceExactlyOnItsOwnCorners) {
                     const Vector3f& a = result->vertices[t.indices[0]];
                     const Vector3f& b = result->vertices[t.indices[1]];
                     const Vector3f& c = result->vertices[t.indices[2]];
-                    sum += 0.5 * ((double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y));
+                    sum +=
+                        0.5 * ((double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y));
                 }
                 const double area = exactArea(mesh);
                 EXPECT_NEAR(sum, area, 1e-6 * area);
@@ -234,9 +235,9 @@ TEST(TriangulatorLargeFaceTest, RingsTheOtherMethodRefusesStillTriangulate) {
     std::vector<std::uint32_t> faceMap;
     const auto result = triangulator.triangulate(mesh, &faceMap);
     // The touching hole is checked by area only: the tessellator leaves slivers at the touch.
-    const auto reports = checkOracle(mesh, *result, faceMap,
-                                     {{t, FaceExpectation{true, true}}, {r, FaceExpectation{false, true}},
-                                      {c, FaceExpectation{true, true}}});
+    const auto reports = checkOracle(
+        mesh, *result, faceMap,
+        {{t, FaceExpectation{true, true}}, {r, FaceExpectation{false, true}}, {c, FaceExpectation{true, true}}});
     for (std::uint32_t f : {t, r, c})
         EXPECT_GT(reports.at(f).triangles, 0u) << "face " << f;
 }

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <functional>
 #include <string>
 
 // The 7-Zip archive reader (libarchive with 7-Zip and ZIP support) and its header

@@ -32,7 +32,9 @@ V vertex(const std::vector<double>& coords, std::uint32_t i) {
              coords[3 * static_cast<std::size_t>(i) + 2]};
 }
 
-int quantize(double x) { return static_cast<int>(std::clamp(x, 0.0, 1.0) * 255.0); }
+int quantize(double x) {
+    return static_cast<int>(std::clamp(x, 0.0, 1.0) * 255.0);
+}
 
 // The pixel range [x0, x1) of a texture `size` pixels wide that UV range [lo, hi] covers, at
 // least one pixel; the whole width once the range passes 1.

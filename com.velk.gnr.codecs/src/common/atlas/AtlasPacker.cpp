@@ -11,7 +11,9 @@ namespace common::TextureAtlas {
 
 namespace {
 
-std::uint32_t p2(std::uint32_t v) { return util::TexturePackerI3s::nextPowerOfTwo(v); }
+std::uint32_t p2(std::uint32_t v) {
+    return util::TexturePackerI3s::nextPowerOfTwo(v);
+}
 
 // The largest power of two strictly below v (0 for v <= 1).
 std::uint32_t powerOfTwoBelow(std::uint32_t v) {
@@ -135,7 +137,8 @@ std::vector<AtlasLayout> SingleAtlasPacker::pack(const AtlasInput& input) {
         packAll();
     }
     // Cells of a second atlas (or none) would be drawn over the first: the caller must split.
-    const bool unplaced = std::any_of(slots.begin(), slots.end(), [](const util::PackedSlot& s) { return s.atlas < 0; });
+    const bool unplaced =
+        std::any_of(slots.begin(), slots.end(), [](const util::PackedSlot& s) { return s.atlas < 0; });
     if (atlases.size() > 1 || unplaced)
         throw std::runtime_error("Texture atlas does not fit into one " + std::to_string(atlasSize) + "x" +
                                  std::to_string(atlasSize) + " image.");

@@ -16,14 +16,18 @@ std::uint32_t roundScaled(std::uint32_t v, double factor) {
     return static_cast<std::uint32_t>(std::llround(static_cast<double>(v) * factor));
 }
 
-std::int64_t floorHalf(std::int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+std::int64_t floorHalf(std::int64_t v) {
+    return v >= 0 ? v / 2 : -((-v + 1) / 2);
+}
 
 std::wstring unsignedText(double v) {
     const long long r = std::llround(v);
     return std::to_wstring(r < 0 ? 0ULL : static_cast<unsigned long long>(r));
 }
 
-std::wstring sizeText(std::uint32_t w, std::uint32_t h) { return std::to_wstring(w) + L"x" + std::to_wstring(h); }
+std::wstring sizeText(std::uint32_t w, std::uint32_t h) {
+    return std::to_wstring(w) + L"x" + std::to_wstring(h);
+}
 
 } // namespace
 
@@ -54,7 +58,8 @@ const std::map<std::wstring, MetadataCallback>& metadataCallbacks() {
              return unsignedText(atlas.getWidth() * (info.uMax - info.uMin)) + L"x" +
                     unsignedText(atlas.getHeight() * (info.vMax - info.vMin));
          }},
-        {L"Source Size", [](const gnrx::Texture&, const TextureInfo& info) { return sizeText(info.width, info.height); }},
+        {L"Source Size",
+         [](const gnrx::Texture&, const TextureInfo& info) { return sizeText(info.width, info.height); }},
         {L"Source Texture Name", [](const gnrx::Texture&, const TextureInfo& info) { return info.name; }},
     };
     return callbacks;

@@ -32,7 +32,9 @@ const std::string CODECS_NEEDED = "Codecs.dll needed for texture atlasing.";
 
 template <class T> using Owned = gnrx::GNRUtils::ObjectPtr<T>;
 
-std::wstring nameOf(const ViewPtr& view) { return view->isDefault() ? DEFAULT_NAME : view->getName(); }
+std::wstring nameOf(const ViewPtr& view) {
+    return view->isDefault() ? DEFAULT_NAME : view->getName();
+}
 
 std::wstring formatFactor(double factor) {
     char text[64];
@@ -131,7 +133,9 @@ std::uint32_t AbstractMultiTextureView::getHeight() const {
     return any ? h : 32;
 }
 
-void AbstractMultiTextureView::addView(const TextureArray& textures) { mViews.push_back(createTextureView(textures)); }
+void AbstractMultiTextureView::addView(const TextureArray& textures) {
+    mViews.push_back(createTextureView(textures));
+}
 
 std::uint8_t AbstractMultiTextureView::getPixel(std::uint32_t x, std::uint32_t y, std::uint32_t c) const {
     if (!mCombined) {
@@ -171,10 +175,13 @@ TexturePtr MultiplyTexView::createTexture() const {
     for (std::size_t p = 0; p < count; ++p)
         for (int k = 0; k < 3; ++k)
             bytes[3 * p + k] = table[k][in[b * p + k]];
-    return createRawTexture(bytes.release(), inner->getWidth(), inner->getHeight(), gnrx::Texture::RGB8, std::wstring());
+    return createRawTexture(bytes.release(), inner->getWidth(), inner->getHeight(), gnrx::Texture::RGB8,
+                            std::wstring());
 }
 
-std::wstring DiffuseOpacityView::getName() const { return nameOf(mViews[0]) + L";" + nameOf(mViews[1]); }
+std::wstring DiffuseOpacityView::getName() const {
+    return nameOf(mViews[0]) + L";" + nameOf(mViews[1]);
+}
 
 gnrx::Texture::PixelFormat DiffuseOpacityView::getFormat() const {
     return mViews[1]->isDefault() ? gnrx::Texture::RGB8 : gnrx::Texture::RGBA8;
@@ -298,8 +305,7 @@ ViewPtr createTextureView(const TextureArray& textures) {
 TexturePtr createRawTexture(std::uint8_t* buffer, std::uint32_t width, std::uint32_t height,
                             gnrx::Texture::PixelFormat format, const std::wstring& name) {
     std::unique_ptr<std::uint8_t[]> owned(buffer);
-    const std::uint64_t size =
-        static_cast<std::uint64_t>(width) * height * gnrx::Texture::getBytesPerPixel(format);
+    const std::uint64_t size = static_cast<std::uint64_t>(width) * height * gnrx::Texture::getBytesPerPixel(format);
     gnrx::URIPtr uri = gnrx::URIUtils::createMemoryURI(buffer, size, L".raw");
     if (!name.empty())
         uri = gnrx::URIUtils::addQuery(uri, gnrx::URI::QUERY_TEXTURE_NAME, name);
@@ -332,7 +338,8 @@ TexturePtr resizeTexture(const TexturePtr& texture, std::uint32_t width, std::ui
     const Owned<gnr::MemoryOutputCallbacks> output(gnr::MemoryOutputCallbacks::create());
     try {
         const Owned<const gnr::AttributeMap> options(createFixedDimensionsOptions(width, height));
-        const std::shared_ptr<gnrx::Encoder> encoder = manager().createEncoder(RAW_ENCODER_ID, options.get(), output.get());
+        const std::shared_ptr<gnrx::Encoder> encoder =
+            manager().createEncoder(RAW_ENCODER_ID, options.get(), output.get());
         if (!encoder)
             throw gnrx::StatusException(gnr::STATUS_ENCODER_NOT_FOUND);
         encoder->encode(std::vector<std::shared_ptr<gnrx::Content>>{texture});

@@ -16,7 +16,7 @@ namespace TextureEncoderOptions {
 
 // get<Name>Key, get<Name>Label, get<Name>Description of every row: process-wide texts, built
 // on first use.
-#define GNR_TEXTURE_OPTION(Name, ...)                                                                                   \
+#define GNR_TEXTURE_OPTION(Name, ...)                                                                                  \
     const std::wstring& get##Name##Key();                                                                              \
     const std::wstring& get##Name##Label();                                                                            \
     const std::wstring& get##Name##Description();
@@ -28,10 +28,10 @@ namespace TextureEncoderOptions {
 #undef GNR_TEXTURE_OPTION
 
 // The default "textureName" of each texture encoder.
-const std::wstring& getJPGDefaultTextureName(); // "texture.jpg"
-const std::wstring& getPNGDefaultTextureName(); // "texture.png"
+const std::wstring& getJPGDefaultTextureName();  // "texture.jpg"
+const std::wstring& getPNGDefaultTextureName();  // "texture.png"
 const std::wstring& getTIFFDefaultTextureName(); // "texture.tif"
-const std::wstring& getRAWDefaultTextureName(); // "texture.mem"
+const std::wstring& getRAWDefaultTextureName();  // "texture.mem"
 
 // Every texture option as an encoder reads it: absent, of another type or (for the floats) not
 // finite gives the row's default ("texture.ext" for the name); floats and the compression
@@ -50,7 +50,9 @@ struct TextureOptions {
     bool operator==(const TextureOptions&) const = default;
 
     // The fixed size applies: both elements of "textureFixedDimensions" are greater than 0.
-    bool hasFixedSize() const { return textureFixedDimensions[0] > 0 && textureFixedDimensions[1] > 0; }
+    bool hasFixedSize() const {
+        return textureFixedDimensions[0] > 0 && textureFixedDimensions[1] > 0;
+    }
 };
 
 // "textureScalingFactor" clamped to [0.1, 1]; 1 when absent or not finite.

@@ -130,7 +130,8 @@ TEST_F(OBJOperations, AreaSplitChildrenTileTheLotInSlabs) {
         EXPECT_NEAR(child.area(), wanted[i], 1e-5 * wanted[i]);
         // The child is the lot clipped to its slab.
         EXPECT_NEAR(zMin, slabStart, 1e-4);
-        cgaltest::ExactPolygonSet slab({cgaltest::PolygonWithHoles{{{-1, zMin}, {31, zMin}, {31, zMax}, {-1, zMax}}, {}}});
+        cgaltest::ExactPolygonSet slab(
+            {cgaltest::PolygonWithHoles{{{-1, zMin}, {31, zMin}, {31, zMax}, {-1, zMax}}, {}}});
         slab.intersection(whole);
         cgaltest::ExactPolygonSet common = slab;
         common.intersection(child);

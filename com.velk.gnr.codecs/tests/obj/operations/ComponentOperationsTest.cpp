@@ -12,15 +12,24 @@ std::vector<MeasureRow> componentMeasureRows(const QueryInputs& inputs) {
     return {
         // Each side face of the 10 x 20 box extruded by the depth of the lot edge it stands on:
         // 1 west (x = 0), 2 north (z = 20), 3 east (x = 10), 4 south (z = 0).
-        {"side slabs as deep as their edges' attribute", withInputs(rectangle(L"lot", 10, 20), inputs.edgeDepths.get(), nullptr),
-         L"EdgeAttrSlabs", 20 * 10 * 1 + 10 * 10 * 2 + 20 * 10 * 3 + 10 * 10 * 4,
-         std::array<double, 6>{-1, 0, -4, 13, 10, 22}, {0, 10}},
-        {"side slabs as deep as their edges' name is long", withInputs(rectangle(L"lot", 10, 20), inputs.edgeDepths.get(), nullptr),
-         L"EdgeAttrNameSlabs", 20 * 10 * 1 + 10 * 10 * 2 + 20 * 10 * 3 + 10 * 10 * 4,
-         std::array<double, 6>{-1, 0, -4, 13, 10, 22}, {0, 10}},
-        {"side slabs 2 deep on flagged edges, else 1", withInputs(rectangle(L"lot", 10, 20), inputs.edgeDepths.get(), nullptr),
-         L"EdgeAttrFlagSlabs", 20 * 10 * 2 + 10 * 10 * 1 + 20 * 10 * 2 + 10 * 10 * 1,
-         std::array<double, 6>{-2, 0, -1, 12, 10, 21}, {0, 10}},
+        {"side slabs as deep as their edges' attribute",
+         withInputs(rectangle(L"lot", 10, 20), inputs.edgeDepths.get(), nullptr),
+         L"EdgeAttrSlabs",
+         20 * 10 * 1 + 10 * 10 * 2 + 20 * 10 * 3 + 10 * 10 * 4,
+         std::array<double, 6>{-1, 0, -4, 13, 10, 22},
+         {0, 10}},
+        {"side slabs as deep as their edges' name is long",
+         withInputs(rectangle(L"lot", 10, 20), inputs.edgeDepths.get(), nullptr),
+         L"EdgeAttrNameSlabs",
+         20 * 10 * 1 + 10 * 10 * 2 + 20 * 10 * 3 + 10 * 10 * 4,
+         std::array<double, 6>{-1, 0, -4, 13, 10, 22},
+         {0, 10}},
+        {"side slabs 2 deep on flagged edges, else 1",
+         withInputs(rectangle(L"lot", 10, 20), inputs.edgeDepths.get(), nullptr),
+         L"EdgeAttrFlagSlabs",
+         20 * 10 * 2 + 10 * 10 * 1 + 20 * 10 * 2 + 10 * 10 * 1,
+         std::array<double, 6>{-2, 0, -1, 12, 10, 21},
+         {0, 10}},
     };
 }
 

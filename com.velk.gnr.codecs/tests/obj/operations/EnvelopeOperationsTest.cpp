@@ -25,7 +25,8 @@ cgaltest::SolidMeasures readSolid(const Measures& m, bool& edgesTwice) {
     std::vector<std::size_t> welded(m.positions.size());
     for (std::size_t i = 0; i < m.positions.size(); ++i) {
         const auto& p = m.positions[i];
-        const std::array<long long, 3> key{std::llround(p[0] * 1e4), std::llround(p[1] * 1e4), std::llround(p[2] * 1e4)};
+        const std::array<long long, 3> key{std::llround(p[0] * 1e4), std::llround(p[1] * 1e4),
+                                           std::llround(p[2] * 1e4)};
         const auto [it, added] = index.emplace(key, points.size());
         if (added)
             points.push_back(p);

@@ -8,8 +8,12 @@ namespace objtest {
 std::vector<MeasureRow> extrudeMeasureRows() {
     return {
         {"extruded by 10", quad(L"lot"), L"Extruded", 1000, kCube, {0, 10}, 6, 8},
-        {"an L with a courtyard extruded by 5", lWithCourtyard(), L"Extruded5", 5 * 60.0,
-         std::array<double, 6>{0, 0, 0, 10, 5, 10}, {0, 5}},
+        {"an L with a courtyard extruded by 5",
+         lWithCourtyard(),
+         L"Extruded5",
+         5 * 60.0,
+         std::array<double, 6>{0, 0, 0, 10, 5, 10},
+         {0, 5}},
     };
 }
 

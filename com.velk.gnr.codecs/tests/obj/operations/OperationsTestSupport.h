@@ -93,7 +93,7 @@ inline Lot lWithCourtyard() {
     Lot lot;
     lot.name = L"L";
     lot.vertices = {0, 0, 0, 10, 0, 0, 10, 0, 4, 4, 0, 4, 4, 0, 10, 0, 0, 10, // outer ring
-                    1, 0, 1, 1, 0, 3, 3, 0, 3, 3, 0, 1};                      // the courtyard
+                    1, 0, 1, 1,  0, 3, 3,  0, 3, 3, 0, 1};                    // the courtyard
     lot.indices = {0, 5, 4, 3, 2, 1, 6, 7, 8, 9};
     lot.counts = {6, 4};
     lot.holes = {0, 1, 0xFFFFFFFFu};
@@ -152,7 +152,7 @@ struct MeasureRow {
     const wchar_t* rule;
     double volume;
     std::optional<std::array<double, 6>> box;
-    std::vector<double> heights; // empty: not checked
+    std::vector<double> heights;         // empty: not checked
     std::size_t faces = 0, vertices = 0; // 0: not checked
 };
 

@@ -12,8 +12,12 @@ namespace objtest {
 
 std::vector<MeasureRow> queryMeasureRows(const QueryInputs& inputs) {
     return {
-        {"extruded by area / 10 plus a table cell", withInputs(rectangle(L"lot", 10, 30), nullptr, inputs.package.get()),
-         L"AreaTableHeight", 10 * 30 * 37.0, std::array<double, 6>{0, 0, 0, 10, 37, 30}, {0, 37}},
+        {"extruded by area / 10 plus a table cell",
+         withInputs(rectangle(L"lot", 10, 30), nullptr, inputs.package.get()),
+         L"AreaTableHeight",
+         10 * 30 * 37.0,
+         std::array<double, 6>{0, 0, 0, 10, 37, 30},
+         {0, 37}},
     };
 }
 
@@ -36,26 +40,16 @@ TEST_F(OBJOperations, QueriesLiftTheGeometryByTheirValue) {
         double value;
     };
     const Case cases[] = {
-        {L"QBoxFaces", quad(L"lot"), 6},
-        {L"QBoxVertices", quad(L"lot"), 8},
-        {L"QBoxEdges", quad(L"lot"), 12},
-        {L"QBoxArea", quad(L"lot"), 600},
-        {L"QBoxVolume", quad(L"lot"), 1000},
-        {L"QBoxHeight", quad(L"lot"), 10},
-        {L"QBoxClosed", quad(L"lot"), 1},
-        {L"QBoxRectangular", quad(L"lot"), 1},
-        {L"QLotBoundary", quad(L"lot"), 40},
-        {L"QLotHoles", lWithCourtyard(), 1},
-        {L"QLotConcave", lWithCourtyard(), 1},
-        {L"QLotConcave", quad(L"lot"), 0},
-        {L"QLotPlanar", sloped(), 1},
-        {L"QLotSlope", sloped(), std::atan(0.3) * 57.29577951308232},
-        {L"QProjectedUMax", projected, 5},
-        {L"QProjectedVMax", projected, 2},
-        {L"QProjectedDu", projected, 5},
-        {L"QFileExists", withFiles, 1},
-        {L"QFileExists", quad(L"lot"), 0},
-        {L"QTextLength", withFiles, 5},
+        {L"QBoxFaces", quad(L"lot"), 6},       {L"QBoxVertices", quad(L"lot"), 8},
+        {L"QBoxEdges", quad(L"lot"), 12},      {L"QBoxArea", quad(L"lot"), 600},
+        {L"QBoxVolume", quad(L"lot"), 1000},   {L"QBoxHeight", quad(L"lot"), 10},
+        {L"QBoxClosed", quad(L"lot"), 1},      {L"QBoxRectangular", quad(L"lot"), 1},
+        {L"QLotBoundary", quad(L"lot"), 40},   {L"QLotHoles", lWithCourtyard(), 1},
+        {L"QLotConcave", lWithCourtyard(), 1}, {L"QLotConcave", quad(L"lot"), 0},
+        {L"QLotPlanar", sloped(), 1},          {L"QLotSlope", sloped(), std::atan(0.3) * 57.29577951308232},
+        {L"QProjectedUMax", projected, 5},     {L"QProjectedVMax", projected, 2},
+        {L"QProjectedDu", projected, 5},       {L"QFileExists", withFiles, 1},
+        {L"QFileExists", quad(L"lot"), 0},     {L"QTextLength", withFiles, 5},
         {L"QTableCells", withFiles, 4},
     };
     for (const Case& c : cases) {

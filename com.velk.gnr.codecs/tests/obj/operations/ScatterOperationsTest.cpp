@@ -27,7 +27,8 @@ Lot lLot() {
 // 50 points scattered uniformly over the L, each a 0.1 m cube standing on the lot.
 TEST_F(OBJOperations, ScatteredCubesStandOnTheLot) {
     const Measures m = generated(lLot(), L"ScatterCubes");
-    const std::vector<cgaltest::Point2> outline = {{0, 0}, {10, 0}, {10, 3}, {4, 3}, {4, 6}, {0, 6}}; // x, z, counter-clockwise
+    const std::vector<cgaltest::Point2> outline = {{0, 0}, {10, 0}, {10, 3},
+                                                   {4, 3}, {4, 6},  {0, 6}}; // x, z, counter-clockwise
     const auto parts = m.parts();
     ASSERT_EQ(parts.size(), 50u);
     EXPECT_EQ(m.faces, 50u * 6u);

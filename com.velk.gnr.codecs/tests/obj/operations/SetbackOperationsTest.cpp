@@ -91,13 +91,21 @@ TEST_F(OBJOperations, SetbackFamilyChildrenHaveTheirAreasAndTileTheLot) {
     };
     const FamilyRow rows[] = {
         // (10 - 2x)(6 - 2x) = 24 all round.
-        {"setbackToArea 24 of 10 x 6", rectangle(L"lot", 10, 6), L"SetbackToArea", {{0, 0}, {10, 0}, {10, 6}, {0, 6}},
-         {24, 36}, 0.01},
+        {"setbackToArea 24 of 10 x 6",
+         rectangle(L"lot", 10, 6),
+         L"SetbackToArea",
+         {{0, 0}, {10, 0}, {10, 6}, {0, 6}},
+         {24, 36},
+         0.01},
         // Front 2 and left 3 on the 10 x 10 lot: 20 + 30 - 6 and 7 x 8.
         {"shapeL(2, 3)", quad(L"lot"), L"ShapeL", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {44, 56}, 1e-3},
         // One piece per side, equal depths served in order: 20, 16, 16, 12 and the inner 6 x 6.
-        {"splitAndSetbackPerimeter", quad(L"lot"), L"PerimeterSetback", {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
-         {12, 16, 16, 20, 36}, 1e-3},
+        {"splitAndSetbackPerimeter",
+         quad(L"lot"),
+         L"PerimeterSetback",
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+         {12, 16, 16, 20, 36},
+         1e-3},
     };
     for (const FamilyRow& row : rows) {
         SCOPED_TRACE(row.what);

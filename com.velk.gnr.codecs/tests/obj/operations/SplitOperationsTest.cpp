@@ -17,7 +17,11 @@ Lot withUVs(Lot lot) {
 std::vector<MeasureRow> splitMeasureRows() {
     return {
         {"floating floors of 3 along y", quad(L"lot"), L"FloorsY", 1000, kCube, {0, 3.33333, 6.66667, 10}, 18, 24},
-        {"floating floors with UVs (cutting path)", withUVs(quad(L"lot")), L"FloorsY", 1000, kCube,
+        {"floating floors with UVs (cutting path)",
+         withUVs(quad(L"lot")),
+         L"FloorsY",
+         1000,
+         kCube,
          {0, 3.33333, 6.66667, 10}},
         {"parts 3 and 4 along x", quad(L"lot"), L"PartsX", 700, std::nullopt, {0, 10}},
     };

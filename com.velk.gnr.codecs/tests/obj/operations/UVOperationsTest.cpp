@@ -99,14 +99,35 @@ TEST_F(OBJOperations, TextureCoordinateEditsOfAProjectedSet) {
         UV (*expected)(double u0, double v0);
     };
     const Case cases[] = {
-        {L"UVTranslated", [](double u, double v) { return UV{u + 1, v + 2}; }},
-        {L"UVOffset", [](double u, double v) { return UV{u + 0.5, v - 1}; }},
-        {L"UVScaled", [](double u, double v) { return UV{2 * u, 0.5 * v}; }},
-        {L"UVRotated", [](double u, double v) { return UV{-v, u}; }},
-        {L"UVNormalized", [](double u, double v) { return UV{u / 5, v / 2}; }},
+        {L"UVTranslated",
+         [](double u, double v) {
+             return UV{u + 1, v + 2};
+         }},
+        {L"UVOffset",
+         [](double u, double v) {
+             return UV{u + 0.5, v - 1};
+         }},
+        {L"UVScaled",
+         [](double u, double v) {
+             return UV{2 * u, 0.5 * v};
+         }},
+        {L"UVRotated",
+         [](double u, double v) {
+             return UV{-v, u};
+         }},
+        {L"UVNormalized",
+         [](double u, double v) {
+             return UV{u / 5, v / 2};
+         }},
         // Tiles of 5 along the 10 m of u and of 3 along the 6 m of v: two repeats each way.
-        {L"UVTiled", [](double u, double v) { return UV{2 * u / 5, 2 * v / 2}; }},
-        {L"UVBaked", [](double u, double v) { return UV{u, v}; }},
+        {L"UVTiled",
+         [](double u, double v) {
+             return UV{2 * u / 5, 2 * v / 2};
+         }},
+        {L"UVBaked",
+         [](double u, double v) {
+             return UV{u, v};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rule, c.rule + std::wcslen(c.rule)));

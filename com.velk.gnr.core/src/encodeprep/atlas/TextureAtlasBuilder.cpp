@@ -41,13 +41,12 @@ TexturePtr layerTexture(const util::Material& material, std::uint32_t layer) {
 bool hasIdentityTrafo(const util::Material& material, std::uint32_t layer) {
     std::size_t count = 0;
     const double* trafo = material.getFloats(builtinKey(util::BuiltinMaterialKeys::UV_SET_TRAFOS[layer]), &count);
-    return trafo != nullptr && count >= 5 && trafo[0] == 1.0 && trafo[1] == 1.0 && trafo[2] == 0.0 &&
-           trafo[3] == 0.0 && trafo[4] == 0.0;
+    return trafo != nullptr && count >= 5 && trafo[0] == 1.0 && trafo[1] == 1.0 && trafo[2] == 0.0 && trafo[3] == 0.0 &&
+           trafo[4] == 0.0;
 }
 
 // Face-referenced bounds of a set; false when no face references a coordinate.
-bool referencedBounds(const util::Mesh& mesh, std::size_t uvSet, float& uMin, float& uMax, float& vMin,
-                      float& vMax) {
+bool referencedBounds(const util::Mesh& mesh, std::size_t uvSet, float& uMin, float& uMax, float& vMin, float& vMax) {
     if (mesh.uvSets.at(uvSet).empty())
         return false;
     mesh.getUVBounds(uvSet, 0, uMin, uMax);
@@ -143,8 +142,7 @@ bool TextureAtlasBuilder::isUVSetAtlasable(const util::Mesh& mesh, std::size_t u
 
 std::array<float, 4> TextureAtlasBuilder::getNormalizedUVRange(const util::Mesh& mesh, std::size_t uvSet) {
     float uMin = 0, uMax = 0, vMin = 0, vMax = 0;
-    if (!referencedBounds(mesh, uvSet, uMin, uMax, vMin, vMax) &&
-        !referencedBounds(mesh, 0, uMin, uMax, vMin, vMax))
+    if (!referencedBounds(mesh, uvSet, uMin, uMax, vMin, vMax) && !referencedBounds(mesh, 0, uMin, uMax, vMin, vMax))
         return {0.0f, 0.0f, 1.0f, 1.0f};
     const auto [ulo, uhi] = normalizedAxis(uMin, uMax);
     const auto [vlo, vhi] = normalizedAxis(vMin, vMax);

@@ -17,8 +17,8 @@ namespace core::ops {
 
 // One kept leaf of the tree.
 struct AreaSplitLeaf {
-    double end = 0.0;       // running sum of the kept sizes up to this leaf; -1 up to the end
-    std::size_t entry = 0;  // index into the collected leaves
+    double end = 0.0;      // running sum of the kept sizes up to this leaf; -1 up to the end
+    std::size_t entry = 0; // index into the collected leaves
 };
 
 struct AreaSplitLeaves {

@@ -80,8 +80,7 @@ void appendRing(p2::MultiPolygon& record, const RecordColumns& columns, const Me
 } // namespace
 
 bool splitAreaToPolygons(const core::Shape& shape, int axis, p2::MultiPolygonList& records,
-                         util::Vector2<double>& direction, util::Matrixf& toScope, std::wstring& message,
-                         float inset) {
+                         util::Vector2<double>& direction, util::Matrixf& toScope, std::wstring& message, float inset) {
     const util::GeometryPtr geometry = shape.geometry;
     if (!geometry || geometry->getMeshCount() == 0) {
         message = L"operation failed: empty geometry.";
@@ -212,7 +211,8 @@ void polygonsToMeshes(std::vector<std::unique_ptr<Mesh>>& meshes, const util::Ge
             const util::Material* material = &source.material;
             if (!source.faceMaterials.empty() && !source.faceMaterialStarts.empty()) {
                 const auto face = static_cast<std::uint32_t>(std::max(record->sourceFace, 0));
-                const auto it = std::upper_bound(source.faceMaterialStarts.begin(), source.faceMaterialStarts.end(), face);
+                const auto it =
+                    std::upper_bound(source.faceMaterialStarts.begin(), source.faceMaterialStarts.end(), face);
                 const std::size_t range = it == source.faceMaterialStarts.begin()
                                               ? 0
                                               : static_cast<std::size_t>(it - source.faceMaterialStarts.begin()) - 1;

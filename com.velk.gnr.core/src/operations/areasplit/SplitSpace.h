@@ -37,8 +37,7 @@ inline constexpr std::uint32_t SPLIT_UV_COLUMN = 30002;       // + set, util::Ve
 // leave 30 degrees of the mean normal, or a split axis within 30 degrees of the normal; nothing is
 // appended then.
 bool splitAreaToPolygons(const core::Shape& shape, int axis, util::poly2d::MultiPolygonList& records,
-                         util::Vector2<double>& direction, util::Matrixf& toScope, std::wstring& message,
-                         float inset);
+                         util::Vector2<double>& direction, util::Matrixf& toScope, std::wstring& message, float inset);
 
 // The records of one piece as meshes, anew: one mesh per source mesh of the geometry that received
 // a record, in source order, named after it, with the faces' materials, one face per ring (holes

@@ -114,8 +114,8 @@ std::shared_ptr<util::TrimPlane> trimPlaneBetween(const Mesh& mesh, std::uint32_
     const float half = static_cast<float>(b);
     const Vector3f bisector = normalized(u + w) * half;
     const Vector3f along = normalized(e1 - e0) * half;
-    const std::vector<Vector3f> corners{e0 - bisector - along, e1 - bisector + along,
-                                        e1 + bisector + along, e0 + bisector - along};
+    const std::vector<Vector3f> corners{e0 - bisector - along, e1 - bisector + along, e1 + bisector + along,
+                                        e0 + bisector - along};
     return std::make_shared<util::TrimPlane>(mesh.name, e0, e1, corners,
                                              Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2, 3}));
 }
@@ -129,8 +129,8 @@ std::shared_ptr<util::TrimPlane> makeTrimPlane(const Mesh& mesh, std::uint32_t f
     return trimPlaneBetween(mesh, face, a, c, d, normalFrame, b, cache);
 }
 
-std::unique_ptr<Shape> polyToShape(Shape& parent, const Mesh& source, const Mesh::Polygon& primitive, std::uint32_t face,
-                                   double b, util::MeshEdgesCache& cache) {
+std::unique_ptr<Shape> polyToShape(Shape& parent, const Mesh& source, const Mesh::Polygon& primitive,
+                                   std::uint32_t face, double b, util::MeshEdgesCache& cache) {
     const Matrixf u = scopeToObject(parent); // source coordinates into object coordinates
     auto shape = std::make_unique<Shape>(parent, true);
     shape->trimPlanes.clear();
@@ -143,9 +143,8 @@ std::unique_ptr<Shape> polyToShape(Shape& parent, const Mesh& source, const Mesh
         if (!alignToPoint(*shape, source.vertices, u, primitive, false, UpAxis::Z))
             return nullptr;
         const std::vector<Mesh::Polygon> points{Mesh::Polygon(0, Vector3f{0, 0, 1})};
-        shape->geometry = componentGeometry(
-            std::make_unique<Mesh>(source.name, std::vector<Vector3f>{{0, 0, 0}}, std::vector<Mesh::Polygon>{},
-                                   points, plain));
+        shape->geometry = componentGeometry(std::make_unique<Mesh>(source.name, std::vector<Vector3f>{{0, 0, 0}},
+                                                                   std::vector<Mesh::Polygon>{}, points, plain));
         return shape;
     }
     if (corners == 2) {

@@ -95,7 +95,9 @@ private:
     Evaluate mEvaluate;
 };
 
-std::wstring ruleMessage(const std::string& text) { return util::fromOSNarrow(text); }
+std::wstring ruleMessage(const std::string& text) {
+    return util::fromOSNarrow(text);
+}
 
 void split(OperationContext& context, std::int32_t kind, const GC::SplitNodeParent& cases, ChildSink& sink) {
     const TrackerNode outer(context.tracker());
@@ -233,11 +235,11 @@ std::vector<double> compFloatValues(OperationContext& context, std::int32_t kind
 std::vector<std::shared_ptr<const std::wstring>> compStrValues(OperationContext& context, std::int32_t kind,
                                                                const GC::SplitNodeParent& cases) {
     static const auto empty = std::make_shared<const std::wstring>();
-    return values<std::shared_ptr<const std::wstring>>(
-        context, kind, cases, empty, [](OperationContext& c, Shape& s, std::int32_t seq) {
-            auto value = c.evaluateStringSequence(s, seq);
-            return value ? value : empty;
-        });
+    return values<std::shared_ptr<const std::wstring>>(context, kind, cases, empty,
+                                                       [](OperationContext& c, Shape& s, std::int32_t seq) {
+                                                           auto value = c.evaluateStringSequence(s, seq);
+                                                           return value ? value : empty;
+                                                       });
 }
 
 } // namespace core::ops

@@ -44,12 +44,24 @@ Vector3f normalizedOrUp(Vector3f v) {
 }
 
 // Dominant-axis tests; ties pass.
-bool plusX(const Vector3f& n) { return n.x > 0 && std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z); }
-bool minusX(const Vector3f& n) { return n.x < 0 && std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z); }
-bool plusY(const Vector3f& n) { return n.y > 0 && std::fabs(n.y) >= std::fabs(n.x) && std::fabs(n.y) >= std::fabs(n.z); }
-bool minusY(const Vector3f& n) { return n.y < 0 && std::fabs(n.y) >= std::fabs(n.x) && std::fabs(n.y) >= std::fabs(n.z); }
-bool plusZ(const Vector3f& n) { return n.z > 0 && std::fabs(n.z) >= std::fabs(n.x) && std::fabs(n.z) >= std::fabs(n.y); }
-bool minusZ(const Vector3f& n) { return n.z < 0 && std::fabs(n.z) >= std::fabs(n.x) && std::fabs(n.z) >= std::fabs(n.y); }
+bool plusX(const Vector3f& n) {
+    return n.x > 0 && std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z);
+}
+bool minusX(const Vector3f& n) {
+    return n.x < 0 && std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z);
+}
+bool plusY(const Vector3f& n) {
+    return n.y > 0 && std::fabs(n.y) >= std::fabs(n.x) && std::fabs(n.y) >= std::fabs(n.z);
+}
+bool minusY(const Vector3f& n) {
+    return n.y < 0 && std::fabs(n.y) >= std::fabs(n.x) && std::fabs(n.y) >= std::fabs(n.z);
+}
+bool plusZ(const Vector3f& n) {
+    return n.z > 0 && std::fabs(n.z) >= std::fabs(n.x) && std::fabs(n.z) >= std::fabs(n.y);
+}
+bool minusZ(const Vector3f& n) {
+    return n.z < 0 && std::fabs(n.z) >= std::fabs(n.x) && std::fabs(n.z) >= std::fabs(n.y);
+}
 
 // vertical, horizontal, aslant, nutant, side (offsets 0 to 4) on a y component.
 bool slope(std::int32_t offset, float v) {
@@ -73,8 +85,8 @@ bool slope(std::int32_t offset, float v) {
     throw std::runtime_error(text);
 }
 
-bool matchesSingle(OperationContext& context, std::int32_t s, const Vector3f& n, const Vector3f& o,
-                   const Vector3f& w, std::uint32_t flags) {
+bool matchesSingle(OperationContext& context, std::int32_t s, const Vector3f& n, const Vector3f& o, const Vector3f& w,
+                   std::uint32_t flags) {
     if (s == comp::ALL)
         return true;
     if (s >= 1 && s <= 6) {
@@ -145,7 +157,6 @@ bool matchesSingle(OperationContext& context, std::int32_t s, const Vector3f& n,
         return testStreetSelector(context, s, o);
     unknownSelector(context, s);
 }
-
 
 // Hole faces of a mesh by its hole table (empty when it has none).
 struct HoleFaces {
@@ -569,7 +580,9 @@ Matrixf normalMatrixOf(const Matrixf& m) {
 
 } // namespace
 
-Matrixf objectNormalMatrix(const Shape& shape) { return normalMatrixOf(scopeToObject(shape)); }
+Matrixf objectNormalMatrix(const Shape& shape) {
+    return normalMatrixOf(scopeToObject(shape));
+}
 
 Matrixf worldNormalMatrix(const Shape& shape, const Matrixf& objectRotation) {
     Matrixf w;

@@ -56,12 +56,18 @@ inline constexpr float K10 = 0.98480775f;   // cos 10 degrees
 inline constexpr float MIN_EDGE_LENGTH = 0.0008f;
 inline constexpr float MIN_EDGE_LENGTH_SQUARED = 6.3999994e-7f;
 
-inline bool usesBorderInside(std::int32_t s) { return s == BORDER || s == INSIDE; }
-inline bool usesRoofEdges(std::int32_t s) { return s >= EAVE && s <= RIDGE; }
+inline bool usesBorderInside(std::int32_t s) {
+    return s == BORDER || s == INSIDE;
+}
+inline bool usesRoofEdges(std::int32_t s) {
+    return s >= EAVE && s <= RIDGE;
+}
 inline bool usesObjectNormal(std::int32_t s) {
     return (s >= OBJECT_FIRST && s <= OBJECT_LAST) || (s >= STREET_FIRST && s <= STREET_LAST);
 }
-inline bool usesWorldNormal(std::int32_t s) { return s >= WORLD_FIRST && s <= WORLD_LAST; }
+inline bool usesWorldNormal(std::int32_t s) {
+    return s >= WORLD_FIRST && s <= WORLD_LAST;
+}
 } // namespace comp
 
 class Component;

@@ -35,9 +35,13 @@ Vector3f edgeDirection(const std::vector<Vector3f>& vertices, const std::vector<
 }
 
 // The direction projected into the face's plane, normalised.
-Vector3f projectToFace(const Vector3f& p, const Vector3f& n) { return unitOrUp(p - n * Vector3f::dot(n, p)); }
+Vector3f projectToFace(const Vector3f& p, const Vector3f& n) {
+    return unitOrUp(p - n * Vector3f::dot(n, p));
+}
 
-float degreesBetween(const Vector3f& a, const Vector3f& b) { return util::angleBetween(a, b) * RAD_TO_DEG; }
+float degreesBetween(const Vector3f& a, const Vector3f& b) {
+    return util::angleBetween(a, b) * RAD_TO_DEG;
+}
 
 } // namespace
 
@@ -83,8 +87,8 @@ InitialShapeSelectors::InitialShapeSelectors(const Shape& initialShape,
         for (std::size_t k = 0; k < count; ++k) {
             const Vector3f d = mesh.vertices.at(face.indices[(k + 1) % count]) - mesh.vertices.at(face.indices[k]);
             list[k].normal = unitOrUp(cross(d, face.normal));
-            list[k].type = streetWidth(static_cast<std::uint32_t>(k)) > 0.0 ? StreetEdgeType::STREET
-                                                                             : StreetEdgeType::UNSET;
+            list[k].type =
+                streetWidth(static_cast<std::uint32_t>(k)) > 0.0 ? StreetEdgeType::STREET : StreetEdgeType::UNSET;
         }
     }
     for (std::size_t f = 0; f < mesh.faces.size(); ++f) {

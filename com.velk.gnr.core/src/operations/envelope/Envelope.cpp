@@ -38,7 +38,9 @@ std::wstring twoDecimals(double value) {
     return out.str();
 }
 
-std::wstring widened(const char* text) { return std::wstring(text, text + std::char_traits<char>::length(text)); }
+std::wstring widened(const char* text) {
+    return std::wstring(text, text + std::char_traits<char>::length(text));
+}
 
 // Object rotation x pivot frame x scope frame: scope coordinates into world orientation.
 Matrixf worldFrame(OperationContext& context, const core::Shape& shape) {
@@ -81,8 +83,7 @@ void buildEnvelopeLevels(const std::vector<double>& heights, const std::vector<d
     order.reserve(heights.size());
     for (std::size_t i = 0; i < heights.size(); ++i)
         order.emplace_back(std::max(0.0f, static_cast<float>(heights[i])), i);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     levels.push_back(util::EnvelopeLevel{0.0f, std::vector<float>(angles.size(), 90.0f)});
     for (const auto& [h, i] : order) {
         if (h > levels.back().height + enveloperules::LEVEL_MERGE) {
@@ -144,7 +145,8 @@ bool buildEnvelope(OperationContext& context, double maxHeight, const std::vecto
             if (!sides) {
                 const std::uint64_t count = angles.size();
                 const std::size_t start = offset < count ? static_cast<std::size_t>(offset) : 0;
-                const std::size_t slice = offset < count ? static_cast<std::size_t>(std::min<std::uint64_t>(u, count - offset)) : 0;
+                const std::size_t slice =
+                    offset < count ? static_cast<std::size_t>(std::min<std::uint64_t>(u, count - offset)) : 0;
                 faceHeights.assign(heights.begin() + static_cast<std::ptrdiff_t>(start),
                                    heights.begin() + static_cast<std::ptrdiff_t>(start + slice));
                 faceAngles.assign(angles.begin() + static_cast<std::ptrdiff_t>(start),
@@ -186,8 +188,8 @@ bool buildEnvelope(OperationContext& context, double maxHeight, const std::vecto
                     h *= ny;
                 worldLevels.clear();
                 buildEnvelopeLevels(scaledHeights, faceAngles, worldLevels);
-                volume = builder(*worldMesh, j, holeMap, static_cast<float>(ny * maxHeight), worldLevels,
-                                 scaledHeights, faceAngles, classes, up, &messages);
+                volume = builder(*worldMesh, j, holeMap, static_cast<float>(ny * maxHeight), worldLevels, scaledHeights,
+                                 faceAngles, classes, up, &messages);
                 if (volume)
                     volume->transform(worldInverse);
             }
@@ -277,8 +279,8 @@ void envelope(OperationContext& context, EnvelopeDirection direction, double max
                      {"leftBaseHeight", leftBaseHeight, "leftAngle", leftAngle, 3}});
 }
 
-void envelope(OperationContext& context, EnvelopeDirection direction, double maxHeight, const GC::FloatArray& baseHeights,
-              const GC::FloatArray& angles) {
+void envelope(OperationContext& context, EnvelopeDirection direction, double maxHeight,
+              const GC::FloatArray& baseHeights, const GC::FloatArray& angles) {
     envelopeByEdges(context, direction, maxHeight, baseHeights.elements(), angles.elements());
 }
 

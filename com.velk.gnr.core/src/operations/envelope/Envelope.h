@@ -24,11 +24,13 @@ namespace core::ops {
 using EnvelopeDirection = srb::sel::Selector<"Direction">;
 
 // The per-face volume builder (util::buildFaceEnvelope's signature); tests pass a recorder.
-using FaceEnvelopeBuilder = std::unique_ptr<util::Mesh> (*)(
-    const util::Mesh& source, std::size_t face, const util::Mesh::HoleMap& holeMap, float maxHeight,
-    const std::vector<util::EnvelopeLevel>& levels, const std::vector<double>& baseHeights,
-    const std::vector<double>& angles, const std::vector<std::uint32_t>& edgeToSide,
-    const util::Vector3f& direction, std::wstring* warnings);
+using FaceEnvelopeBuilder = std::unique_ptr<util::Mesh> (*)(const util::Mesh& source, std::size_t face,
+                                                            const util::Mesh::HoleMap& holeMap, float maxHeight,
+                                                            const std::vector<util::EnvelopeLevel>& levels,
+                                                            const std::vector<double>& baseHeights,
+                                                            const std::vector<double>& angles,
+                                                            const std::vector<std::uint32_t>& edgeToSide,
+                                                            const util::Vector3f& direction, std::wstring* warnings);
 
 namespace enveloperules {
 // The base height of a side an overload does not name: its edges never leave the vertical.
@@ -49,8 +51,8 @@ void envelope(OperationContext& context, EnvelopeDirection direction, double max
 void envelope(OperationContext& context, EnvelopeDirection direction, double maxHeight, double frontBaseHeight,
               double frontAngle, double backBaseHeight, double backAngle, double rightBaseHeight, double rightAngle,
               double leftBaseHeight, double leftAngle);
-void envelope(OperationContext& context, EnvelopeDirection direction, double maxHeight, const GC::FloatArray& baseHeights,
-              const GC::FloatArray& angles);
+void envelope(OperationContext& context, EnvelopeDirection direction, double maxHeight,
+              const GC::FloatArray& baseHeights, const GC::FloatArray& angles);
 
 // One side value of the street-side forms: checked under its names, stored at slot and, when
 // given, copied to copySlot.

@@ -27,8 +27,7 @@ float unitFraction(double value) {
 
 } // namespace
 
-void cleanupGeometry(OperationContext& context, srb::sel::Selector<"ComponentSelector"> selector,
-                     double tolerance) {
+void cleanupGeometry(OperationContext& context, srb::sel::Selector<"ComponentSelector"> selector, double tolerance) {
     core::Shape& shape = currentShape(context, "cleanupGeometry");
     if (!shape.geometry)
         return;

@@ -12,8 +12,7 @@ namespace core::ops {
 // Welds vertices closer than 0.9992 t + 0.0008 (t the tolerance clamped to [0, 1], NaN as 0),
 // then by selector the straight-corner, coplanar-face, duplicate and small-face passes. A
 // clean-up that leaves nothing is a rule error and keeps the geometry.
-void cleanupGeometry(OperationContext& context, srb::sel::Selector<"ComponentSelector"> selector,
-                     double tolerance);
+void cleanupGeometry(OperationContext& context, srb::sel::Selector<"ComponentSelector"> selector, double tolerance);
 // Removes the fraction (clamped to [0, 1], NaN as 0) of each mesh's vertices, keeping at least 3.
 void reduceGeometry(OperationContext& context, double amount);
 // Snaps edges within the angle (degrees, capped at 45) of the axes of each mesh's dominant plane

@@ -21,7 +21,9 @@ using util::Matrixf;
 using util::Vector3d;
 using util::Vector3f;
 
-float& component(Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+float& component(Vector3f& v, int i) {
+    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
 
 // The z-up conversion: -90 degrees about x, (x, y, z) -> (x, z, -y), from the angle's sine and
 // cosine (so the zeros are float rounding, as everywhere a rotation is built).
@@ -45,8 +47,7 @@ void insertAsset(OperationContext& context, const std::wstring& key, util::Geome
     core::Shape& shape = currentShape(context, "insert");
     shape.setGeometry(asset);
     if (shape.geometry->getFaceCount() == 0) {
-        gnrx::LogFormatter(gnr::LOG_WARNING, L"Rule '%ls' : insert : asset '%ls' is empty.")
-            % context.ruleName() % key;
+        gnrx::LogFormatter(gnr::LOG_WARNING, L"Rule '%ls' : insert : asset '%ls' is empty.") % context.ruleName() % key;
         return;
     }
     Vector3f extent;
@@ -72,8 +73,7 @@ void i(OperationContext& context, const GC::RuleString& key) {
     std::array<double, 3> offset{0, 0, 0};
     const std::wstring name = key ? *key : std::wstring();
     util::GeometryPtr asset = context.getGeometryAsset(name, &offset);
-    insertAsset(context, name, std::move(asset), std::nullopt, false, 1,
-                Vector3d{-offset[0], -offset[1], -offset[2]});
+    insertAsset(context, name, std::move(asset), std::nullopt, false, 1, Vector3d{-offset[0], -offset[1], -offset[2]});
 }
 
 void i(OperationContext& context, const GC::RuleString& key, srb::sel::Selector<"UpAxisSelector"> up) {

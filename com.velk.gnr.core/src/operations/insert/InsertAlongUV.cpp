@@ -105,8 +105,8 @@ void insertAlongUV(OperationContext& context, double uvSet, const GC::RuleString
     std::vector<std::unique_ptr<util::Mesh>> meshes;
     for (std::size_t i = 0; i < asset->getMeshCount(); ++i) {
         std::unique_ptr<util::Mesh> mapped =
-            util::insertMeshAlongUV(asset->getMesh(i), assetMatrix, static_cast<std::size_t>(set), merged,
-                                    shapeMatrix, height, alongNormals, issues);
+            util::insertMeshAlongUV(asset->getMesh(i), assetMatrix, static_cast<std::size_t>(set), merged, shapeMatrix,
+                                    height, alongNormals, issues);
         if (mapped)
             meshes.push_back(std::move(mapped));
     }

@@ -17,9 +17,13 @@ namespace {
 
 using util::Vector3f;
 
-float& component(Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+float& component(Vector3f& v, int i) {
+    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
 
-bool thin(float size) { return std::fabs(size) < 1e-4f; }
+bool thin(float size) {
+    return std::fabs(size) < 1e-4f;
+}
 
 // The rounded count, or nullopt after the rule error naming `what`.
 std::optional<std::int32_t> checkedCount(OperationContext& context, double value, const wchar_t* what,
@@ -61,7 +65,9 @@ std::wstring_view quadKey(PrimitivePlane plane) {
                                          : constants::BUILTIN_QUAD_ZX;
 }
 
-int flatAxisOf(PrimitivePlane plane) { return plane == PrimitivePlane::XY ? 2 : plane == PrimitivePlane::YZ ? 0 : 1; }
+int flatAxisOf(PrimitivePlane plane) {
+    return plane == PrimitivePlane::XY ? 2 : plane == PrimitivePlane::YZ ? 0 : 1;
+}
 
 // A size (a, b) in the plane, 0 along its flat axis.
 Vector3f planeSize(PrimitivePlane plane, float a, float b) {
@@ -114,7 +120,9 @@ void placeBuiltinPrimitive(OperationContext& context, const std::wstring& key, c
     insertAsset(context, key, std::move(asset), placed, true, flatAxis, std::nullopt);
 }
 
-void primitiveCube(OperationContext& context) { insertStretched(context, std::wstring(constants::BUILTIN_CUBE)); }
+void primitiveCube(OperationContext& context) {
+    insertStretched(context, std::wstring(constants::BUILTIN_CUBE));
+}
 
 void primitiveCube(OperationContext& context, double width, double height, double depth) {
     currentShape(context, "primitiveCube");

@@ -22,7 +22,9 @@ using util::Vector3f;
 
 constexpr const char* TRIMMED_AWAY_NAME = "empty asset after trim";
 
-float& component(Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+float& component(Vector3f& v, int i) {
+    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
 
 // The scope frames of the trimmer: A (the scope in pivot coordinates, without size), its inverse
 // and Z (the size alone).

@@ -1,10 +1,10 @@
 #include "operations/material/MaterialAttributeEdits.h"
 
 #include "constants/BuiltinAssetNames.h"
-#include "values/StringToFloat.h"
 #include "material/MaterialAttributes.h"
 #include "operations/OperationContext.h"
 #include "shape/Shape.h"
+#include "values/StringToFloat.h"
 
 #include "util/MaterialContainer.h"
 #include "util/Texture.h"
@@ -73,8 +73,8 @@ std::shared_ptr<const util::Texture> materialTextureData(ops::OperationContext& 
     return texture;
 }
 
-void applyMaterialAttributes(ops::OperationContext& p, util::Material& material, const std::vector<GC::RuleString>& names,
-                             const std::vector<GC::RuleString>& values) {
+void applyMaterialAttributes(ops::OperationContext& p, util::Material& material,
+                             const std::vector<GC::RuleString>& names, const std::vector<GC::RuleString>& values) {
     const auto& keyIndex = builtinShaderKeyIndex();
     ItemWrites<double> floats;
     ItemWrites<double> elements;
@@ -105,9 +105,8 @@ void applyMaterialAttributes(ops::OperationContext& p, util::Material& material,
             elements.add(key, def.element, GC::stringToFloat(value));
             break;
         case BuiltinKeyKind::STRING:
-            if (!entry->allowedValues.empty() &&
-                std::find(entry->allowedValues.begin(), entry->allowedValues.end(), value) ==
-                    entry->allowedValues.end()) {
+            if (!entry->allowedValues.empty() && std::find(entry->allowedValues.begin(), entry->allowedValues.end(),
+                                                           value) == entry->allowedValues.end()) {
                 p.addSRLError(L"Can not set material attribute " + name + L" to '" + value + L"' (illegal value)");
                 break;
             }
@@ -137,8 +136,7 @@ void applyMaterialAttributes(ops::OperationContext& p, util::Material& material,
             addMissingDefaults<std::shared_ptr<const util::Texture>>(working, working.textureValues,
                                                                      *defaults.textureValues, textures.keys);
             working.setItems(textures.keys, textures.elements, textures.values);
-            addMissingDefaults<std::wstring>(working, working.stringValues, *defaults.stringValues,
-                                             textureNames.keys);
+            addMissingDefaults<std::wstring>(working, working.stringValues, *defaults.stringValues, textureNames.keys);
             working.setItems(textureNames.keys, textureNames.elements, textureNames.values);
         }
         working.updateHash();

@@ -36,7 +36,7 @@ void applyMaterialAttributes(ops::OperationContext& processor, const std::vector
 
 // Sets a texture or string attribute given by its full name ("material." + short name); false,
 // with nothing changed, for any other name. Exceptions of the setter pass.
-bool setMaterialStringAttribute(ops::OperationContext& processor, util::Material& material, const std::wstring& fullName,
-                                const std::wstring& value);
+bool setMaterialStringAttribute(ops::OperationContext& processor, util::Material& material,
+                                const std::wstring& fullName, const std::wstring& value);
 
 } // namespace core

@@ -76,8 +76,8 @@ void mergeNeighbours(Mesh& work, const std::vector<bool>& selfIntersecting, cons
             const std::uint32_t a = edge.faces[0], b = edge.faces[1];
             Mesh::Polygon& fa = work.faces[a];
             Mesh::Polygon& fb = work.faces[b];
-            if (fa.indices.empty() || fb.indices.empty() || fa.normal.z * fb.normal.z < 0.0f ||
-                selfIntersecting[a] || selfIntersecting[b] || isHole(a) != isHole(b))
+            if (fa.indices.empty() || fb.indices.empty() || fa.normal.z * fb.normal.z < 0.0f || selfIntersecting[a] ||
+                selfIntersecting[b] || isHole(a) != isHole(b))
                 continue;
             const Mesh::Polygon keptA = fa, keptB = fb;
             util::mergeFacesWithSharedEdge(work.vertices, fa, fb, edge.low);
@@ -164,7 +164,8 @@ void footprint(OperationContext& context) {
         std::vector<bool> selfIntersecting(work.faces.size(), false);
         for (std::size_t f = 0; f < work.faces.size(); ++f) {
             const Mesh::Polygon& face = work.faces[f];
-            selfIntersecting[f] = !face.indices.empty() && util::isSelfIntersecting(face.indices, face.normal, work.vertices);
+            selfIntersecting[f] =
+                !face.indices.empty() && util::isSelfIntersecting(face.indices, face.normal, work.vertices);
         }
 
         util::FaceLoopMap merged;

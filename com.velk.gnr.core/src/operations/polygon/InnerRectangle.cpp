@@ -39,13 +39,13 @@ constexpr double HALF_PI = PI / 2.0;
 constexpr double SAME_DIRECTION = 0.0017453292519943296; // 0.1 degrees
 constexpr double RAD_TO_DEG = 57.29577951308232;
 constexpr double COLLINEAR_ANGLE = 0.03490658503988659; // 2 degrees
-constexpr double NEAR_LINE = 2.5e-5; // squared: 0.005 units
+constexpr double NEAR_LINE = 2.5e-5;                    // squared: 0.005 units
 constexpr double MIN_RECTANGLE_SIDE = 0.005;
 constexpr double MIN_REMAINDER_CUT = 0.001;
 
 bool isEmptyRectangle(const Polygon2d& r) {
-    return r.points.size() < 2 || (r.points[0].x == 0.0f && r.points[0].y == 0.0f && r.points[1].x == 0.0f &&
-                                   r.points[1].y == 0.0f);
+    return r.points.size() < 2 ||
+           (r.points[0].x == 0.0f && r.points[0].y == 0.0f && r.points[1].x == 0.0f && r.points[1].y == 0.0f);
 }
 
 void cleanRing(Polygon2d& ring, int searchMode) {
@@ -167,8 +167,8 @@ void collectEdgeDirections(const Polygon2d& polygon, std::vector<EdgeDirection>&
 }
 
 void findRectanglesInPolygons(const std::vector<std::shared_ptr<Polygon2dWithHoles>>& pieces,
-                              const std::vector<EdgeDirection>& directions, std::vector<Polygon2d>& out,
-                              int searchMode, int orientationMode) {
+                              const std::vector<EdgeDirection>& directions, std::vector<Polygon2d>& out, int searchMode,
+                              int orientationMode) {
     out.clear();
     util::RectangleCandidate best;
     for (const auto& piece : pieces) {
@@ -196,8 +196,8 @@ void findRectanglesInPolygons(const std::vector<std::shared_ptr<Polygon2dWithHol
                 h->rotate(degrees);
                 rotated.holes.push_back(std::move(h));
             }
-            if (util::Polygon2DUtils::findLargestRectangle(rotated, best) && best.maxX - best.minX >= MIN_RECTANGLE_SIDE &&
-                best.maxY - best.minY >= MIN_RECTANGLE_SIDE) {
+            if (util::Polygon2DUtils::findLargestRectangle(rotated, best) &&
+                best.maxX - best.minX >= MIN_RECTANGLE_SIDE && best.maxY - best.minY >= MIN_RECTANGLE_SIDE) {
                 Polygon2d rectangle;
                 best.toPolygon(rectangle.points);
                 if (out.empty())

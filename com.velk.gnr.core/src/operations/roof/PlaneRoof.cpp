@@ -205,7 +205,8 @@ void storeGeometry(core::Shape& shape, std::unique_ptr<Mesh> mesh, const char* n
     shape.setGeometry(util::GeometryPtr(new util::Geometry(name, std::move(mesh))));
 }
 
-bool pyramidRoof(OperationContext& context, core::Shape& shape, double value, bool byHeight, const Matrixf& world, const TopFace& top) {
+bool pyramidRoof(OperationContext& context, core::Shape& shape, double value, bool byHeight, const Matrixf& world,
+                 const TopFace& top) {
     const Mesh& mesh = shape.geometry->getMesh(top.mesh);
     const Polygon& face = mesh.faces[top.face];
     const std::size_t n = face.indices.size();

@@ -134,9 +134,7 @@ std::vector<std::int64_t> survivingFaces(const std::vector<std::vector<Vector3f>
 // groups whose outer face went or that are left without holes.
 std::vector<std::uint32_t> renumberHoleTable(const std::vector<std::uint32_t>& table,
                                              const std::vector<std::int64_t>& newIndex) {
-    auto mapped = [&](std::uint32_t face) -> std::int64_t {
-        return face < newIndex.size() ? newIndex[face] : -1;
-    };
+    auto mapped = [&](std::uint32_t face) -> std::int64_t { return face < newIndex.size() ? newIndex[face] : -1; };
     std::vector<std::uint32_t> out;
     out.reserve(table.size());
     std::size_t i = 0;

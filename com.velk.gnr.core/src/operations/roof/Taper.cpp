@@ -98,8 +98,9 @@ void taperFace(core::Shape& shape, double height, std::size_t meshIndex, std::si
     Matrixf frame;
     getFaceAlignedTrafo(shape, normal, rotation, &frame);
     const Matrixf toScope = Matrixf::invertOrThrow(frame);
-    auto mesh = std::make_unique<Mesh>(source.name, std::move(vertices), std::vector<Vector3f>{}, std::move(uvs),
-                                       std::move(faces), source.getFaceMaterial(faceIndex), std::vector<std::uint32_t>{});
+    auto mesh =
+        std::make_unique<Mesh>(source.name, std::move(vertices), std::vector<Vector3f>{}, std::move(uvs),
+                               std::move(faces), source.getFaceMaterial(faceIndex), std::vector<std::uint32_t>{});
     mesh->transform(toScope);
     // A negative height mirrors the scope's y below: reversing now leaves the faces outward.
     if (height < 0)

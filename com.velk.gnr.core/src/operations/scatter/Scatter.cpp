@@ -94,7 +94,8 @@ VolumeMesh volumeTriangles(OperationContext& context, const core::Shape& shape, 
     flat.reserve(3 * clone->vertices.size());
     for (const Vector3f& v : clone->vertices)
         flat.insert(flat.end(), {v.x, v.y, v.z});
-    std::shared_ptr<util::TriangleMesh> triangles = context.getCachedTriangulator().triangulateFace(*clone, std::move(flat), 0);
+    std::shared_ptr<util::TriangleMesh> triangles =
+        context.getCachedTriangulator().triangulateFace(*clone, std::move(flat), 0);
     if (!triangles || triangles->indices.size() < 3)
         return VolumeMesh::NO_TRIANGLES;
     vertices = std::move(triangles->vertices);
@@ -115,7 +116,9 @@ Vector3f normalInScope(core::ShapeRandom& random, const core::Shape& shape, cons
     return Vector3f{x, y, z};
 }
 
-Vector3f sub(const Vector3f& a, const Vector3f& b) { return Vector3f{a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3f sub(const Vector3f& a, const Vector3f& b) {
+    return Vector3f{a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
 float distance(const Vector3f& a, const Vector3f& b) {
     const Vector3f d = sub(a, b);
@@ -300,8 +303,8 @@ bool distributeInVolumeUniform(OperationContext& context, core::Shape& shape, st
     return true;
 }
 
-bool distributeInScopeNormal(core::Shape& shape, const Vector3f& mean, const Vector3f& deviation,
-                             std::uint64_t count, ScatterPoints& points) {
+bool distributeInScopeNormal(core::Shape& shape, const Vector3f& mean, const Vector3f& deviation, std::uint64_t count,
+                             ScatterPoints& points) {
     points.clear();
     points.reserve(count);
     const Matrixf m = scopeFrame(shape);
@@ -380,13 +383,26 @@ bool distributeNormal(OperationContext& context, core::Shape& shape, ScatterDoma
     const float hx = size.x / 2.0f, hy = size.y / 2.0f, hz = size.z / 2.0f;
     Vector3f anchor{hx, hy, hz};
     switch (mean.value()) {
-    case ScatterMean::of("back").value(): anchor = Vector3f{hx, hy, 0.0f}; break;
-    case ScatterMean::of("bottom").value(): anchor = Vector3f{hx, 0.0f, hz}; break;
-    case ScatterMean::of("front").value(): anchor = Vector3f{hx, hy, size.z}; break;
-    case ScatterMean::of("left").value(): anchor = Vector3f{0.0f, hy, hz}; break;
-    case ScatterMean::of("right").value(): anchor = Vector3f{size.x, hy, hz}; break;
-    case ScatterMean::of("top").value(): anchor = Vector3f{hx, size.y, hz}; break;
-    default: break;
+    case ScatterMean::of("back").value():
+        anchor = Vector3f{hx, hy, 0.0f};
+        break;
+    case ScatterMean::of("bottom").value():
+        anchor = Vector3f{hx, 0.0f, hz};
+        break;
+    case ScatterMean::of("front").value():
+        anchor = Vector3f{hx, hy, size.z};
+        break;
+    case ScatterMean::of("left").value():
+        anchor = Vector3f{0.0f, hy, hz};
+        break;
+    case ScatterMean::of("right").value():
+        anchor = Vector3f{size.x, hy, hz};
+        break;
+    case ScatterMean::of("top").value():
+        anchor = Vector3f{hx, size.y, hz};
+        break;
+    default:
+        break;
     }
     const Vector3f spread = scale == REL ? Vector3f{deviation * size.x, deviation * size.y, deviation * size.z}
                                          : Vector3f{deviation, deviation, deviation};

@@ -22,7 +22,6 @@ using util::Matrixf;
 using util::Mesh;
 using util::Vector3f;
 
-
 // v / |v|, or (0, 1, 0) when |v| is not above 1e-25.
 Vector3f mapNormal(const Matrixf& m, const Vector3f& n) {
     Matrixf c;
@@ -38,7 +37,9 @@ Vector3f rotationOf(const Vector3f& angles, const Vector3f& v) {
     return mapVector(r, v);
 }
 
-Vector3f projectIntoPlane(const Vector3f& r, const Vector3f& n) { return r - (n * Vector3f::dot(r, n)); }
+Vector3f projectIntoPlane(const Vector3f& r, const Vector3f& n) {
+    return r - (n * Vector3f::dot(r, n));
+}
 
 Vector3f anglesOf(const Vector3f& x, const Vector3f& y, const Vector3f& z) {
     Vector3f a;
@@ -141,8 +142,8 @@ void getFaceAlignedTrafo(const Shape& shape, const Vector3f& n, Vector3f& angles
     }
 }
 
-bool alignToEdge(Shape& shape, const std::vector<Vector3f>& vertices, const Matrixf& m, const Mesh::Polygon& edgePrimitive,
-                 UpAxis up) {
+bool alignToEdge(Shape& shape, const std::vector<Vector3f>& vertices, const Matrixf& m,
+                 const Mesh::Polygon& edgePrimitive, UpAxis up) {
     const auto upAxis = static_cast<std::int32_t>(up);
     if (upAxis != 1 && upAxis != 2)
         return false;
@@ -169,8 +170,8 @@ bool alignToEdge(Shape& shape, const std::vector<Vector3f>& vertices, const Matr
     return true;
 }
 
-bool alignToPoint(Shape& shape, const std::vector<Vector3f>& vertices, const Matrixf& m, const Mesh::Polygon& pointPrimitive,
-                  bool usePivotAxis, UpAxis up) {
+bool alignToPoint(Shape& shape, const std::vector<Vector3f>& vertices, const Matrixf& m,
+                  const Mesh::Polygon& pointPrimitive, bool usePivotAxis, UpAxis up) {
     const auto upAxis = static_cast<std::int32_t>(up);
     if (upAxis != 2 && !(usePivotAxis && upAxis == 1))
         return false;
@@ -199,8 +200,7 @@ bool alignToPoint(Shape& shape, const std::vector<Vector3f>& vertices, const Mat
         }
     } else {
         z = n;
-        const Vector3f reference =
-            std::fabs(double(n.x)) > 0.9999990000000025 ? Vector3f{0, 1, 0} : Vector3f{1, 0, 0};
+        const Vector3f reference = std::fabs(double(n.x)) > 0.9999990000000025 ? Vector3f{0, 1, 0} : Vector3f{1, 0, 0};
         x = normalized(cross(n, reference));
         y = normalized(cross(z, x));
     }
@@ -212,8 +212,8 @@ bool alignToPoint(Shape& shape, const std::vector<Vector3f>& vertices, const Mat
     return true;
 }
 
-bool alignToFace(Shape& shape, const Mesh& mesh, const Matrixf& m, std::uint32_t face, std::uint32_t edge,
-                 UpAxis up, float depth) {
+bool alignToFace(Shape& shape, const Mesh& mesh, const Matrixf& m, std::uint32_t face, std::uint32_t edge, UpAxis up,
+                 float depth) {
     const auto upAxis = static_cast<std::int32_t>(up);
     if (upAxis != -2 && upAxis != -1 && upAxis != 1 && upAxis != 2)
         return false;
@@ -278,7 +278,7 @@ bool alignToFace(Shape& shape, const Mesh& mesh, const Matrixf& m, std::uint32_t
 }
 
 bool setScopeFromFaceAndMapPoints(Shape& shape, const Mesh& mesh, const Matrixf& m, std::uint32_t face,
-                                         std::vector<Vector3f>& points, float depth) {
+                                  std::vector<Vector3f>& points, float depth) {
     Matrixf oldPivot;
     shape.getPivotTrafo(oldPivot);
     if (!alignToFace(shape, mesh, m, face, 0, UpAxis::Y, std::fabs(depth)))
@@ -299,7 +299,7 @@ bool setScopeFromFaceAndMapPoints(Shape& shape, const Mesh& mesh, const Matrixf&
 }
 
 bool alignScopeToGeometry(Shape& shape, UpAxis upAxis, std::int32_t mode, std::int32_t faceArg, std::int32_t edgeArg,
-                                 const Matrixf& world, bool applyReference) {
+                          const Matrixf& world, bool applyReference) {
     if (!shape.geometry || shape.geometry->getMeshCount() == 0)
         return false;
     Matrixf oldPivot;

@@ -87,7 +87,8 @@ void reanchorScope(Shape& shape, const Matrixf& n, const Vector3f& angles, bool 
         shape.scopeSize = Vector3f{0, 0, 0};
     } else {
         if (shape.geometry)
-            shape.geometry = util::GeometryPtr(new util::Geometry(*shape.geometry, product(toNew, fitTrafo(shape.geometry))));
+            shape.geometry =
+                util::GeometryPtr(new util::Geometry(*shape.geometry, product(toNew, fitTrafo(shape.geometry))));
         shape.scopeTranslation = Vector3f{0, 0, 0};
         shape.scopeRotation = Vector3f{0, 0, 0};
         shape.fitScopeToGeometry();
@@ -210,8 +211,8 @@ void rotateScope(Shape& shape, float rx, float ry, float rz) {
     shape.scopeRotation = Vector3f{shape.scopeRotation.x + rx, shape.scopeRotation.y + ry, shape.scopeRotation.z + rz};
     if (hasNoPrimitives(shape.geometry))
         return;
-    shape.geometry =
-        util::GeometryPtr(new util::Geometry(*shape.geometry, product(transposedRotation(rotation(shape.scopeRotation)), g)));
+    shape.geometry = util::GeometryPtr(
+        new util::Geometry(*shape.geometry, product(transposedRotation(rotation(shape.scopeRotation)), g)));
     shape.scopeTranslation = Vector3f{0, 0, 0};
     shape.fitScopeToGeometry();
 }
@@ -287,8 +288,8 @@ void adaptScopeSizeToAsset(Shape& shape, const Vector3f& extent, const std::opti
         component(w, i) = static_cast<float>(position * component(shape.scopeSize, i));
     }
     const Vector3f moved = isZero(shape.scopeRotation) ? w : mapVector(rotation(shape.scopeRotation), w);
-    shape.scopeTranslation =
-        Vector3f{shape.scopeTranslation.x - moved.x, shape.scopeTranslation.y - moved.y, shape.scopeTranslation.z - moved.z};
+    shape.scopeTranslation = Vector3f{shape.scopeTranslation.x - moved.x, shape.scopeTranslation.y - moved.y,
+                                      shape.scopeTranslation.z - moved.z};
 }
 
 } // namespace core::ops

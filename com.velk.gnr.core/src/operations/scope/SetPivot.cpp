@@ -23,8 +23,12 @@ constexpr std::array<std::array<std::array<std::int8_t, 3>, 8>, 3> PIVOT_AXES = 
     {{{2, 3, 1}, {2, -1, 3}, {2, -3, -1}, {2, 1, -3}, {-2, 1, 3}, {-2, 3, -1}, {-2, -1, -3}, {-2, -3, 1}}},
 }};
 
-float& component(Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
-float component(const Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+float& component(Vector3f& v, int i) {
+    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
+float component(const Vector3f& v, int i) {
+    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
 
 } // namespace
 
@@ -75,8 +79,8 @@ void setPivot(Shape& shape, PivotOrientation pivotOrientation, std::int32_t corn
         const float sign = axes[static_cast<std::size_t>(i)] < 0 ? -1.0f : 1.0f;
         const auto uj = static_cast<std::size_t>(j);
         const auto ui = static_cast<std::size_t>(i);
-        newAxes[ui] = Vector3f{sign * scopeFrame.m[4 * uj], sign * scopeFrame.m[4 * uj + 1],
-                               sign * scopeFrame.m[4 * uj + 2]};
+        newAxes[ui] =
+            Vector3f{sign * scopeFrame.m[4 * uj], sign * scopeFrame.m[4 * uj + 1], sign * scopeFrame.m[4 * uj + 2]};
         component(shape.scopeSize, i) = component(oldSize, j);
         newFitSize[ui] = fitSize[uj];
         newFitOffset[ui] = sign > 0.0f ? fitOffset[uj] : 1.0f - fitOffset[uj] - fitSize[uj];
@@ -84,7 +88,8 @@ void setPivot(Shape& shape, PivotOrientation pivotOrientation, std::int32_t corn
     if (!defaultFit)
         util::Geometry::setFitBox(shape.geometry, newFitSize, newFitOffset);
 
-    Matrixf::anglesFromAxes(newAxes[0], newAxes[1], newAxes[2], shape.pivotRotation.x, shape.pivotRotation.y, shape.pivotRotation.z);
+    Matrixf::anglesFromAxes(newAxes[0], newAxes[1], newAxes[2], shape.pivotRotation.x, shape.pivotRotation.y,
+                            shape.pivotRotation.z);
     Matrixf newPivot;
     shape.getPivotTrafo(newPivot);
     if (shape.geometry) {

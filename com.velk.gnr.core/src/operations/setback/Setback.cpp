@@ -197,8 +197,7 @@ void setbackWithUVSet(OperationContext& context, const SetbackParameters& parame
         runSetback(context, parameters, static_cast<std::uint64_t>(rounded), node);
         return;
     }
-    context.addSRLError(L"Illegal uvset " + std::to_wstring(countFromFloat(uvSet)) +
-                        L"! Keeping original geometry.");
+    context.addSRLError(L"Illegal uvset " + std::to_wstring(countFromFloat(uvSet)) + L"! Keeping original geometry.");
 }
 
 void setback(OperationContext& context, const GC::FloatArray& distances, const GC::SplitNodeParent& node) {

@@ -38,12 +38,24 @@ constexpr double ORDER_ANGLE_DEGREES = 0.1;
 constexpr float HOLE_PRISM_REACH = 3.0f;
 constexpr float HOLE_IMPRINT_REACH = 30.0f;
 
-Point sub(const Point& a, const Point& b) { return {a[0] - b[0], a[1] - b[1]}; }
-Point add(const Point& a, const Point& b) { return {a[0] + b[0], a[1] + b[1]}; }
-Point scale(const Point& a, double s) { return {a[0] * s, a[1] * s}; }
-double dot(const Point& a, const Point& b) { return a[0] * b[0] + a[1] * b[1]; }
-double cross(const Point& a, const Point& b) { return a[0] * b[1] - a[1] * b[0]; }
-double norm(const Point& a) { return std::sqrt(dot(a, a)); }
+Point sub(const Point& a, const Point& b) {
+    return {a[0] - b[0], a[1] - b[1]};
+}
+Point add(const Point& a, const Point& b) {
+    return {a[0] + b[0], a[1] + b[1]};
+}
+Point scale(const Point& a, double s) {
+    return {a[0] * s, a[1] * s};
+}
+double dot(const Point& a, const Point& b) {
+    return a[0] * b[0] + a[1] * b[1];
+}
+double cross(const Point& a, const Point& b) {
+    return a[0] * b[1] - a[1] * b[0];
+}
+double norm(const Point& a) {
+    return std::sqrt(dot(a, a));
+}
 // a / |a|, (0, 1) for a vector not longer than the parallel limit.
 Point unit(const Point& a) {
     const double l = norm(a);
@@ -77,7 +89,9 @@ util::Matrixf transposed(const util::Matrixf& m) {
     return t;
 }
 
-Point planar(const util::Vector3f& v) { return {static_cast<double>(v.x), static_cast<double>(v.y)}; }
+Point planar(const util::Vector3f& v) {
+    return {static_cast<double>(v.x), static_cast<double>(v.y)};
+}
 
 // Cuts both sides at their first crossing: F keeps its points up to the crossing segment and
 // ends at the crossing, G keeps its points up to its crossing segment.
@@ -117,7 +131,9 @@ Wide orient(const PolygonPoint& a, const PolygonPoint& b, const PolygonPoint& c)
     return Wide(std::int64_t(b.x()) - a.x()) * (std::int64_t(c.y()) - a.y()) -
            Wide(std::int64_t(b.y()) - a.y()) * (std::int64_t(c.x()) - a.x());
 }
-int signOf(Wide v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+int signOf(Wide v) {
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
 // c on the closed segment ab, given that the three are collinear.
 bool withinSegment(const PolygonPoint& a, const PolygonPoint& b, const PolygonPoint& c) {
     const Wide d = Wide(std::int64_t(c.x()) - a.x()) * (std::int64_t(b.x()) - a.x()) +
@@ -280,7 +296,7 @@ void SetbackFace::setDistances(std::size_t group, const SetbackParameters& param
             d = 0.0;
         if (extra > 0.0) {
             const double m = g < parameters.maximumDistances.size() ? parameters.maximumDistances[g]
-                                                                     : std::numeric_limits<double>::max();
+                                                                    : std::numeric_limits<double>::max();
             d = std::min(d + extra, std::max(d, m));
         }
         if (d >= MIN_DISTANCE)

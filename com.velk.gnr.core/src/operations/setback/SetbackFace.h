@@ -70,8 +70,8 @@ public:
 
     // Captures face `face` of the mesh (not owned; it must outlive the record), its holes by the
     // hole map and its attributes through the triangulator (used during construction only).
-    SetbackFace(const util::Mesh& mesh, const util::Mesh::HoleMap& holeMap, std::size_t face,
-                std::uint32_t edgeOffset, std::size_t groupCount, util::Triangulator& triangulator);
+    SetbackFace(const util::Mesh& mesh, const util::Mesh::HoleMap& holeMap, std::size_t face, std::uint32_t edgeOffset,
+                std::size_t groupCount, util::Triangulator& triangulator);
     SetbackFace(const SetbackFace&) = delete;
     SetbackFace& operator=(const SetbackFace&) = delete;
     ~SetbackFace();

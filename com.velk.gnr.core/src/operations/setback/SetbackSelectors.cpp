@@ -15,7 +15,9 @@ namespace core::ops {
 
 namespace {
 
-consteval std::int32_t sel(std::string_view name) { return srb::sel::value("Setback", name); }
+consteval std::int32_t sel(std::string_view name) {
+    return srb::sel::value("Setback", name);
+}
 
 const wchar_t* const NO_UVS = L"UV selector used but no uvs available. Ignoring selector.";
 constexpr float UV_BOUND_TOLERANCE = 0.001f;
@@ -84,7 +86,9 @@ struct Frames {
     }
 };
 
-bool isUVSelector(std::int32_t s) { return s >= sel("uv$left") && s <= sel("uv$vMax"); }
+bool isUVSelector(std::int32_t s) {
+    return s >= sel("uv$left") && s <= sel("uv$vMax");
+}
 
 } // namespace
 

@@ -56,8 +56,8 @@ void makeChildren(OperationContext& context, const GC::SplitNode& child,
 
 } // namespace
 
-void shapeLUO(OperationContext& context, const std::vector<double>& distances, const std::vector<std::int32_t>& selectors,
-              const std::vector<std::shared_ptr<GC::SplitNode>>& children) {
+void shapeLUO(OperationContext& context, const std::vector<double>& distances,
+              const std::vector<std::int32_t>& selectors, const std::vector<std::shared_ptr<GC::SplitNode>>& children) {
     if (children.empty())
         return;
     const GC::SplitNode* shapeChild = firstOf(children, SLOT_SHAPE);

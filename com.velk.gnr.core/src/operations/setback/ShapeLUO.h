@@ -18,8 +18,8 @@ namespace core::ops {
 // The worker: selectors (ids of `Setback`) in order with one distance each, no gap filling and no
 // area search; children of other kinds than the first `shape` and first `remainder` get nothing.
 // Exceptions pass unchanged (no rule error is added).
-void shapeLUO(OperationContext& context, const std::vector<double>& distances, const std::vector<std::int32_t>& selectors,
-              const std::vector<std::shared_ptr<GC::SplitNode>>& children);
+void shapeLUO(OperationContext& context, const std::vector<double>& distances,
+              const std::vector<std::int32_t>& selectors, const std::vector<std::shared_ptr<GC::SplitNode>>& children);
 
 void shapeL(OperationContext& context, double front, double left, const GC::SplitNodeParent& node);
 void shapeU(OperationContext& context, double front, double right, double left, const GC::SplitNodeParent& node);

@@ -106,7 +106,8 @@ std::int64_t shiftPerimeterCuts(float offset, float m, std::vector<float>& cuts,
 
 std::vector<std::unique_ptr<util::Mesh>> setbackGroups(OperationContext& context, const util::Mesh& mesh,
                                                        const util::Mesh::HoleMap& holeMap, std::size_t face,
-                                                       const std::vector<PerimeterGroup>& groups, bool remainderWanted) {
+                                                       const std::vector<PerimeterGroup>& groups,
+                                                       bool remainderWanted) {
     // Deepest first; a stable sort keeps equal depths in group order, so the children repeat.
     std::vector<std::size_t> order(groups.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -327,7 +328,8 @@ void validateEdgeMask(OperationContext& context, std::uint64_t maskSize) {
         context.addSRLWarning(
             L"Provided array (selectedEdgesMask) size smaller than face edge count, using default value (false).");
     else if (maskSize > n)
-        context.addSRLWarning(L"Provided array (selectedEdgesMask) size larger than face edge count, ignoring some values.");
+        context.addSRLWarning(
+            L"Provided array (selectedEdgesMask) size larger than face edge count, ignoring some values.");
 }
 
 void splitAndSetbackPerimeter(OperationContext& context, srb::sel::Selector<"Scale"> scale, double offset,

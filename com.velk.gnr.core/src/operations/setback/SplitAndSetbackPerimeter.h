@@ -19,8 +19,8 @@
 namespace core::ops {
 
 struct PerimeterParameters {
-    bool relativeOffset = false; // the offset is a fraction of the perimeter length
-    float offset = 0.0f;         // the pattern's shift along the perimeter
+    bool relativeOffset = false;  // the offset is a fraction of the perimeter length
+    float offset = 0.0f;          // the pattern's shift along the perimeter
     bool defaultMaskValue = true; // for edges beyond the mask
     std::vector<bool> mask;       // per global edge (all faces of all meshes, holes included)
     // Per face of all meshes (holes included) the first perimeter edge, in 0 to n - 1; empty: 0.

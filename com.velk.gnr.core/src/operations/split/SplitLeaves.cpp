@@ -76,8 +76,8 @@ void skipSplitChild(core::Shape& current) {
     current.random.next();
 }
 
-void handOnSplitChild(OperationContext& context, const GC::LeafCapture* capture, std::size_t entry,
-                      std::int32_t opSeq, std::unique_ptr<core::Shape> child) {
+void handOnSplitChild(OperationContext& context, const GC::LeafCapture* capture, std::size_t entry, std::int32_t opSeq,
+                      std::unique_ptr<core::Shape> child) {
     if (capture != nullptr)
         capture->tracker->current = capture->trackerNodes[entry];
     context.pushChildShape(*child, opSeq);

@@ -39,13 +39,13 @@ SplitLeaves collectSplitLeaves(OperationContext& context, GC::SSplitNode& root, 
 
 // How the leaf loop turns leaf sizes into cuts.
 struct SplitCutRule {
-    double start = 0.0;         // the running sum starts here
-    double end = 0.0;           // the end of the split space
-    double minLeafSize = 0.0;   // a leaf at or below it is dropped with a warning
-    double endTolerance = 0.0;  // a last leaf ending within it of `end` is cut at pastEnd
+    double start = 0.0;        // the running sum starts here
+    double end = 0.0;          // the end of the split space
+    double minLeafSize = 0.0;  // a leaf at or below it is dropped with a warning
+    double endTolerance = 0.0; // a last leaf ending within it of `end` is cut at pastEnd
     float pastEnd = 0.0f;
-    bool floatSizes = false;    // sizes are rounded to float first
-    const wchar_t* name = L"";  // the warning's prefix ("SplitXYZ")
+    bool floatSizes = false;   // sizes are rounded to float first
+    const wchar_t* name = L""; // the warning's prefix ("SplitXYZ")
     // Turns the running sum (as float) into the cut; the sum itself without it.
     std::function<float(float)> toCut;
 };
@@ -68,8 +68,8 @@ std::unique_ptr<core::Shape> copySplitChild(core::Shape& current, const GC::Leaf
 void skipSplitChild(core::Shape& current);
 // Runs the child's operation sequence: with a record the tracker's current node becomes the
 // record's node of the entry first. The child is destroyed afterwards.
-void handOnSplitChild(OperationContext& context, const GC::LeafCapture* capture, std::size_t entry,
-                      std::int32_t opSeq, std::unique_ptr<core::Shape> child);
+void handOnSplitChild(OperationContext& context, const GC::LeafCapture* capture, std::size_t entry, std::int32_t opSeq,
+                      std::unique_ptr<core::Shape> child);
 
 // Puts the tracker's current node back when the split ends, also on an exception.
 class TrackerNodeRestore {

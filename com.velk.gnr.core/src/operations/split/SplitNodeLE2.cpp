@@ -360,8 +360,8 @@ std::shared_ptr<SSplitNodeLE2> SNLeafLE2::clone() const {
 
 // --- the driver ------------------------------------------------------------------------------
 
-std::shared_ptr<SSplitNodeLE2> resolveLocallyEditedRepeatSplit(core::ops::OperationContext& processor, GC::SSplitNode& root,
-                                                               double space) {
+std::shared_ptr<SSplitNodeLE2> resolveLocallyEditedRepeatSplit(core::ops::OperationContext& processor,
+                                                               GC::SSplitNode& root, double space) {
     SRTracker* tracker = processor.tracker();
     if (tracker == nullptr || !tracker->hasEditsBelow()) {
         distribute(root, processor, space);

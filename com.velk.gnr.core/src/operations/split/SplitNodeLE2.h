@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shape/SplitNode.h"
 #include "shape/Shape.h"
+#include "shape/SplitNode.h"
 
 #include <cstdint>
 #include <map>
@@ -80,7 +80,7 @@ std::unique_ptr<core::Shape> copyShapeWithRandomState(const core::Shape& shape);
 // Evaluates the split tree for the length `space` and distributes it. Below local edits (and
 // without nested repeats) the work is done on a private local-edit copy, which is returned for
 // the caller to collect leaves from; otherwise the tree is evaluated in place and null returned.
-std::shared_ptr<SSplitNodeLE2> resolveLocallyEditedRepeatSplit(core::ops::OperationContext& processor, GC::SSplitNode& root,
-                                                               double space);
+std::shared_ptr<SSplitNodeLE2> resolveLocallyEditedRepeatSplit(core::ops::OperationContext& processor,
+                                                               GC::SSplitNode& root, double space);
 
 } // namespace core

@@ -35,7 +35,9 @@ constexpr ProjectionAxes PROJECTION_AXES[6] = {
     {2, 1, 0, -1.0f}, // zy: -x
 };
 
-float component(const util::Vector3f& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+float component(const util::Vector3f& v, int axis) {
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
 
 // The tile offset as a length: REL of the scope size, FLT stretched like the FLT tile size.
 double resolveOffset(UVScale offsetScale, double offset, double size, UVScale tileScale, double tile, double resolved) {
@@ -223,9 +225,8 @@ double tileRepeatCount(std::size_t uvSet, int direction, const core::Shape& shap
     const util::UVUnwarper unwarper(*shape.geometry, sizeScale, uvSet, direction, triangulator);
     if (unwarper.minimum() >= unwarper.maximum())
         return 1.0;
-    double n = std::fabs(value) <= DIVISOR_LIMIT
-                   ? 1.0
-                   : static_cast<double>(unwarper.maximum() - unwarper.minimum()) / value;
+    double n =
+        std::fabs(value) <= DIVISOR_LIMIT ? 1.0 : static_cast<double>(unwarper.maximum() - unwarper.minimum()) / value;
     if (scale == UVScale::of("FLT")) {
         n = std::nearbyint(n);
         if (n == 0.0)

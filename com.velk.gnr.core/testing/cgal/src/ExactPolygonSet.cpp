@@ -59,9 +59,15 @@ ExactPolygonSet& ExactPolygonSet::operator=(const ExactPolygonSet& other) {
 
 ExactPolygonSet::~ExactPolygonSet() = default;
 
-void ExactPolygonSet::join(const ExactPolygonSet& other) { mImpl->set.join(other.mImpl->set); }
-void ExactPolygonSet::difference(const ExactPolygonSet& other) { mImpl->set.difference(other.mImpl->set); }
-void ExactPolygonSet::intersection(const ExactPolygonSet& other) { mImpl->set.intersection(other.mImpl->set); }
+void ExactPolygonSet::join(const ExactPolygonSet& other) {
+    mImpl->set.join(other.mImpl->set);
+}
+void ExactPolygonSet::difference(const ExactPolygonSet& other) {
+    mImpl->set.difference(other.mImpl->set);
+}
+void ExactPolygonSet::intersection(const ExactPolygonSet& other) {
+    mImpl->set.intersection(other.mImpl->set);
+}
 
 void ExactPolygonSet::apply(SetOp op, const ExactPolygonSet& other) {
     switch (op) {
@@ -100,6 +106,8 @@ int ExactPolygonSet::orientedSide(double x, double y) const {
     }
 }
 
-std::size_t ExactPolygonSet::polygonCount() const { return mImpl->set.number_of_polygons_with_holes(); }
+std::size_t ExactPolygonSet::polygonCount() const {
+    return mImpl->set.number_of_polygons_with_holes();
+}
 
 } // namespace cgaltest

@@ -39,8 +39,7 @@ ClipMeasures measure(Mesh& mesh, bool clipVolume, TriangleMesh* clipped);
 ClipMeasures clipByPlane(const TriangleMesh& input, const std::array<double, 4>& plane, bool clipVolume,
                          TriangleMesh* clipped) {
     Mesh mesh = toSurfaceMesh(input);
-    PMP::clip(mesh, Kernel::Plane_3(plane[0], plane[1], plane[2], plane[3]),
-              CGAL::parameters::clip_volume(clipVolume));
+    PMP::clip(mesh, Kernel::Plane_3(plane[0], plane[1], plane[2], plane[3]), CGAL::parameters::clip_volume(clipVolume));
     return measure(mesh, clipVolume, clipped);
 }
 

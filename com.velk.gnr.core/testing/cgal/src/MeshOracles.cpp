@@ -3,19 +3,19 @@
 #include <CGAL/Boolean_set_operations_2.h>
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_with_holes_2.h>
+#include <CGAL/Iso_rectangle_2.h>
 #include <CGAL/Polygon_2.h>
+#include <CGAL/Polygon_2_algorithms.h>
 #include <CGAL/Polygon_mesh_processing/extrude.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/repair_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
+#include <CGAL/Polygon_with_holes_2.h>
+#include <CGAL/Segment_2.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/convex_hull_2.h>
-#include <CGAL/Iso_rectangle_2.h>
-#include <CGAL/Segment_2.h>
 #include <CGAL/intersections.h>
-#include <CGAL/Polygon_2_algorithms.h>
 #include <CGAL/min_quadrilateral_2.h>
 
 #include <algorithm>

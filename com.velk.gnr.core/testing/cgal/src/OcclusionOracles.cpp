@@ -22,7 +22,9 @@ using P3 = Kernel::Point_3;
 using SurfaceMesh = CGAL::Surface_mesh<P3>;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
-P3 point(const OraclePoint& p) { return P3(p[0], p[1], p[2]); }
+P3 point(const OraclePoint& p) {
+    return P3(p[0], p[1], p[2]);
+}
 
 SurfaceMesh load(const OracleMesh& m) {
     SurfaceMesh mesh;

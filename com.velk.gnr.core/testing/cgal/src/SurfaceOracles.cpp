@@ -76,8 +76,8 @@ double borderLength(const std::vector<Point3>& points, const std::vector<Cycle>&
     double sum = 0.0;
     for (SurfaceMesh::Halfedge_index h : mesh.halfedges()) {
         if (mesh.is_border(h))
-            sum += std::sqrt(CGAL::to_double(CGAL::squared_distance(mesh.point(mesh.source(h)),
-                                                                    mesh.point(mesh.target(h)))));
+            sum += std::sqrt(
+                CGAL::to_double(CGAL::squared_distance(mesh.point(mesh.source(h)), mesh.point(mesh.target(h)))));
     }
     return sum;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "derivation/LocalEditKeys.h"
+#include "localedits/SRTracker.h"
 #include "operations/OperationContext.h"
 #include "shape/Shape.h"
 #include "shapeattributes/AttributeStore.h"
-#include "localedits/SRTracker.h"
 
 #include "util/Geometry.h"
 #include "util/Material.h"
@@ -163,7 +163,7 @@ public:
     const core::SRLSettings* settingsPtr = nullptr;
     bool derivationRunning = true;
     std::vector<std::function<double(FakeOperationContext&)>> opSeqs;
-    std::size_t childSequences = 0; // pushChildShape calls
+    std::size_t childSequences = 0;     // pushChildShape calls
     std::size_t evaluatedSequences = 0; // evaluate*Sequence calls
     std::string rule = "Lot()V";
     const core::ops::InitialShapeSelectors* streetSelectors = nullptr;

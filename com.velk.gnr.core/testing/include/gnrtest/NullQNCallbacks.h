@@ -29,13 +29,14 @@ public:
         return gnr::STATUS_OK;
     }
     gnr::Status addModel(std::size_t, std::uint64_t, std::uint64_t, const float*) override { return gnr::STATUS_OK; }
-    gnr::Status addReadAttributes(std::size_t, const std::vector<char16_t>&, const std::vector<std::int32_t>&) override {
+    gnr::Status addReadAttributes(std::size_t, const std::vector<char16_t>&,
+                                  const std::vector<std::int32_t>&) override {
         return gnr::STATUS_OK;
     }
     gnr::Status addShapeTree(std::size_t, const std::vector<std::int32_t>&, const std::vector<std::int32_t>&,
                              const std::vector<std::int32_t>&, const std::vector<std::int32_t>&,
-                             const std::vector<std::int32_t>&, const std::vector<double>&,
-                             const std::vector<char16_t>&, const std::vector<std::uint8_t>&) override {
+                             const std::vector<std::int32_t>&, const std::vector<double>&, const std::vector<char16_t>&,
+                             const std::vector<std::uint8_t>&) override {
         return gnr::STATUS_OK;
     }
     gnr::Status setPickerHandle(std::size_t, std::uint64_t) override { return gnr::STATUS_OK; }

@@ -84,8 +84,8 @@ inline LotLoop letterLot(SeededDraws& draws, int kind) {
     else if (kind == 1)
         local = {{0, 0}, {w, 0}, {w, h}, {w - t, h}, {w - t, t}, {t, t}, {t, h}, {0, h}};
     else
-        local = {{w / 2 - t / 2, 0}, {w / 2 + t / 2, 0}, {w / 2 + t / 2, h - t}, {w, h - t},
-                 {w, h},           {0, h},           {0, h - t},           {w / 2 - t / 2, h - t}};
+        local = {{w / 2 - t / 2, 0}, {w / 2 + t / 2, 0},    {w / 2 + t / 2, h - t}, {w, h - t}, {w, h}, {0, h},
+                 {0, h - t},         {w / 2 - t / 2, h - t}};
     return placeLot(local, draws.uniform(-300, 300), draws.uniform(-300, 300), draws.uniform(0, 6.28));
 }
 

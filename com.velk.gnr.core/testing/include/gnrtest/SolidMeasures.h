@@ -152,8 +152,8 @@ inline double planeDeviation(const WeldedSurface& s, const std::vector<std::size
 }
 
 // The welded surface as CGAL's oracles take it (cgaltest::checkOutwardOrientation).
-template <class Point, class Cycle> void toOracle(const WeldedSurface& s, std::vector<Point>& points,
-                                                  std::vector<Cycle>& faces) {
+template <class Point, class Cycle>
+void toOracle(const WeldedSurface& s, std::vector<Point>& points, std::vector<Cycle>& faces) {
     points.assign(s.points.begin(), s.points.end());
     faces.clear();
     for (const auto& cycle : s.faces)

@@ -17,7 +17,9 @@ class StubMaterial : public gnrx::Material {
 public:
     const std::vector<std::wstring>& getKeys() const override { return mStrings; }
     bool hasKey(const std::wstring&) const override { return false; }
-    gnr::Attributable::PrimitiveType getType(const std::wstring&) const override { return gnr::Attributable::PT_UNDEFINED; }
+    gnr::Attributable::PrimitiveType getType(const std::wstring&) const override {
+        return gnr::Attributable::PT_UNDEFINED;
+    }
     bool getBool(const std::wstring&) const override { return false; }
     std::int32_t getInt(const std::wstring&) const override { return 0; }
     double getFloat(const std::wstring&) const override { return 0; }
@@ -35,8 +37,12 @@ public:
 
     std::shared_ptr<gnrx::Shader> getShader() const override { return nullptr; }
     std::shared_ptr<gnrx::Texture> getTexture(const std::wstring&) const override { return nullptr; }
-    const std::vector<std::shared_ptr<gnrx::Texture>>& getTextureArray(const std::wstring&) const override { return mTextures; }
-    std::shared_ptr<gnrx::Texture> getTextureArrayItem(const std::wstring&, std::uint64_t) const override { return nullptr; }
+    const std::vector<std::shared_ptr<gnrx::Texture>>& getTextureArray(const std::wstring&) const override {
+        return mTextures;
+    }
+    std::shared_ptr<gnrx::Texture> getTextureArrayItem(const std::wstring&, std::uint64_t) const override {
+        return nullptr;
+    }
     const std::vector<std::wstring>& getBlindDataKeys() const override { return mStrings; }
 
     double ambient_b() const override { return 1.0; }
@@ -108,19 +114,58 @@ public:
     double specularmap_sv() const override { return 67.0; }
     double specularmap_tu() const override { return 68.0; }
     double specularmap_tv() const override { return 69.0; }
-    const std::wstring& bumpmap() const override { static const std::wstring text = L"bumpmap"; return text; }
-    const std::wstring& colormap() const override { static const std::wstring text = L"colormap"; return text; }
-    const std::wstring& dirtmap() const override { static const std::wstring text = L"dirtmap"; return text; }
-    const std::wstring& emissivemap() const override { static const std::wstring text = L"emissivemap"; return text; }
-    const std::wstring& metallicmap() const override { static const std::wstring text = L"metallicmap"; return text; }
-    const std::wstring& name() const override { static const std::wstring text = L"name"; return text; }
-    const std::wstring& normalmap() const override { static const std::wstring text = L"normalmap"; return text; }
-    const std::wstring& occlusionmap() const override { static const std::wstring text = L"occlusionmap"; return text; }
-    const std::wstring& opacitymap() const override { static const std::wstring text = L"opacitymap"; return text; }
-    const std::wstring& opacitymap_mode() const override { static const std::wstring text = L"opacitymap.mode"; return text; }
-    const std::wstring& roughnessmap() const override { static const std::wstring text = L"roughnessmap"; return text; }
-    const std::wstring& shader() const override { static const std::wstring text = L"shader"; return text; }
-    const std::wstring& specularmap() const override { static const std::wstring text = L"specularmap"; return text; }
+    const std::wstring& bumpmap() const override {
+        static const std::wstring text = L"bumpmap";
+        return text;
+    }
+    const std::wstring& colormap() const override {
+        static const std::wstring text = L"colormap";
+        return text;
+    }
+    const std::wstring& dirtmap() const override {
+        static const std::wstring text = L"dirtmap";
+        return text;
+    }
+    const std::wstring& emissivemap() const override {
+        static const std::wstring text = L"emissivemap";
+        return text;
+    }
+    const std::wstring& metallicmap() const override {
+        static const std::wstring text = L"metallicmap";
+        return text;
+    }
+    const std::wstring& name() const override {
+        static const std::wstring text = L"name";
+        return text;
+    }
+    const std::wstring& normalmap() const override {
+        static const std::wstring text = L"normalmap";
+        return text;
+    }
+    const std::wstring& occlusionmap() const override {
+        static const std::wstring text = L"occlusionmap";
+        return text;
+    }
+    const std::wstring& opacitymap() const override {
+        static const std::wstring text = L"opacitymap";
+        return text;
+    }
+    const std::wstring& opacitymap_mode() const override {
+        static const std::wstring text = L"opacitymap.mode";
+        return text;
+    }
+    const std::wstring& roughnessmap() const override {
+        static const std::wstring text = L"roughnessmap";
+        return text;
+    }
+    const std::wstring& shader() const override {
+        static const std::wstring text = L"shader";
+        return text;
+    }
+    const std::wstring& specularmap() const override {
+        static const std::wstring text = L"specularmap";
+        return text;
+    }
     const std::vector<double>& ambientColor() const override { return mFloats; }
     const std::vector<double>& diffuseColor() const override { return mFloats; }
     const std::vector<double>& emissiveColor() const override { return mFloats; }
@@ -151,91 +196,325 @@ public:
     double number = 0;
     std::wstring text;
 
-    void ambient_b(double value) override { key = L"ambient.b"; number = value; }
-    void ambient_g(double value) override { key = L"ambient.g"; number = value; }
-    void ambient_r(double value) override { key = L"ambient.r"; number = value; }
-    void bumpValue(double value) override { key = L"bumpValue"; number = value; }
-    void bumpmap_rw(double value) override { key = L"bumpmap.rw"; number = value; }
-    void bumpmap_su(double value) override { key = L"bumpmap.su"; number = value; }
-    void bumpmap_sv(double value) override { key = L"bumpmap.sv"; number = value; }
-    void bumpmap_tu(double value) override { key = L"bumpmap.tu"; number = value; }
-    void bumpmap_tv(double value) override { key = L"bumpmap.tv"; number = value; }
-    void color_b(double value) override { key = L"color.b"; number = value; }
-    void color_g(double value) override { key = L"color.g"; number = value; }
-    void color_r(double value) override { key = L"color.r"; number = value; }
-    void colormap_rw(double value) override { key = L"colormap.rw"; number = value; }
-    void colormap_su(double value) override { key = L"colormap.su"; number = value; }
-    void colormap_sv(double value) override { key = L"colormap.sv"; number = value; }
-    void colormap_tu(double value) override { key = L"colormap.tu"; number = value; }
-    void colormap_tv(double value) override { key = L"colormap.tv"; number = value; }
-    void dirtmap_rw(double value) override { key = L"dirtmap.rw"; number = value; }
-    void dirtmap_su(double value) override { key = L"dirtmap.su"; number = value; }
-    void dirtmap_sv(double value) override { key = L"dirtmap.sv"; number = value; }
-    void dirtmap_tu(double value) override { key = L"dirtmap.tu"; number = value; }
-    void dirtmap_tv(double value) override { key = L"dirtmap.tv"; number = value; }
-    void emissive_b(double value) override { key = L"emissive.b"; number = value; }
-    void emissive_g(double value) override { key = L"emissive.g"; number = value; }
-    void emissive_r(double value) override { key = L"emissive.r"; number = value; }
-    void emissivemap_rw(double value) override { key = L"emissivemap.rw"; number = value; }
-    void emissivemap_su(double value) override { key = L"emissivemap.su"; number = value; }
-    void emissivemap_sv(double value) override { key = L"emissivemap.sv"; number = value; }
-    void emissivemap_tu(double value) override { key = L"emissivemap.tu"; number = value; }
-    void emissivemap_tv(double value) override { key = L"emissivemap.tv"; number = value; }
-    void metallic(double value) override { key = L"metallic"; number = value; }
-    void metallicmap_rw(double value) override { key = L"metallicmap.rw"; number = value; }
-    void metallicmap_su(double value) override { key = L"metallicmap.su"; number = value; }
-    void metallicmap_sv(double value) override { key = L"metallicmap.sv"; number = value; }
-    void metallicmap_tu(double value) override { key = L"metallicmap.tu"; number = value; }
-    void metallicmap_tv(double value) override { key = L"metallicmap.tv"; number = value; }
-    void normalmap_rw(double value) override { key = L"normalmap.rw"; number = value; }
-    void normalmap_su(double value) override { key = L"normalmap.su"; number = value; }
-    void normalmap_sv(double value) override { key = L"normalmap.sv"; number = value; }
-    void normalmap_tu(double value) override { key = L"normalmap.tu"; number = value; }
-    void normalmap_tv(double value) override { key = L"normalmap.tv"; number = value; }
-    void occlusionmap_rw(double value) override { key = L"occlusionmap.rw"; number = value; }
-    void occlusionmap_su(double value) override { key = L"occlusionmap.su"; number = value; }
-    void occlusionmap_sv(double value) override { key = L"occlusionmap.sv"; number = value; }
-    void occlusionmap_tu(double value) override { key = L"occlusionmap.tu"; number = value; }
-    void occlusionmap_tv(double value) override { key = L"occlusionmap.tv"; number = value; }
-    void opacity(double value) override { key = L"opacity"; number = value; }
-    void opacitymap_cutoff(double value) override { key = L"opacitymap.cutoff"; number = value; }
-    void opacitymap_rw(double value) override { key = L"opacitymap.rw"; number = value; }
-    void opacitymap_su(double value) override { key = L"opacitymap.su"; number = value; }
-    void opacitymap_sv(double value) override { key = L"opacitymap.sv"; number = value; }
-    void opacitymap_tu(double value) override { key = L"opacitymap.tu"; number = value; }
-    void opacitymap_tv(double value) override { key = L"opacitymap.tv"; number = value; }
-    void reflectivity(double value) override { key = L"reflectivity"; number = value; }
-    void roughness(double value) override { key = L"roughness"; number = value; }
-    void roughnessmap_rw(double value) override { key = L"roughnessmap.rw"; number = value; }
-    void roughnessmap_su(double value) override { key = L"roughnessmap.su"; number = value; }
-    void roughnessmap_sv(double value) override { key = L"roughnessmap.sv"; number = value; }
-    void roughnessmap_tu(double value) override { key = L"roughnessmap.tu"; number = value; }
-    void roughnessmap_tv(double value) override { key = L"roughnessmap.tv"; number = value; }
-    void shininess(double value) override { key = L"shininess"; number = value; }
-    void specular_b(double value) override { key = L"specular.b"; number = value; }
-    void specular_g(double value) override { key = L"specular.g"; number = value; }
-    void specular_r(double value) override { key = L"specular.r"; number = value; }
-    void specularmap_rw(double value) override { key = L"specularmap.rw"; number = value; }
-    void specularmap_su(double value) override { key = L"specularmap.su"; number = value; }
-    void specularmap_sv(double value) override { key = L"specularmap.sv"; number = value; }
-    void specularmap_tu(double value) override { key = L"specularmap.tu"; number = value; }
-    void specularmap_tv(double value) override { key = L"specularmap.tv"; number = value; }
-    void name(const std::wstring& value) override { key = L"name"; text = value; }
-    void opacitymap_mode(const std::wstring& value) override { key = L"opacitymap.mode"; text = value; }
-    void shader(const std::wstring& value) override { key = L"shader"; text = value; }
+    void ambient_b(double value) override {
+        key = L"ambient.b";
+        number = value;
+    }
+    void ambient_g(double value) override {
+        key = L"ambient.g";
+        number = value;
+    }
+    void ambient_r(double value) override {
+        key = L"ambient.r";
+        number = value;
+    }
+    void bumpValue(double value) override {
+        key = L"bumpValue";
+        number = value;
+    }
+    void bumpmap_rw(double value) override {
+        key = L"bumpmap.rw";
+        number = value;
+    }
+    void bumpmap_su(double value) override {
+        key = L"bumpmap.su";
+        number = value;
+    }
+    void bumpmap_sv(double value) override {
+        key = L"bumpmap.sv";
+        number = value;
+    }
+    void bumpmap_tu(double value) override {
+        key = L"bumpmap.tu";
+        number = value;
+    }
+    void bumpmap_tv(double value) override {
+        key = L"bumpmap.tv";
+        number = value;
+    }
+    void color_b(double value) override {
+        key = L"color.b";
+        number = value;
+    }
+    void color_g(double value) override {
+        key = L"color.g";
+        number = value;
+    }
+    void color_r(double value) override {
+        key = L"color.r";
+        number = value;
+    }
+    void colormap_rw(double value) override {
+        key = L"colormap.rw";
+        number = value;
+    }
+    void colormap_su(double value) override {
+        key = L"colormap.su";
+        number = value;
+    }
+    void colormap_sv(double value) override {
+        key = L"colormap.sv";
+        number = value;
+    }
+    void colormap_tu(double value) override {
+        key = L"colormap.tu";
+        number = value;
+    }
+    void colormap_tv(double value) override {
+        key = L"colormap.tv";
+        number = value;
+    }
+    void dirtmap_rw(double value) override {
+        key = L"dirtmap.rw";
+        number = value;
+    }
+    void dirtmap_su(double value) override {
+        key = L"dirtmap.su";
+        number = value;
+    }
+    void dirtmap_sv(double value) override {
+        key = L"dirtmap.sv";
+        number = value;
+    }
+    void dirtmap_tu(double value) override {
+        key = L"dirtmap.tu";
+        number = value;
+    }
+    void dirtmap_tv(double value) override {
+        key = L"dirtmap.tv";
+        number = value;
+    }
+    void emissive_b(double value) override {
+        key = L"emissive.b";
+        number = value;
+    }
+    void emissive_g(double value) override {
+        key = L"emissive.g";
+        number = value;
+    }
+    void emissive_r(double value) override {
+        key = L"emissive.r";
+        number = value;
+    }
+    void emissivemap_rw(double value) override {
+        key = L"emissivemap.rw";
+        number = value;
+    }
+    void emissivemap_su(double value) override {
+        key = L"emissivemap.su";
+        number = value;
+    }
+    void emissivemap_sv(double value) override {
+        key = L"emissivemap.sv";
+        number = value;
+    }
+    void emissivemap_tu(double value) override {
+        key = L"emissivemap.tu";
+        number = value;
+    }
+    void emissivemap_tv(double value) override {
+        key = L"emissivemap.tv";
+        number = value;
+    }
+    void metallic(double value) override {
+        key = L"metallic";
+        number = value;
+    }
+    void metallicmap_rw(double value) override {
+        key = L"metallicmap.rw";
+        number = value;
+    }
+    void metallicmap_su(double value) override {
+        key = L"metallicmap.su";
+        number = value;
+    }
+    void metallicmap_sv(double value) override {
+        key = L"metallicmap.sv";
+        number = value;
+    }
+    void metallicmap_tu(double value) override {
+        key = L"metallicmap.tu";
+        number = value;
+    }
+    void metallicmap_tv(double value) override {
+        key = L"metallicmap.tv";
+        number = value;
+    }
+    void normalmap_rw(double value) override {
+        key = L"normalmap.rw";
+        number = value;
+    }
+    void normalmap_su(double value) override {
+        key = L"normalmap.su";
+        number = value;
+    }
+    void normalmap_sv(double value) override {
+        key = L"normalmap.sv";
+        number = value;
+    }
+    void normalmap_tu(double value) override {
+        key = L"normalmap.tu";
+        number = value;
+    }
+    void normalmap_tv(double value) override {
+        key = L"normalmap.tv";
+        number = value;
+    }
+    void occlusionmap_rw(double value) override {
+        key = L"occlusionmap.rw";
+        number = value;
+    }
+    void occlusionmap_su(double value) override {
+        key = L"occlusionmap.su";
+        number = value;
+    }
+    void occlusionmap_sv(double value) override {
+        key = L"occlusionmap.sv";
+        number = value;
+    }
+    void occlusionmap_tu(double value) override {
+        key = L"occlusionmap.tu";
+        number = value;
+    }
+    void occlusionmap_tv(double value) override {
+        key = L"occlusionmap.tv";
+        number = value;
+    }
+    void opacity(double value) override {
+        key = L"opacity";
+        number = value;
+    }
+    void opacitymap_cutoff(double value) override {
+        key = L"opacitymap.cutoff";
+        number = value;
+    }
+    void opacitymap_rw(double value) override {
+        key = L"opacitymap.rw";
+        number = value;
+    }
+    void opacitymap_su(double value) override {
+        key = L"opacitymap.su";
+        number = value;
+    }
+    void opacitymap_sv(double value) override {
+        key = L"opacitymap.sv";
+        number = value;
+    }
+    void opacitymap_tu(double value) override {
+        key = L"opacitymap.tu";
+        number = value;
+    }
+    void opacitymap_tv(double value) override {
+        key = L"opacitymap.tv";
+        number = value;
+    }
+    void reflectivity(double value) override {
+        key = L"reflectivity";
+        number = value;
+    }
+    void roughness(double value) override {
+        key = L"roughness";
+        number = value;
+    }
+    void roughnessmap_rw(double value) override {
+        key = L"roughnessmap.rw";
+        number = value;
+    }
+    void roughnessmap_su(double value) override {
+        key = L"roughnessmap.su";
+        number = value;
+    }
+    void roughnessmap_sv(double value) override {
+        key = L"roughnessmap.sv";
+        number = value;
+    }
+    void roughnessmap_tu(double value) override {
+        key = L"roughnessmap.tu";
+        number = value;
+    }
+    void roughnessmap_tv(double value) override {
+        key = L"roughnessmap.tv";
+        number = value;
+    }
+    void shininess(double value) override {
+        key = L"shininess";
+        number = value;
+    }
+    void specular_b(double value) override {
+        key = L"specular.b";
+        number = value;
+    }
+    void specular_g(double value) override {
+        key = L"specular.g";
+        number = value;
+    }
+    void specular_r(double value) override {
+        key = L"specular.r";
+        number = value;
+    }
+    void specularmap_rw(double value) override {
+        key = L"specularmap.rw";
+        number = value;
+    }
+    void specularmap_su(double value) override {
+        key = L"specularmap.su";
+        number = value;
+    }
+    void specularmap_sv(double value) override {
+        key = L"specularmap.sv";
+        number = value;
+    }
+    void specularmap_tu(double value) override {
+        key = L"specularmap.tu";
+        number = value;
+    }
+    void specularmap_tv(double value) override {
+        key = L"specularmap.tv";
+        number = value;
+    }
+    void name(const std::wstring& value) override {
+        key = L"name";
+        text = value;
+    }
+    void opacitymap_mode(const std::wstring& value) override {
+        key = L"opacitymap.mode";
+        text = value;
+    }
+    void shader(const std::wstring& value) override {
+        key = L"shader";
+        text = value;
+    }
     void ambientColor(const std::vector<double>&) override { key = L"ambientColor"; }
     void diffuseColor(const std::vector<double>&) override { key = L"diffuseColor"; }
     void emissiveColor(const std::vector<double>&) override { key = L"emissiveColor"; }
     void specularColor(const std::vector<double>&) override { key = L"specularColor"; }
-    void bumpMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override { key = L"bumpMap"; }
-    void diffuseMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override { key = L"diffuseMap"; }
-    void emissiveMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override { key = L"emissiveMap"; }
-    void metallicMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override { key = L"metallicMap"; }
-    void normalMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override { key = L"normalMap"; }
-    void occlusionMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override { key = L"occlusionMap"; }
-    void opacityMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override { key = L"opacityMap"; }
-    void roughnessMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override { key = L"roughnessMap"; }
-    void specularMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override { key = L"specularMap"; }
+    void bumpMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override {
+        key = L"bumpMap";
+    }
+    void diffuseMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override {
+        key = L"diffuseMap";
+    }
+    void emissiveMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override {
+        key = L"emissiveMap";
+    }
+    void metallicMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override {
+        key = L"metallicMap";
+    }
+    void normalMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override {
+        key = L"normalMap";
+    }
+    void occlusionMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override {
+        key = L"occlusionMap";
+    }
+    void opacityMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override {
+        key = L"opacityMap";
+    }
+    void roughnessMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override {
+        key = L"roughnessMap";
+    }
+    void specularMap(const std::vector<std::shared_ptr<gnrx::Texture>>&, const std::vector<std::wstring>&) override {
+        key = L"specularMap";
+    }
 };
 
 } // namespace gnrtest

@@ -77,9 +77,11 @@ inline util::Mesh holedSlab(int n) {
                 v.push_back({i + 0.3f, j + 0.7f, level * h});
             }
             const auto top = static_cast<std::uint32_t>(faces.size());
-            faces.push_back(faceWithNormal(v, {grid(i, j, 1), grid(i + 1, j, 1), grid(i + 1, j + 1, 1), grid(i, j + 1, 1)}));
+            faces.push_back(
+                faceWithNormal(v, {grid(i, j, 1), grid(i + 1, j, 1), grid(i + 1, j + 1, 1), grid(i, j + 1, 1)}));
             faces.push_back(faceWithNormal(v, {b + 7, b + 6, b + 5, b + 4}));
-            faces.push_back(faceWithNormal(v, {grid(i, j + 1, 0), grid(i + 1, j + 1, 0), grid(i + 1, j, 0), grid(i, j, 0)}));
+            faces.push_back(
+                faceWithNormal(v, {grid(i, j + 1, 0), grid(i + 1, j + 1, 0), grid(i + 1, j, 0), grid(i, j, 0)}));
             faces.push_back(faceWithNormal(v, {b + 0, b + 1, b + 2, b + 3}));
             holes.insert(holes.end(), {top, top + 1, util::HOLE_GROUP_END, top + 2, top + 3, util::HOLE_GROUP_END});
             for (std::uint32_t k = 0; k < 4; ++k) {

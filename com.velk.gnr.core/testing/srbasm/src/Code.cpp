@@ -22,7 +22,9 @@ using Opcode = constants::Op;
 
 constexpr const char* kBuiltins = "com/velk/gc/Builtins";
 
-bool isIntLike(const Type& t) { return t.vt == VT::Int || t.vt == VT::Bool; }
+bool isIntLike(const Type& t) {
+    return t.vt == VT::Int || t.vt == VT::Bool;
+}
 
 bool compatible(const Type& have, const Type& want) {
     if (have == want)
@@ -65,26 +67,41 @@ std::string modifiedUtf8(std::u16string_view text) {
 
 const char* peekName(VT vt) {
     switch (vt) {
-    case VT::Bool: return "_$peekBool";
-    case VT::Float: return "_$peekFloat";
-    case VT::Str: return "_$peekStr";
-    case VT::BoolArr: return "_$peekBoolArray";
-    case VT::FloatArr: return "_$peekFloatArray";
-    case VT::StrArr: return "_$peekStrArray";
-    default: return nullptr;
+    case VT::Bool:
+        return "_$peekBool";
+    case VT::Float:
+        return "_$peekFloat";
+    case VT::Str:
+        return "_$peekStr";
+    case VT::BoolArr:
+        return "_$peekBoolArray";
+    case VT::FloatArr:
+        return "_$peekFloatArray";
+    case VT::StrArr:
+        return "_$peekStrArray";
+    default:
+        return nullptr;
     }
 }
 
 Type elementOf(VT vector) {
     switch (vector) {
-    case VT::IntVec: return {VT::Int, {}};
-    case VT::FloatVec: return {VT::Float, {}};
-    case VT::BoolVec: return {VT::Bool, {}};
-    case VT::StrVec: return {VT::Str, {}};
-    case VT::FloatArrVec: return {VT::FloatArr, {}};
-    case VT::BoolArrVec: return {VT::BoolArr, {}};
-    case VT::StrArrVec: return {VT::StrArr, {}};
-    default: return {VT::Void, {}};
+    case VT::IntVec:
+        return {VT::Int, {}};
+    case VT::FloatVec:
+        return {VT::Float, {}};
+    case VT::BoolVec:
+        return {VT::Bool, {}};
+    case VT::StrVec:
+        return {VT::Str, {}};
+    case VT::FloatArrVec:
+        return {VT::FloatArr, {}};
+    case VT::BoolArrVec:
+        return {VT::BoolArr, {}};
+    case VT::StrArrVec:
+        return {VT::StrArr, {}};
+    default:
+        return {VT::Void, {}};
     }
 }
 
@@ -465,9 +482,13 @@ Code& Code::floatCompare(Cmp cmp, bool jumpIf, Label target) {
     return *this;
 }
 
-Code& Code::jumpIfFloat(Cmp cmp, Label target) { return floatCompare(cmp, true, target); }
+Code& Code::jumpIfFloat(Cmp cmp, Label target) {
+    return floatCompare(cmp, true, target);
+}
 
-Code& Code::jumpUnlessFloat(Cmp cmp, Label target) { return floatCompare(cmp, false, target); }
+Code& Code::jumpUnlessFloat(Cmp cmp, Label target) {
+    return floatCompare(cmp, false, target);
+}
 
 Code& Code::jumpIfInt(Cmp cmp, Label target) {
     std::uint8_t opcode = 0;
@@ -628,8 +649,9 @@ Code& Code::successor(const Method& rule, std::function<void(Code&)> pushArgs) {
     for (std::size_t i = 0; i < count; ++i)
         pieces += descriptorPiece(match ? params[i].type : mStack[mark + i]);
     if (!match && checking() && !mError)
-        mError = Error{first, "successor arguments " + describe({mStack.begin() + static_cast<long>(mark), mStack.end()}) +
-                                  " do not match " + rule.name() + rule.descriptor()};
+        mError =
+            Error{first, "successor arguments " + describe({mStack.begin() + static_cast<long>(mark), mStack.end()}) +
+                             " do not match " + rule.name() + rule.descriptor()};
     pushInt(static_cast<std::int32_t>(count + 2));
     invoke(kBuiltins, "_$createShape", "(I" + pieces + "I)V");
     for (std::size_t i = 0; i < count + 2; ++i)
@@ -637,7 +659,9 @@ Code& Code::successor(const Method& rule, std::function<void(Code&)> pushArgs) {
     return *this;
 }
 
-Code& Code::nil() { return builtin("NIL", "()V"); }
+Code& Code::nil() {
+    return builtin("NIL", "()V");
+}
 
 Code& Code::selector(std::string_view type, std::string_view value) {
     const Type t{VT::Selector, std::string(type)};
@@ -774,7 +798,9 @@ Code& Code::stringArray(std::vector<std::u16string> values, int rows) {
     return pushInt(rows).builtin("_$createArray", "([S,I)SA");
 }
 
-std::string Code::styled(std::string_view name) const { return mMethod->mFile->style() + "$" + std::string(name); }
+std::string Code::styled(std::string_view name) const {
+    return mMethod->mFile->style() + "$" + std::string(name);
+}
 
 Code& Code::readAttr(std::string_view name, Type type) {
     const std::string full = styled(name);
@@ -810,7 +836,9 @@ Code& Code::setAttr(std::string_view name, Type type, std::function<void(Code&)>
     return builtin("set", "(S," + shortName(type) + ")V");
 }
 
-Code& Code::splitRoot() { return pushInt(0).builtin("_$createSplitRoot", "(I)SN"); }
+Code& Code::splitRoot() {
+    return pushInt(0).builtin("_$createSplitRoot", "(I)SN");
+}
 
 Code& Code::splitNode(std::string_view selType, std::string_view sel, double value, bool repeat, int last) {
     // The parent stays below for the nodes that follow.
@@ -864,7 +892,9 @@ Code& Code::endSplitGroup() {
     return builtin("_$addSplitNode", "(SN,SN)V");
 }
 
-Code& Code::raw(std::initializer_list<std::uint8_t> bytes) { return raw(std::vector<std::uint8_t>(bytes)); }
+Code& Code::raw(std::initializer_list<std::uint8_t> bytes) {
+    return raw(std::vector<std::uint8_t>(bytes));
+}
 
 Code& Code::raw(const std::vector<std::uint8_t>& bytes) {
     Insn insn;

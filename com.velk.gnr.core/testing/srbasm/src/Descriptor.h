@@ -37,9 +37,8 @@ inline bool splitDescriptor(const std::string& d, std::vector<std::string>& args
 
 // The type of a descriptor piece, or nothing for a piece rule files cannot hold (J, F, [J, ...).
 inline std::optional<Type> typeOfPiece(const std::string& piece) {
-    for (VT vt : {VT::Void, VT::Bool, VT::Float, VT::Int, VT::Str, VT::FloatArr, VT::BoolArr, VT::StrArr,
-                  VT::SplitNode, VT::IntVec, VT::FloatVec, VT::BoolVec, VT::StrVec, VT::FloatArrVec, VT::BoolArrVec,
-                  VT::StrArrVec})
+    for (VT vt : {VT::Void, VT::Bool, VT::Float, VT::Int, VT::Str, VT::FloatArr, VT::BoolArr, VT::StrArr, VT::SplitNode,
+                  VT::IntVec, VT::FloatVec, VT::BoolVec, VT::StrVec, VT::FloatArrVec, VT::BoolArrVec, VT::StrArrVec})
         if (descriptorPiece(Type{vt, {}}) == piece)
             return Type{vt, {}};
     const std::string prefix = "Lcom/velk/gc/";
@@ -53,6 +52,8 @@ inline bool isReference(const Type& t) {
     return t.vt != VT::Void && t.vt != VT::Bool && t.vt != VT::Float && t.vt != VT::Int;
 }
 
-inline int slotsOf(const Type& t) { return t.vt == VT::Float ? 2 : 1; }
+inline int slotsOf(const Type& t) {
+    return t.vt == VT::Float ? 2 : 1;
+}
 
 } // namespace srbasm

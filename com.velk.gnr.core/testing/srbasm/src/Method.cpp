@@ -6,8 +6,8 @@ namespace srbasm {
 
 Method::Method(RuleFile& file, Kind kind, std::string name, std::vector<Param> params, Type returnType,
                std::string descriptor)
-    : mFile(&file), mKind(kind), mName(std::move(name)), mParams(std::move(params)),
-      mReturnType(std::move(returnType)), mDescriptor(std::move(descriptor)) {
+    : mFile(&file), mKind(kind), mName(std::move(name)), mParams(std::move(params)), mReturnType(std::move(returnType)),
+      mDescriptor(std::move(descriptor)) {
     if (mDescriptor.empty()) {
         mDescriptor = "(";
         for (const Param& param : mParams)
@@ -22,7 +22,9 @@ Method& Method::annotate(SrlAnnotation annotation) {
     return *this;
 }
 
-Method& Method::order(double value) { return annotate({"$Order", {AnnArg{'f', "", false, value, ""}}}); }
+Method& Method::order(double value) {
+    return annotate({"$Order", {AnnArg{'f', "", false, value, ""}}});
+}
 
 Method& Method::group(std::vector<std::string> strings, double order) {
     SrlAnnotation annotation{"$Group", {}};

@@ -63,7 +63,9 @@ std::string formatDouble(double value) {
     return out.str();
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 // The constant pool of one build, with a text per entry for the listing.
 class Pool {
@@ -85,8 +87,8 @@ public:
         const std::uint16_t n = utf8(name);
         const std::uint16_t d = utf8(descriptor);
         const std::uint16_t index = mWriter.nameAndTypeAt(n, d);
-        mText.try_emplace(index, "NameAndType #" + std::to_string(n) + ":#" + std::to_string(d) + "  // " + name +
-                                     ":" + descriptor);
+        mText.try_emplace(index, "NameAndType #" + std::to_string(n) + ":#" + std::to_string(d) + "  // " + name + ":" +
+                                     descriptor);
         return index;
     }
     std::uint16_t ref(std::uint8_t tag, const std::string& owner, const std::string& name,
@@ -205,19 +207,28 @@ struct CodeBuilder {
     static std::uint32_t size(const Code::Insn& insn, std::uint32_t offset) {
         using Op = Code::Op;
         switch (insn.op) {
-        case Op::Plain: return 1;
-        case Op::LocalOp: return insn.value <= 3 ? 1 : 2;
-        case Op::Int: return static_cast<std::uint32_t>(intSize(insn.value, insn.poolIndex));
-        case Op::EntryIndex: return 3;
-        case Op::Ldc: return insn.refKind == 'D' || insn.poolIndex >= 256 ? 3 : 2;
-        case Op::PoolRef: return 3;
-        case Op::Byte: return 2;
+        case Op::Plain:
+            return 1;
+        case Op::LocalOp:
+            return insn.value <= 3 ? 1 : 2;
+        case Op::Int:
+            return static_cast<std::uint32_t>(intSize(insn.value, insn.poolIndex));
+        case Op::EntryIndex:
+            return 3;
+        case Op::Ldc:
+            return insn.refKind == 'D' || insn.poolIndex >= 256 ? 3 : 2;
+        case Op::PoolRef:
+            return 3;
+        case Op::Byte:
+            return 2;
         case Op::Branch:
             if (!insn.wide)
                 return 3;
             return insn.opcode == byteOf(Opcode::goto_) ? 5 : insn.opcode == byteOf(Opcode::ifnonnull) ? 11 : 8;
-        case Op::Switch: return 1 + (4 - (offset + 1) % 4) % 4 + 12 + 4 * static_cast<std::uint32_t>(insn.labels.size());
-        case Op::Raw: return static_cast<std::uint32_t>(insn.bytes.size());
+        case Op::Switch:
+            return 1 + (4 - (offset + 1) % 4) % 4 + 12 + 4 * static_cast<std::uint32_t>(insn.labels.size());
+        case Op::Raw:
+            return static_cast<std::uint32_t>(insn.bytes.size());
         }
         return 0;
     }
@@ -352,7 +363,9 @@ struct CodeBuilder {
                 return static_cast<std::int64_t>(labelOffset[static_cast<std::size_t>(label)]);
             };
             switch (insn.op) {
-            case Op::Plain: ClassFileWriter::put1(out, insn.opcode); break;
+            case Op::Plain:
+                ClassFileWriter::put1(out, insn.opcode);
+                break;
             case Op::LocalOp:
                 if (insn.value <= 3) {
                     // The form for slot 0 of each local instruction.
@@ -369,7 +382,9 @@ struct CodeBuilder {
                     ClassFileWriter::put1(out, static_cast<std::uint8_t>(insn.value));
                 }
                 break;
-            case Op::Int: putInt(out, insn.value, insn.poolIndex); break;
+            case Op::Int:
+                putInt(out, insn.value, insn.poolIndex);
+                break;
             case Op::EntryIndex:
                 // The interpreter reads the operand zero-extended: any pool index fits.
                 ClassFileWriter::put1(out, byteOf(Opcode::sipush));
@@ -434,7 +449,9 @@ struct CodeBuilder {
                     ClassFileWriter::put4(out, static_cast<std::uint32_t>(target(label) - at));
                 break;
             }
-            case Op::Raw: out.insert(out.end(), insn.bytes.begin(), insn.bytes.end()); break;
+            case Op::Raw:
+                out.insert(out.end(), insn.bytes.begin(), insn.bytes.end());
+                break;
             }
         }
         result.maxStack = code.mMaxDepth;
@@ -454,9 +471,7 @@ struct CodeBuilder {
         std::vector<std::string> lines;
         auto u1 = [&](std::size_t at) -> std::uint32_t { return at < code.size() ? code[at] : 0u; };
         auto u2 = [&](std::size_t at) { return (u1(at) << 8) | u1(at + 1); };
-        auto s4 = [&](std::size_t at) {
-            return static_cast<std::int32_t>((u2(at) << 16) | u2(at + 2));
-        };
+        auto s4 = [&](std::size_t at) { return static_cast<std::int32_t>((u2(at) << 16) | u2(at + 2)); };
         for (std::size_t pc = 0; pc < code.size();) {
             const srb::Instruction& ins = table[code[pc]];
             std::ostringstream line;
@@ -469,18 +484,30 @@ struct CodeBuilder {
                 line << "  // " << (comment == std::string::npos ? text : text.substr(comment + 5));
             };
             switch (ins.form) {
-            case srb::OperandForm::Local: line << " " << u1(pc + 1); next = pc + 2; break;
+            case srb::OperandForm::Local:
+                line << " " << u1(pc + 1);
+                next = pc + 2;
+                break;
             case srb::OperandForm::Byte:
                 line << " " << static_cast<int>(static_cast<std::int8_t>(u1(pc + 1)));
                 next = pc + 2;
                 break;
-            case srb::OperandForm::NewArray: line << " " << u1(pc + 1); next = pc + 2; break;
+            case srb::OperandForm::NewArray:
+                line << " " << u1(pc + 1);
+                next = pc + 2;
+                break;
             case srb::OperandForm::Short:
                 line << " " << static_cast<std::int16_t>(u2(pc + 1));
                 next = pc + 3;
                 break;
-            case srb::OperandForm::PoolU1: poolRef(u1(pc + 1)); next = pc + 2; break;
-            case srb::OperandForm::PoolU2: poolRef(u2(pc + 1)); next = pc + 3; break;
+            case srb::OperandForm::PoolU1:
+                poolRef(u1(pc + 1));
+                next = pc + 2;
+                break;
+            case srb::OperandForm::PoolU2:
+                poolRef(u2(pc + 1));
+                next = pc + 3;
+                break;
             case srb::OperandForm::Branch2:
                 line << " " << static_cast<std::int64_t>(pc) + static_cast<std::int16_t>(u2(pc + 1));
                 next = pc + 3;
@@ -498,13 +525,15 @@ struct CodeBuilder {
                 line << " " << low << ".." << high << " default " << static_cast<std::int64_t>(pc) + s4(at);
                 const std::int64_t n = static_cast<std::int64_t>(high) - low + 1;
                 for (std::int64_t k = 0; k < n && k < 4096; ++k)
-                    line << (k ? ", " : " {") << static_cast<std::int64_t>(pc) + s4(at + 12 + 4 * static_cast<std::size_t>(k));
+                    line << (k ? ", " : " {")
+                         << static_cast<std::int64_t>(pc) + s4(at + 12 + 4 * static_cast<std::size_t>(k));
                 if (n > 0)
                     line << "}";
                 next = at + 12 + 4 * static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
                 break;
             }
-            default: break;
+            default:
+                break;
             }
             lines.push_back(line.str());
             pc = next;
@@ -611,8 +640,8 @@ Method& RuleFile::rawMethod(std::string fullName, std::string jvmDesc, std::uint
             params.push_back({"p" + std::to_string(i), typeOfPiece(args[i]).value_or(Type{VT::Void, {}})});
         ret = typeOfPiece(result).value_or(Type{VT::Null, {}});
     }
-    mMethods.emplace_back(
-        new Method(*this, Method::Kind::Raw, std::move(fullName), std::move(params), std::move(ret), std::move(jvmDesc)));
+    mMethods.emplace_back(new Method(*this, Method::Kind::Raw, std::move(fullName), std::move(params), std::move(ret),
+                                     std::move(jvmDesc)));
     mMethods.back()->mAccessFlags = flags;
     return *mMethods.back();
 }
@@ -649,8 +678,8 @@ std::unique_ptr<Method> RuleFile::makeInit() const {
     // The generated initialiser is made afresh for every build, so building twice gives the same
     // bytes. Per attribute, in declaration order: keep a value the shape already has (handle > 0),
     // else set the attribute from its method.
-    auto init = std::unique_ptr<Method>(
-        new Method(const_cast<RuleFile&>(*this), Method::Kind::Init, "_$init", {}, {VT::Void}));
+    auto init =
+        std::unique_ptr<Method>(new Method(const_cast<RuleFile&>(*this), Method::Kind::Init, "_$init", {}, {VT::Void}));
     Code& code = init->code();
     for (const Method* attribute : mAttributes) {
         const bool nul = attribute->name().find('\0') != std::string::npos;
@@ -720,9 +749,8 @@ std::uint16_t RuleFile::fieldIndex(const StaticField& field) {
 }
 
 std::uint16_t RuleFile::builtinIndex(const std::string& name, const std::string& jvmDesc) {
-    return existingIndex(writer(), "reference to built-in " + name + jvmDesc, [&](Pool& pool) {
-        return pool.ref(10, "com/velk/gc/Builtins", name, jvmDesc);
-    });
+    return existingIndex(writer(), "reference to built-in " + name + jvmDesc,
+                         [&](Pool& pool) { return pool.ref(10, "com/velk/gc/Builtins", name, jvmDesc); });
 }
 
 std::vector<std::uint8_t> RuleFile::build() {
@@ -731,7 +759,9 @@ std::vector<std::uint8_t> RuleFile::build() {
     return mWriter->bytes();
 }
 
-std::string RuleFile::listing() const { return assemble().listing; }
+std::string RuleFile::listing() const {
+    return assemble().listing;
+}
 
 ClassFileWriter& RuleFile::writer() {
     if (!mWriter)
@@ -797,11 +827,12 @@ void CodeBuilder::checkFile(const RuleFile& file, const std::vector<Method*>& al
         if (std::count(method->name().begin(), method->name().end(), '$') >= 2) {
             const std::string prefix = RuleFile::importPrefixOf(method->name());
             const std::size_t first = method->name().find('$');
-            const bool opSequence = method->name().compare(first + 1, 4, "_$r_") == 0 ||
-                                    method->name().compare(first + 1, 4, "_$f_") == 0;
+            const bool opSequence =
+                method->name().compare(first + 1, 4, "_$r_") == 0 || method->name().compare(first + 1, 4, "_$f_") == 0;
             if (prefix.empty() ? !opSequence : !declared.count(prefix))
-                throw AsmError(where + ": a name with two or more \"$\" must be an operation sequence or carry a "
-                                       "declared import prefix" +
+                throw AsmError(where +
+                               ": a name with two or more \"$\" must be an operation sequence or carry a "
+                               "declared import prefix" +
                                (prefix.empty() ? std::string() : " (\"" + prefix + "\" is not declared)"));
         }
         if (method->kind() == Method::Kind::StartRule && !method->params().empty())
@@ -818,13 +849,18 @@ void CodeBuilder::checkFile(const RuleFile& file, const std::vector<Method*>& al
 std::vector<SrlAnnotation> CodeBuilder::kindAnnotations(const Method& method) {
     std::vector<SrlAnnotation> annotations;
     switch (method.kind()) {
-    case Method::Kind::Rule: annotations.push_back({"_$RULE", {}}); break;
+    case Method::Kind::Rule:
+        annotations.push_back({"_$RULE", {}});
+        break;
     case Method::Kind::StartRule:
         annotations.push_back({"_$RULE", {}});
         annotations.push_back({"$StartRule", {}});
         break;
-    case Method::Kind::Attribute: annotations.push_back({"_$ATTR", {}}); break;
-    default: break;
+    case Method::Kind::Attribute:
+        annotations.push_back({"_$ATTR", {}});
+        break;
+    default:
+        break;
     }
     annotations.insert(annotations.end(), method.mAnnotations.begin(), method.mAnnotations.end());
     return annotations;
@@ -868,11 +904,10 @@ RuleFile::Assembled RuleFile::assemble() const {
             locals.push_back({0, static_cast<std::uint16_t>(code.code.size()), pool.utf8(local.name),
                               pool.utf8(local.descriptor), static_cast<std::uint16_t>(local.slot)});
         std::vector<gnrtest::AttributeBytes> attributes;
-        attributes.push_back(writer.code(static_cast<std::uint16_t>(code.maxStack),
-                                         static_cast<std::uint16_t>(code.maxLocals), code.code, {},
-                                         method->mNoLocalTable
-                                             ? std::vector<gnrtest::AttributeBytes>{}
-                                             : std::vector<gnrtest::AttributeBytes>{writer.localVariableTable(locals)}));
+        attributes.push_back(writer.code(
+            static_cast<std::uint16_t>(code.maxStack), static_cast<std::uint16_t>(code.maxLocals), code.code, {},
+            method->mNoLocalTable ? std::vector<gnrtest::AttributeBytes>{}
+                                  : std::vector<gnrtest::AttributeBytes>{writer.localVariableTable(locals)}));
         const std::vector<SrlAnnotation> annotations = CodeBuilder::kindAnnotations(*method);
         if (!annotations.empty())
             attributes.push_back(annotationsAttribute(writer, pool, annotations));

@@ -135,7 +135,7 @@ std::int32_t parseInt(const std::string& text, int number, int base = 10) {
 
 Cmp parseCmp(const std::string& text, int number) {
     static const std::map<std::string, Cmp> cmps = {{"==", Cmp::Eq}, {"!=", Cmp::Ne}, {"<", Cmp::Lt},
-                                                    {"<=", Cmp::Le}, {">", Cmp::Gt}, {">=", Cmp::Ge}};
+                                                    {"<=", Cmp::Le}, {">", Cmp::Gt},  {">=", Cmp::Ge}};
     auto found = cmps.find(text);
     if (found == cmps.end())
         lineError(number, "bad comparison " + text);
@@ -351,12 +351,22 @@ private:
             if (t.size() != count + 1)
                 lineError(n, op + " takes " + std::to_string(count) + " operand(s)");
         };
-        static const std::map<std::string, Code& (Code::*)()> plain = {
-            {"add", &Code::add},       {"sub", &Code::sub},       {"mul", &Code::mul},   {"div", &Code::div},
-            {"rem", &Code::rem},       {"neg", &Code::neg},       {"and", &Code::bitAnd}, {"or", &Code::bitOr},
-            {"xor", &Code::bitXor},    {"d2i", &Code::toInt},     {"pop", &Code::pop},   {"dup", &Code::dup},
-            {"nil", &Code::nil},       {"return", &Code::ret},    {"store-elem", &Code::storeElement},
-            {"splitroot", &Code::splitRoot}};
+        static const std::map<std::string, Code& (Code::*)()> plain = {{"add", &Code::add},
+                                                                       {"sub", &Code::sub},
+                                                                       {"mul", &Code::mul},
+                                                                       {"div", &Code::div},
+                                                                       {"rem", &Code::rem},
+                                                                       {"neg", &Code::neg},
+                                                                       {"and", &Code::bitAnd},
+                                                                       {"or", &Code::bitOr},
+                                                                       {"xor", &Code::bitXor},
+                                                                       {"d2i", &Code::toInt},
+                                                                       {"pop", &Code::pop},
+                                                                       {"dup", &Code::dup},
+                                                                       {"nil", &Code::nil},
+                                                                       {"return", &Code::ret},
+                                                                       {"store-elem", &Code::storeElement},
+                                                                       {"splitroot", &Code::splitRoot}};
         if (op.size() > 1 && op.back() == ':' && t.size() == 1) {
             code.bind(label(code, op.substr(0, op.size() - 1)));
         } else if (auto found = plain.find(op); found != plain.end()) {
@@ -439,7 +449,7 @@ private:
         } else if (op == "vector") {
             operands(2);
             static const std::map<std::string, VT> vectors = {
-                {"I", VT::IntVec},  {"D", VT::FloatVec},      {"Z", VT::BoolVec},      {"S", VT::StrVec},
+                {"I", VT::IntVec},       {"D", VT::FloatVec},    {"Z", VT::BoolVec},   {"S", VT::StrVec},
                 {"FA", VT::FloatArrVec}, {"BA", VT::BoolArrVec}, {"SA", VT::StrArrVec}};
             auto found = vectors.find(t[1].text);
             if (found == vectors.end())
@@ -477,8 +487,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<RuleFile> parseText(std::string_view text) { return Parser(text).parse(); }
+std::unique_ptr<RuleFile> parseText(std::string_view text) {
+    return Parser(text).parse();
+}
 
-std::vector<std::uint8_t> assembleText(std::string_view text) { return parseText(text)->build(); }
+std::vector<std::uint8_t> assembleText(std::string_view text) {
+    return parseText(text)->build();
+}
 
 } // namespace srbasm

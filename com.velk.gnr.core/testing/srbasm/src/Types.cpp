@@ -64,7 +64,8 @@ Signature parseShort(std::string_view text) {
         std::size_t start = 0;
         while (true) {
             const std::size_t comma = args.find(',', start);
-            const std::string_view piece = args.substr(start, comma == std::string_view::npos ? args.npos : comma - start);
+            const std::string_view piece =
+                args.substr(start, comma == std::string_view::npos ? args.npos : comma - start);
             const Type t = parsePiece(piece, text);
             if (t.vt == VT::Void)
                 throw AsmError("malformed short signature " + std::string(text) + ": V as an argument");

@@ -30,7 +30,9 @@ bool refuseAllocations = false;
 } // namespace
 
 namespace testseams {
-bool kovabaseRefuseAllocation(uint64_t) { return refuseAllocations; }
+bool kovabaseRefuseAllocation(uint64_t) {
+    return refuseAllocations;
+}
 } // namespace testseams
 
 using namespace KovabaseAPI;
@@ -129,7 +131,8 @@ TEST(KovabaseEmbeddedVM, DisposeFreesOnlyLiveObjectsOfItsType) {
     // A second Dispose of the freed address does nothing (ASan would report a double free).
     Java_com_velk_kovabaseapi_KovabaseObject_Dispose(env, nullptr, 12, handle);
     for (const jint code : {2, 3, 4, 5, 6}) {
-        ShapeBuffer* buffer = code == 2 ? static_cast<ShapeBuffer*>(new PointShapeBuffer(16)) : new MultiPatchShapeBuffer(8);
+        ShapeBuffer* buffer =
+            code == 2 ? static_cast<ShapeBuffer*>(new PointShapeBuffer(16)) : new MultiPatchShapeBuffer(8);
         registerObject(buffer, Kind::ShapeBuffer);
         Java_com_velk_kovabaseapi_KovabaseObject_Dispose(env, nullptr, code, toHandle(buffer));
         EXPECT_FALSE(isLive(buffer, Kind::ShapeBuffer)) << code;

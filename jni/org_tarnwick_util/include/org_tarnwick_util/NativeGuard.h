@@ -10,8 +10,7 @@ namespace jni {
 // Runs the body of a native method so that no C++ exception leaves it into the VM. A failure
 // becomes a java.lang.RuntimeException with the exception's what() text, unless a Java exception
 // is pending already (that one reaches the caller), and the native answers `fallback`.
-template <class R, class Body>
-R guardNative(JNIEnv* env, R fallback, Body&& body) noexcept {
+template <class R, class Body> R guardNative(JNIEnv* env, R fallback, Body&& body) noexcept {
     const auto raise = [env](const char* text) noexcept {
         if (env == nullptr || env->ExceptionCheck()) {
             return;
@@ -32,8 +31,7 @@ R guardNative(JNIEnv* env, R fallback, Body&& body) noexcept {
     return fallback;
 }
 
-template <class Body>
-void guardNative(JNIEnv* env, Body&& body) noexcept {
+template <class Body> void guardNative(JNIEnv* env, Body&& body) noexcept {
     guardNative(env, 0, [&] {
         std::forward<Body>(body)();
         return 0;

@@ -25,8 +25,20 @@ using Metadata = std::map<std::string, std::string>;
 
 // The POD codes of the layout.
 enum class Pod : std::uint8_t {
-  BOOL = 0, UINT8, INT8, UINT16, INT16, UINT32, INT32, UINT64, INT64, FLOAT16, FLOAT32, FLOAT64,
-  STRING, WSTRING
+    BOOL = 0,
+    UINT8,
+    INT8,
+    UINT16,
+    INT16,
+    UINT32,
+    INT32,
+    UINT64,
+    INT64,
+    FLOAT16,
+    FLOAT32,
+    FLOAT64,
+    STRING,
+    WSTRING
 };
 
 class Archive;
@@ -34,141 +46,136 @@ struct ArchiveState;
 
 class Compound {
 public:
-  Compound(const Compound&) = delete;
-  Compound& operator=(const Compound&) = delete;
-  ~Compound();
+    Compound(const Compound&) = delete;
+    Compound& operator=(const Compound&) = delete;
+    ~Compound();
 
-  const std::string& name() const { return name_; }
-  bool contains(std::string_view name) const;
+    const std::string& name() const { return name_; }
+    bool contains(std::string_view name) const;
 
-  Compound& addCompound(std::string_view name, const Metadata& md = {});
+    Compound& addCompound(std::string_view name, const Metadata& md = {});
 
-  // Scalars: one element of `values.size()` components (the extent).
-  void addBool(std::string_view name, bool value, const Metadata& md = {});
-  void addInt32(std::string_view name, std::int32_t value, const Metadata& md = {});
-  void addUint16(std::string_view name, std::uint16_t value, const Metadata& md = {});
-  void addDouble(std::string_view name, double value, const Metadata& md = {});
-  void addDoubles(std::string_view name, std::span<const double> values, const Metadata& md = {});
-  void addUint8s(std::string_view name, std::span<const std::uint8_t> values, const Metadata& md = {});
-  void addString(std::string_view name, std::string_view value, const Metadata& md = {});
+    // Scalars: one element of `values.size()` components (the extent).
+    void addBool(std::string_view name, bool value, const Metadata& md = {});
+    void addInt32(std::string_view name, std::int32_t value, const Metadata& md = {});
+    void addUint16(std::string_view name, std::uint16_t value, const Metadata& md = {});
+    void addDouble(std::string_view name, double value, const Metadata& md = {});
+    void addDoubles(std::string_view name, std::span<const double> values, const Metadata& md = {});
+    void addUint8s(std::string_view name, std::span<const std::uint8_t> values, const Metadata& md = {});
+    void addString(std::string_view name, std::string_view value, const Metadata& md = {});
 
-  // Arrays of elements of `extent` components each.
-  void addBoolArray(std::string_view name, std::span<const bool> values, const Metadata& md = {});
-  void addInt32Array(std::string_view name, std::span<const std::int32_t> values,
-                     const Metadata& md = {});
-  void addUint64Array(std::string_view name, std::span<const std::uint64_t> values,
-                      const Metadata& md = {});
-  void addDoubleArray(std::string_view name, std::span<const double> values,
-                      const Metadata& md = {});
-  void addFloatArray(std::string_view name, std::span<const float> values, std::uint8_t extent,
-                     const Metadata& md = {});
-  void addStringArray(std::string_view name, std::span<const std::string> values,
-                      const Metadata& md = {});
+    // Arrays of elements of `extent` components each.
+    void addBoolArray(std::string_view name, std::span<const bool> values, const Metadata& md = {});
+    void addInt32Array(std::string_view name, std::span<const std::int32_t> values, const Metadata& md = {});
+    void addUint64Array(std::string_view name, std::span<const std::uint64_t> values, const Metadata& md = {});
+    void addDoubleArray(std::string_view name, std::span<const double> values, const Metadata& md = {});
+    void addFloatArray(std::string_view name, std::span<const float> values, std::uint8_t extent,
+                       const Metadata& md = {});
+    void addStringArray(std::string_view name, std::span<const std::string> values, const Metadata& md = {});
 
-  // Any POD but strings, from raw little-endian bytes (`bytes.size()` is a multiple of the
-  // element size times the extent).
-  void addScalar(std::string_view name, Pod pod, std::uint8_t extent,
-                 std::span<const std::byte> bytes, const Metadata& md = {});
-  void addArray(std::string_view name, Pod pod, std::uint8_t extent,
-                std::span<const std::byte> bytes, const Metadata& md = {});
+    // Any POD but strings, from raw little-endian bytes (`bytes.size()` is a multiple of the
+    // element size times the extent).
+    void addScalar(std::string_view name, Pod pod, std::uint8_t extent, std::span<const std::byte> bytes,
+                   const Metadata& md = {});
+    void addArray(std::string_view name, Pod pod, std::uint8_t extent, std::span<const std::byte> bytes,
+                  const Metadata& md = {});
 
 private:
-  friend class Object;
-  friend struct ArchiveState;
-  struct Property;
+    friend class Object;
+    friend struct ArchiveState;
+    struct Property;
 
-  Compound(ArchiveState& archive, std::string name, std::string metadata);
-  void checkName(std::string_view name) const;
-  void addSample(std::string_view name, Pod pod, std::uint8_t extent, bool array,
-                 std::span<const std::span<const std::byte>> parts, std::uint64_t count,
-                 std::span<const std::uint64_t> dims, const Metadata& md);
-  std::uint64_t freeze();
-  std::array<std::byte, 16> childrenHash() const;
-  // Takes the last property's name into the index, which a compound of many properties has.
-  void indexLast();
+    Compound(ArchiveState& archive, std::string name, std::string metadata);
+    void checkName(std::string_view name) const;
+    void addSample(std::string_view name, Pod pod, std::uint8_t extent, bool array,
+                   std::span<const std::span<const std::byte>> parts, std::uint64_t count,
+                   std::span<const std::uint64_t> dims, const Metadata& md);
+    std::uint64_t freeze();
+    std::array<std::byte, 16> childrenHash() const;
+    // Takes the last property's name into the index, which a compound of many properties has.
+    void indexLast();
 
-  ArchiveState& archive_;
-  std::string name_;
-  std::string metadata_;
-  std::size_t accounted_ = 0; // this compound's and its properties' share of retainedBytes
-  std::array<std::byte, 16> hash_{};
-  std::vector<std::unique_ptr<Property>> properties_;
-  std::unordered_set<std::string_view> names_; // the properties' names, once there are many
-  bool frozen_ = false;
+    ArchiveState& archive_;
+    std::string name_;
+    std::string metadata_;
+    std::size_t accounted_ = 0; // this compound's and its properties' share of retainedBytes
+    std::array<std::byte, 16> hash_{};
+    std::vector<std::unique_ptr<Property>> properties_;
+    std::unordered_set<std::string_view> names_; // the properties' names, once there are many
+    bool frozen_ = false;
 };
 
 class Object {
 public:
-  Object(const Object&) = delete;
-  Object& operator=(const Object&) = delete;
-  ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    ~Object();
 
-  const std::string& name() const { return name_; }
-  const std::string& fullName() const { return fullName_; }
+    const std::string& name() const { return name_; }
+    const std::string& fullName() const { return fullName_; }
 
-  Object& addChild(std::string_view name, const Metadata& md = {});
-  // The object's top compound.
-  Compound& properties() { return properties_; }
+    Object& addChild(std::string_view name, const Metadata& md = {});
+    // The object's top compound.
+    Compound& properties() { return properties_; }
 
-  // Writes the object with its properties and its children now and releases it: this object and
-  // every reference into it are gone afterwards. Not for the top object, which close writes.
-  void finish();
+    // Writes the object with its properties and its children now and releases it: this object and
+    // every reference into it are gone afterwards. Not for the top object, which close writes.
+    void finish();
 
 private:
-  friend class Archive;
-  friend struct ArchiveState;
-  // A child object: alive until finished, then what the parent's group still needs of it.
-  struct Child {
-    std::unique_ptr<Object> live;
-    std::uint64_t group = 0;
-    std::array<std::byte, 16> hash{};
-    std::string header; // name and metadata as the parent's header block takes them
-  };
+    friend class Archive;
+    friend struct ArchiveState;
+    // A child object: alive until finished, then what the parent's group still needs of it.
+    struct Child {
+        std::unique_ptr<Object> live;
+        std::uint64_t group = 0;
+        std::array<std::byte, 16> hash{};
+        std::string header; // name and metadata as the parent's header block takes them
+    };
 
-  Object(ArchiveState& archive, Object* parent, std::string name, std::string fullName,
-         std::string metadata);
-  std::uint64_t freeze();
-  // The child's entry of this object's header block.
-  std::string headerOf(const Object& child) const;
+    Object(ArchiveState& archive, Object* parent, std::string name, std::string fullName, std::string metadata);
+    std::uint64_t freeze();
+    // The child's entry of this object's header block.
+    std::string headerOf(const Object& child) const;
 
-  ArchiveState& archive_;
-  Object* parent_;
-  std::size_t slot_ = 0; // in the parent's children
-  std::string name_;
-  std::string fullName_;
-  std::string metadata_;
-  std::array<std::byte, 16> hash_{};
-  Compound properties_;
-  std::vector<Child> children_;
-  std::unordered_set<std::string> childNames_;
-  std::size_t accounted_ = 0; // this object's and its child records' share of retainedBytes
+    ArchiveState& archive_;
+    Object* parent_;
+    std::size_t slot_ = 0; // in the parent's children
+    std::string name_;
+    std::string fullName_;
+    std::string metadata_;
+    std::array<std::byte, 16> hash_{};
+    Compound properties_;
+    std::vector<Child> children_;
+    std::unordered_set<std::string> childNames_;
+    std::size_t accounted_ = 0; // this object's and its child records' share of retainedBytes
 };
 
 class Archive {
 public:
-  // The stream must support tellp and seekp; it must outlive the archive.
-  explicit Archive(std::ostream& out);
-  Archive(const Archive&) = delete;
-  Archive& operator=(const Archive&) = delete;
-  // Closes the archive when it was not closed.
-  ~Archive();
+    // The stream must support tellp and seekp; it must outlive the archive.
+    explicit Archive(std::ostream& out);
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+    // Closes the archive when it was not closed.
+    ~Archive();
 
-  // The archive's root object "/".
-  Object& top();
-  // Writes the object tree, the time samplings and the metadata table, then freezes the file.
-  // True when the whole archive reached a good stream. Closing again does nothing and returns
-  // the first result. No object or property may be added afterwards.
-  bool close();
-  bool good() const;
-  // The bytes held for what is not written yet (objects, compounds and properties), for the
-  // records of finished children and for the keys of the samples shared archive-wide.
-  std::size_t retainedBytes() const;
+    // The archive's root object "/".
+    Object& top();
+    // Writes the object tree, the time samplings and the metadata table, then freezes the file.
+    // True when the whole archive reached a good stream. Closing again does nothing and returns
+    // the first result. No object or property may be added afterwards.
+    bool close();
+    bool good() const;
+    // The bytes held for what is not written yet (objects, compounds and properties), for the
+    // records of finished children and for the keys of the samples shared archive-wide.
+    std::size_t retainedBytes() const;
 
 private:
-  std::unique_ptr<ArchiveState> state_;
-  std::unique_ptr<Object> top_;
-  bool closed_ = false;
-  bool result_ = false;
+    std::unique_ptr<ArchiveState> state_;
+    std::unique_ptr<Object> top_;
+    bool closed_ = false;
+    bool result_ = false;
 };
 
 // The `_ai_AlembicVersion` text this writer puts in the archive metadata.

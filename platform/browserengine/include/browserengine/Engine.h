@@ -21,7 +21,7 @@ struct Settings {
     bool windowless = false;
     bool persistSessionCookies = true;
     bool persistUserPreferences = true;
-    int logSeverity = 4;        // errors only
+    int logSeverity = 4;         // errors only
     int remoteDebuggingPort = 0; // 0: no remote debugging; otherwise bound to loopback
 };
 
@@ -41,24 +41,24 @@ struct PopupFeatures {
 // `browser` is the engine's browser id, `frame` a frame id ("" the main frame).
 struct Event {
     enum class Kind {
-        ENGINE_EXITED,  // the engine went away on its own; every later operation fails
-        TITLE_CHANGE,   // text: the title
-        STATUS_MESSAGE, // text: the status text
-        LOAD_START,     // frame, text: the frame's URL, mainFrame: whether it is the main frame
-        LOAD_END,       // frame, code: the HTTP status
-        LOAD_ERROR,     // frame, code, errorText, text: the failed URL
-        BEFORE_BROWSE,  // frame, text: the request URL; answer with continueNavigation(token)
-        POPUP_REQUEST,  // text: the target URL, popup
-        AUTH_REQUEST,   // text: the challenge's origin URL, isProxy, host, port, realm, scheme,
-                        // mainFrameUrl; answer with continueAuth(token)
-        DO_CLOSE,       // the browser is closing
-        BEFORE_CLOSE,   // the browser has closed; its id is no longer valid
+        ENGINE_EXITED,     // the engine went away on its own; every later operation fails
+        TITLE_CHANGE,      // text: the title
+        STATUS_MESSAGE,    // text: the status text
+        LOAD_START,        // frame, text: the frame's URL, mainFrame: whether it is the main frame
+        LOAD_END,          // frame, code: the HTTP status
+        LOAD_ERROR,        // frame, code, errorText, text: the failed URL
+        BEFORE_BROWSE,     // frame, text: the request URL; answer with continueNavigation(token)
+        POPUP_REQUEST,     // text: the target URL, popup
+        AUTH_REQUEST,      // text: the challenge's origin URL, isProxy, host, port, realm, scheme,
+                           // mainFrameUrl; answer with continueAuth(token)
+        DO_CLOSE,          // the browser is closing
+        BEFORE_CLOSE,      // the browser has closed; its id is no longer valid
         EVALUATION_RESULT, // key, text, code: the status (an EvaluationReply)
-        PAINT,          // width, height, pixels: a frame of the view (BGRA, top row first)
-        CURSOR_CHANGE,  // code: the cursor type (CursorType)
-        FUNCTION_CALL,  // a request to the native channel: token, text: its URL, method, origin,
-                        // mainFrame, mainFrameUrl (the URL the main frame shows), bodyElements;
-                        // answer with fulfillRequest or failRequest(token)
+        PAINT,             // width, height, pixels: a frame of the view (BGRA, top row first)
+        CURSOR_CHANGE,     // code: the cursor type (CursorType)
+        FUNCTION_CALL,     // a request to the native channel: token, text: its URL, method, origin,
+                           // mainFrame, mainFrameUrl (the URL the main frame shows), bodyElements;
+                           // answer with fulfillRequest or failRequest(token)
     };
     Kind kind = Kind::ENGINE_EXITED;
     int browser = 0;
@@ -138,9 +138,9 @@ struct MouseEvent {
     int x = 0;
     int y = 0;
     int modifiers = 0;
-    int button = 0;     // 0 left, 1 middle, 2 right
+    int button = 0; // 0 left, 1 middle, 2 right
     int clickCount = 0;
-    int deltaX = 0;     // wheel
+    int deltaX = 0; // wheel
     int deltaY = 0;
 };
 
@@ -167,8 +167,8 @@ struct BrowserSpec {
 // A request to load into a browser's main frame.
 struct Request {
     std::string url;
-    std::string method; // "GET" or "POST"
-    std::string body;   // UTF-8 bytes, sent when not empty
+    std::string method;                                       // "GET" or "POST"
+    std::string body;                                         // UTF-8 bytes, sent when not empty
     std::vector<std::pair<std::string, std::string>> headers; // in order, repeats kept
 };
 

@@ -71,7 +71,7 @@ public:
     // order; the pump's work is only counted.
     std::vector<std::string> calls() const;
     void clearCalls();
-    Settings settings() const;              // of the last start
+    Settings settings() const; // of the last start
     int workCount() const;
 
 private:

@@ -148,8 +148,10 @@ void PipeChild::run() {
             }
             const auto idIt = command.find("id");
             const auto methodIt = command.find("method");
-            const unsigned long long id = idIt != command.end() && idIt->is_number_unsigned() ? idIt->get<unsigned long long>() : 0;
-            const std::string method = methodIt != command.end() && methodIt->is_string() ? methodIt->get<std::string>() : "";
+            const unsigned long long id =
+                idIt != command.end() && idIt->is_number_unsigned() ? idIt->get<unsigned long long>() : 0;
+            const std::string method =
+                methodIt != command.end() && methodIt->is_string() ? methodIt->get<std::string>() : "";
             nlohmann::json result = nlohmann::json::object();
             bool answer = false;
             {

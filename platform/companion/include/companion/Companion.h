@@ -41,7 +41,8 @@ bool notify(std::string_view window, std::int32_t code, const std::vector<std::u
             std::chrono::milliseconds timeout);
 
 // Starts the absolute program in its folder, with no arguments, in a session of its own, its
-// standard streams on /dev/null (no shell, no search); a thread of ours reaps it when it exits. False when it did not start.
+// standard streams on /dev/null (no shell, no search); a thread of ours reaps it when it exits. False when it did not
+// start.
 bool startDetached(const std::filesystem::path& program, const std::filesystem::path& folder);
 // Starts it the same way with the arguments after its name; the caller waits for it with
 // `waitForExit`. The process id, or -1 when it did not start.

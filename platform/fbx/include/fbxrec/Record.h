@@ -31,9 +31,9 @@ enum class PropertyType : char {
 };
 
 inline constexpr PropertyType kPropertyTypes[] = {
-    PropertyType::Int16,      PropertyType::Bool,        PropertyType::Int32,      PropertyType::Float,
-    PropertyType::Double,     PropertyType::Int64,       PropertyType::FloatArray, PropertyType::DoubleArray,
-    PropertyType::Int64Array, PropertyType::Int32Array,  PropertyType::BoolArray,  PropertyType::String,
+    PropertyType::Int16,      PropertyType::Bool,       PropertyType::Int32,      PropertyType::Float,
+    PropertyType::Double,     PropertyType::Int64,      PropertyType::FloatArray, PropertyType::DoubleArray,
+    PropertyType::Int64Array, PropertyType::Int32Array, PropertyType::BoolArray,  PropertyType::String,
     PropertyType::Raw,
 };
 
@@ -44,15 +44,15 @@ struct RawBytes {
 };
 
 struct Property {
-    using Value = std::variant<std::int16_t, bool, std::int32_t, float, double, std::int64_t,
-                               std::vector<float>, std::vector<double>, std::vector<std::int64_t>,
-                               std::vector<std::int32_t>, std::vector<std::uint8_t>, std::string, RawBytes>;
+    using Value = std::variant<std::int16_t, bool, std::int32_t, float, double, std::int64_t, std::vector<float>,
+                               std::vector<double>, std::vector<std::int64_t>, std::vector<std::int32_t>,
+                               std::vector<std::uint8_t>, std::string, RawBytes>;
     Value value;
 
     Property() = default;
     template <typename T>
-        requires std::is_constructible_v<Value, T&&>
-    Property(T&& v) : value(std::forward<T>(v)) {} // NOLINT: implicit on purpose, records read like literals
+    requires std::is_constructible_v<Value, T&&> Property(T&& v)
+        : value(std::forward<T>(v)) {} // NOLINT: implicit on purpose, records read like literals
     Property(const char* s) : value(std::string(s)) {}
 
     PropertyType type() const { return kPropertyTypes[value.index()]; }

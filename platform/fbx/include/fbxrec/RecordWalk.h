@@ -26,8 +26,7 @@ using ReadEmbeddedFunction = int (*)(void* userData, ClassHint hint, const char*
 class EmbeddedFileCallback {
 public:
     explicit EmbeddedFileCallback(std::string name = "EmbeddedFileCallback") : m_name(std::move(name)) {}
-    void registerReadFunction(ReadEmbeddedFunction function, void* userData)
-    {
+    void registerReadFunction(ReadEmbeddedFunction function, void* userData) {
         m_function = function;
         m_userData = userData;
     }
@@ -73,8 +72,8 @@ public:
 
     // Hands the bytes of the current block's "Content" field to the callback's read function,
     // with the file name as medium name, and answers its answer; 0 when there is nothing to hand.
-    int readContent(const std::string& fileName, const std::string& relativeFileName,
-                    const std::string& mediaFolder, ClassHint hint);
+    int readContent(const std::string& fileName, const std::string& relativeFileName, const std::string& mediaFolder,
+                    ClassHint hint);
 
 private:
     bool openBytes(std::vector<std::uint8_t> bytes, int variant);

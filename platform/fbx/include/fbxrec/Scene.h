@@ -116,16 +116,19 @@ private:
     std::vector<Object*> m_sources;
 };
 
-template <typename T> std::vector<T*> sourcesOfType(const std::vector<Object*>& sources)
-{
+template <typename T> std::vector<T*> sourcesOfType(const std::vector<Object*>& sources) {
     std::vector<T*> out;
     for (Object* o : sources)
         if (auto* t = dynamic_cast<T*>(o))
             out.push_back(t);
     return out;
 }
-template <typename T> std::vector<T*> ObjectProperty::srcObjects() const { return sourcesOfType<T>(m_sources); }
-template <typename T> std::vector<T*> Object::srcObjects() const { return sourcesOfType<T>(m_sources); }
+template <typename T> std::vector<T*> ObjectProperty::srcObjects() const {
+    return sourcesOfType<T>(m_sources);
+}
+template <typename T> std::vector<T*> Object::srcObjects() const {
+    return sourcesOfType<T>(m_sources);
+}
 
 // Boolean options by path ("Export|AdvOptGrp|Fbx|EMBEDDED", ...); unknown paths are kept.
 class IOSettings : public Object {
@@ -148,8 +151,7 @@ public:
     // Destroys every object made from this manager.
     ~Manager();
 
-    template <typename T, typename... Args> T* create(Args&&... args)
-    {
+    template <typename T, typename... Args> T* create(Args&&... args) {
         auto object = std::make_unique<T>(*this, std::forward<Args>(args)...);
         T* raw = object.get();
         m_objects.push_back(std::move(object));
@@ -216,15 +218,21 @@ private:
     std::vector<double> m_thresholds;
 };
 
-enum class MappingMode : int { None = 0, ByControlPoint = 1, ByPolygonVertex = 2, ByPolygon = 3, ByEdge = 4, AllSame = 5 };
+enum class MappingMode : int {
+    None = 0,
+    ByControlPoint = 1,
+    ByPolygonVertex = 2,
+    ByPolygon = 3,
+    ByEdge = 4,
+    AllSame = 5
+};
 enum class ReferenceMode : int { Direct = 0, Index = 1, IndexToDirect = 2 };
 
 // A bounds-checked array of layer element data.
 template <typename T> class LayerElementArray {
 public:
     explicit LayerElementArray(const char* name) : m_name(name) {}
-    int add(const T& value)
-    {
+    int add(const T& value) {
         m_data.push_back(value);
         return static_cast<int>(m_data.size() - 1);
     }
@@ -236,8 +244,7 @@ public:
     const std::vector<T>& data() const { return m_data; }
 
 private:
-    std::size_t checked(std::size_t index) const
-    {
+    std::size_t checked(std::size_t index) const {
         if (index >= m_data.size())
             throw std::out_of_range(std::string(m_name) + ": index " + std::to_string(index) + " outside size " +
                                     std::to_string(m_data.size()));
@@ -271,13 +278,10 @@ private:
 template <typename T> class LayerElementTemplate : public LayerElementBase {
 public:
     LayerElementTemplate(std::string name, const char* arrayName)
-        : LayerElementBase(std::move(name)), m_direct(std::in_place, arrayName)
-    {
-    }
+        : LayerElementBase(std::move(name)), m_direct(std::in_place, arrayName) {}
     bool hasDirectArray() const { return m_direct.has_value(); }
     void dropDirectArray() { m_direct.reset(); }
-    LayerElementArray<T>& directArray()
-    {
+    LayerElementArray<T>& directArray() {
         if (!m_direct)
             throw std::runtime_error("FbxLayerElementArrayTemplate - mDirectArray is NULL");
         return *m_direct;
@@ -317,8 +321,7 @@ public:
     LayerElementNormal* normals() const { return m_normals; }
     LayerElementHole* holes() const { return m_holes; }
     // UVs of a texture channel; only the diffuse channel (14) is held.
-    LayerElementUV* uvs(int channel = kDiffuseTextureChannel) const
-    {
+    LayerElementUV* uvs(int channel = kDiffuseTextureChannel) const {
         return channel == kDiffuseTextureChannel ? m_uvs : nullptr;
     }
     void setMaterials(LayerElementMaterial* e) { m_materials = e; }
@@ -367,8 +370,7 @@ public:
     int createLayer();
 
     // Elements are owned by the mesh and set on a layer.
-    template <typename E> E* createElement(std::string name)
-    {
+    template <typename E> E* createElement(std::string name) {
         auto element = std::make_unique<E>(std::move(name));
         E* raw = element.get();
         m_elements.push_back(std::move(element));
@@ -407,9 +409,7 @@ public:
 
 protected:
     SurfaceLambert(Manager& manager, std::string name, const char* model)
-        : SurfaceMaterial(manager, std::move(name), model)
-    {
-    }
+        : SurfaceMaterial(manager, std::move(name), model) {}
 };
 
 class SurfacePhong : public SurfaceLambert {
@@ -425,8 +425,24 @@ protected:
     Texture(Manager& manager, std::string name);
 };
 
-enum class TextureUse : int { Standard = 0, ShadowMap = 1, LightMap = 2, SphericalReflectionMap = 3, SphereReflectionMap = 4, BumpNormalMap = 5 };
-enum class MappingType : int { Null = 0, Planar = 1, Spherical = 2, Cylindrical = 3, Box = 4, Face = 5, UV = 6, Environment = 7 };
+enum class TextureUse : int {
+    Standard = 0,
+    ShadowMap = 1,
+    LightMap = 2,
+    SphericalReflectionMap = 3,
+    SphereReflectionMap = 4,
+    BumpNormalMap = 5
+};
+enum class MappingType : int {
+    Null = 0,
+    Planar = 1,
+    Spherical = 2,
+    Cylindrical = 3,
+    Box = 4,
+    Face = 5,
+    UV = 6,
+    Environment = 7
+};
 enum class MaterialUse : int { ModelMaterial = 0, DefaultMaterial = 1 };
 enum class AlphaSource : int { None = 0, RGBIntensity = 1, Black = 2 };
 

@@ -40,8 +40,7 @@ public:
 
     void setCreationTime(const CreationTime& time) { m_time = time; }
     // The runner the binary writer deflates a mesh's arrays through (WriteOptions::parallel).
-    void setParallel(std::function<void(std::size_t, const std::function<void(std::size_t)>&)> parallel)
-    {
+    void setParallel(std::function<void(std::size_t, const std::function<void(std::size_t)>&)> parallel) {
         m_parallel = std::move(parallel);
     }
 

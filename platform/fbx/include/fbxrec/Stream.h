@@ -63,7 +63,10 @@ public:
     int error() const override { return m_error ? 1 : 0; }
     void clearError() override { m_error = false; }
 
-    void setIds(int readerId, int writerId) { m_readerId = readerId; m_writerId = writerId; }
+    void setIds(int readerId, int writerId) {
+        m_readerId = readerId;
+        m_writerId = writerId;
+    }
     const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
     std::vector<std::uint8_t>& bytes() { return m_bytes; }
 

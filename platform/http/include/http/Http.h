@@ -163,7 +163,7 @@ private:
     bool paused_ = false;
     bool uploadDone_ = true;
     bool readPaused_ = false;
-    std::string body_;        // bytes received, not yet read
+    std::string body_; // bytes received, not yet read
     std::size_t bodyOffset_ = 0;
     const char* piece_ = nullptr; // bytes of the send in pieces, not yet handed to curl
     std::size_t pieceSize_ = 0;

@@ -242,16 +242,46 @@ public:
     FieldDef() = default;
     FieldDef(const FieldDef&) = default;
     FieldDef& operator=(const FieldDef&) = default;
-    int SetName(const WString& name) { name_ = name; return S_OK; }
-    int GetName(WString& name) const { name = name_; return S_OK; }
-    int SetAlias(const WString& alias) { alias_ = alias; return S_OK; }
-    int GetAlias(WString& alias) const { alias = alias_; return S_OK; }
-    int SetType(FieldType type) { type_ = type; return S_OK; }
-    int GetType(FieldType& type) const { type = type_; return S_OK; }
-    int SetLength(int32_t length) { length_ = length; return S_OK; }
-    int GetLength(int32_t& length) const { length = length_; return S_OK; }
-    int SetIsNullable(bool nullable) { nullable_ = nullable; return S_OK; }
-    int GetIsNullable(bool& nullable) const { nullable = nullable_; return S_OK; }
+    int SetName(const WString& name) {
+        name_ = name;
+        return S_OK;
+    }
+    int GetName(WString& name) const {
+        name = name_;
+        return S_OK;
+    }
+    int SetAlias(const WString& alias) {
+        alias_ = alias;
+        return S_OK;
+    }
+    int GetAlias(WString& alias) const {
+        alias = alias_;
+        return S_OK;
+    }
+    int SetType(FieldType type) {
+        type_ = type;
+        return S_OK;
+    }
+    int GetType(FieldType& type) const {
+        type = type_;
+        return S_OK;
+    }
+    int SetLength(int32_t length) {
+        length_ = length;
+        return S_OK;
+    }
+    int GetLength(int32_t& length) const {
+        length = length_;
+        return S_OK;
+    }
+    int SetIsNullable(bool nullable) {
+        nullable_ = nullable;
+        return S_OK;
+    }
+    int GetIsNullable(bool& nullable) const {
+        nullable = nullable_;
+        return S_OK;
+    }
 
 private:
     WString name_;
@@ -353,8 +383,8 @@ public:
     int Update(Row& row);
     int Delete(Row& row);
     int Search(const WString& subfields, const WString& whereClause, bool recycling, EnumRows& rows);
-    int Search(const WString& subfields, const WString& whereClause, const Envelope& envelope,
-               bool recycling, EnumRows& rows);
+    int Search(const WString& subfields, const WString& whereClause, const Envelope& envelope, bool recycling,
+               EnumRows& rows);
     int GetFields(std::vector<FieldDef>& fields) const;
     int GetFieldInformation(FieldInfo& info) const;
     int AddField(const FieldDef& field);

@@ -14,7 +14,8 @@
 namespace setupruntime {
 
 inline constexpr std::size_t OVERLAY_HEADER_SIZE = 18;
-inline constexpr char TRAILER_MAGIC[16] = {'S', 'E', 'T', 'U', 'P', '-', 'S', 'H', 'A', '2', '5', '6', '-', 'v', '1', '\n'};
+inline constexpr char TRAILER_MAGIC[16] = {'S', 'E', 'T', 'U', 'P', '-', 'S', 'H',
+                                           'A', '2', '5', '6', '-', 'v', '1', '\n'};
 inline constexpr std::size_t TRAILER_SIZE = sizeof(TRAILER_MAGIC) + 32;
 
 struct OverlayHeader {

@@ -81,7 +81,7 @@ inline constexpr int PB_IDTRYAGAIN = 10;
 inline constexpr int PB_IDCONTINUE = 11;
 
 // Window messages the setup program sends.
-inline constexpr unsigned PB_PBM_SETPOS = 1026;  // progress bar position, w in 0..100
+inline constexpr unsigned PB_PBM_SETPOS = 1026;       // progress bar position, w in 0..100
 inline constexpr unsigned PB_WM_CLOSEPROGRESS = 1038; // closes the progress window
 
 // SetRequest kinds.
@@ -90,11 +90,11 @@ inline constexpr int PB_REQUEST_PASSWORD = 2;
 inline constexpr int PB_REQUEST_TITLE = 3;
 
 // GUnpackArchive's error results (0 is success).
-inline constexpr int PB_UNPACK_NO_PAYLOAD = 1;    // the program file holds no readable payload
-inline constexpr int PB_UNPACK_BAD_ARCHIVE = 2;   // the payload cannot be read (corrupt, data or CRC error)
-inline constexpr int PB_UNPACK_REFUSED_NAME = 3;  // an item name leads outside the destination
-inline constexpr int PB_UNPACK_WRITE_FAILED = 4;  // a target could not be written and the user cancelled
-inline constexpr int PB_UNPACK_ABORTED = 5;       // stopped by -1 to a notification or 2 to an item
+inline constexpr int PB_UNPACK_NO_PAYLOAD = 1;   // the program file holds no readable payload
+inline constexpr int PB_UNPACK_BAD_ARCHIVE = 2;  // the payload cannot be read (corrupt, data or CRC error)
+inline constexpr int PB_UNPACK_REFUSED_NAME = 3; // an item name leads outside the destination
+inline constexpr int PB_UNPACK_WRITE_FAILED = 4; // a target could not be written and the user cancelled
+inline constexpr int PB_UNPACK_ABORTED = 5;      // stopped by -1 to a notification or 2 to an item
 
 // The export names.
 inline constexpr const char* PBCORE_MODULE = "PBCore.so";

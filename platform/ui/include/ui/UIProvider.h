@@ -2,13 +2,13 @@
 
 #include <win32compat/Win32Compat.h>
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // What the helper library asks of the desktop: opening documents, modal dialogs and the system

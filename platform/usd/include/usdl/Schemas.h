@@ -151,7 +151,8 @@ public:
     bool ConnectToSource(const UsdShadeOutput& source) const;
     static bool IsOutput(const UsdAttribute& attribute);
     TfToken GetBaseName() const;
-    bool GetConnectedSource(UsdShadeConnectableAPI* source, TfToken* sourceName, UsdShadeAttributeType* sourceType) const;
+    bool GetConnectedSource(UsdShadeConnectableAPI* source, TfToken* sourceName,
+                            UsdShadeAttributeType* sourceType) const;
     bool HasConnectedSource() const;
 
 private:
@@ -179,7 +180,8 @@ public:
     }
     // The first connection's prim and output or input name; false when it has none (or its
     // source prim is not on the stage).
-    bool GetConnectedSource(UsdShadeConnectableAPI* source, TfToken* sourceName, UsdShadeAttributeType* sourceType) const;
+    bool GetConnectedSource(UsdShadeConnectableAPI* source, TfToken* sourceName,
+                            UsdShadeAttributeType* sourceType) const;
     bool HasConnectedSource() const;
 
 private:

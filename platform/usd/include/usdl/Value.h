@@ -41,12 +41,40 @@ class VtValue;
 using VtDictionary = std::map<std::string, VtValue>;
 
 // The C++ types of the values, each also as an array.
-#define USDL_VALUE_CPP_TYPES(X)                                                                                        \
-    X(bool)                                                                                                            \
-    X(std::uint8_t) X(std::int32_t) X(std::uint32_t) X(std::int64_t) X(std::uint64_t) X(GfHalf) X(float) X(double)     \
-        X(SdfTimeCode) X(std::string) X(TfToken) X(SdfAssetPath) X(GfVec2h) X(GfVec3h) X(GfVec4h) X(GfVec2f)           \
-            X(GfVec3f) X(GfVec4f) X(GfVec2d) X(GfVec3d) X(GfVec4d) X(GfVec2i) X(GfVec3i) X(GfVec4i) X(GfMatrix2d)      \
-                X(GfMatrix3d) X(GfMatrix4d) X(GfQuath) X(GfQuatf) X(GfQuatd)
+// clang-format off
+#define USDL_VALUE_CPP_TYPES(X) \
+    X(bool) \
+    X(std::uint8_t) \
+    X(std::int32_t) \
+    X(std::uint32_t) \
+    X(std::int64_t) \
+    X(std::uint64_t) \
+    X(GfHalf) \
+    X(float) \
+    X(double) \
+    X(SdfTimeCode) \
+    X(std::string) \
+    X(TfToken) \
+    X(SdfAssetPath) \
+    X(GfVec2h) \
+    X(GfVec3h) \
+    X(GfVec4h) \
+    X(GfVec2f) \
+    X(GfVec3f) \
+    X(GfVec4f) \
+    X(GfVec2d) \
+    X(GfVec3d) \
+    X(GfVec4d) \
+    X(GfVec2i) \
+    X(GfVec3i) \
+    X(GfVec4i) \
+    X(GfMatrix2d) \
+    X(GfMatrix3d) \
+    X(GfMatrix4d) \
+    X(GfQuath) \
+    X(GfQuatf) \
+    X(GfQuatd)
+// clang-format on
 
 class VtValue {
 public:

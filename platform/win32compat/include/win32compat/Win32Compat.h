@@ -39,8 +39,12 @@ using VARIANT_BOOL = std::int16_t;
 inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
-inline constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
-inline constexpr bool FAILED(HRESULT result) { return result < 0; }
+inline constexpr bool SUCCEEDED(HRESULT result) {
+    return result >= 0;
+}
+inline constexpr bool FAILED(HRESULT result) {
+    return result < 0;
+}
 
 // The ids of the standard dialog buttons, which end a modal dialog as its result.
 inline constexpr int IDOK = 1;

@@ -26,8 +26,8 @@ struct Item {
     std::string bytes = {};
     bool directory = false;
     std::string linkTarget = {}; // not empty: a symbolic link to this target
-    unsigned mode = 0;      // permission bits; 0: 0755 for a directory, 0644 otherwise
-    std::time_t mtime = 0;  // 0: none
+    unsigned mode = 0;           // permission bits; 0: 0755 for a directory, 0644 otherwise
+    std::time_t mtime = 0;       // 0: none
 };
 
 inline unsigned permissionsOf(const Item& item) {
@@ -113,9 +113,9 @@ inline void writeZip(const fs::path& path, const std::vector<Item>& items, bool 
                              static_cast<uInt>(local.tm_mon),  static_cast<uInt>(local.tm_year + 1900)};
         }
         const int method = item.directory || stored ? 0 : Z_DEFLATED;
-        zipOpenNewFileInZip4_64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                unix ? MADE_ON_UNIX : 0, 0, 0);
+        zipOpenNewFileInZip4_64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, Z_DEFAULT_COMPRESSION,
+                                0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, unix ? MADE_ON_UNIX : 0,
+                                0, 0);
         const std::string& content = link ? item.linkTarget : item.bytes;
         if (!content.empty())
             zipWriteInFileInZip(zf, content.data(), static_cast<unsigned>(content.size()));

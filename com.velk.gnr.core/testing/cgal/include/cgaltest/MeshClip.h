@@ -34,7 +34,6 @@ struct PolygonSoup {
 
 // Clips the triangle surface by the closed clipper (oriented to bound its volume first), keeping
 // the part of the surface inside it; no cut is closed. The volume stays 0.
-ClipMeasures clipByClosedMesh(const TriangleMesh& surface, const PolygonSoup& clipper,
-                              TriangleMesh* clipped = nullptr);
+ClipMeasures clipByClosedMesh(const TriangleMesh& surface, const PolygonSoup& clipper, TriangleMesh* clipped = nullptr);
 
 } // namespace cgaltest

@@ -23,7 +23,7 @@ public:
     TriangleSoupRays& operator=(const TriangleSoupRays&) = delete;
 
     struct Hit {
-        double t = 0;            // ray parameter of the hit point, (p - o) . d / (d . d)
+        double t = 0;             // ray parameter of the hit point, (p - o) . d / (d . d)
         std::size_t triangle = 0; // index of the triangle hit
     };
     // first_intersection of the ray from o along d (a ray lying in a triangle's plane meets it at

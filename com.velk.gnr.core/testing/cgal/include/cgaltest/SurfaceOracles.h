@@ -12,9 +12,9 @@
 namespace cgaltest {
 
 struct OrientationCheck {
-    bool loaded = false;         // every face went into a Surface_mesh (consistent windings only)
-    std::size_t components = 0;  // connected components of the loaded mesh
-    bool allOutward = false;     // each closed component passes is_outward_oriented
+    bool loaded = false;        // every face went into a Surface_mesh (consistent windings only)
+    std::size_t components = 0; // connected components of the loaded mesh
+    bool allOutward = false;    // each closed component passes is_outward_oriented
 };
 
 // Loads the faces into a Surface_mesh face by face (add_face refuses a face whose winding

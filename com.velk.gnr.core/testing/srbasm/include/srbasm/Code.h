@@ -149,8 +149,7 @@ public:
     // `seq` when given.
     Code& splitPart(std::string_view scale, double size, bool repeat, const Method* seq);
     // The same with a size that `pushSize` pushes (a float), e.g. an attribute read.
-    Code& splitPart(std::string_view scale, const std::function<void(Code&)>& pushSize, bool repeat,
-                    const Method* seq);
+    Code& splitPart(std::string_view scale, const std::function<void(Code&)>& pushSize, bool repeat, const Method* seq);
     // With the parent on top: pushes a group node; parts added until endSplitGroup() go into it.
     Code& beginSplitGroup(std::string_view scale, double size, bool repeat);
     Code& endSplitGroup();

@@ -173,7 +173,8 @@ JNIEXPORT jint JNICALL Java_qntest_CallbackNatives_generate(JNIEnv* env, jclass,
     if (shape == nullptr) {
         return -1;
     }
-    const wchar_t* encoders[] = {L"com.velk.gnr.codecs.qn.GeometryEncoder", L"com.velk.gnr.codecs.qn.ShapeAttributesEncoder"};
+    const wchar_t* encoders[] = {L"com.velk.gnr.codecs.qn.GeometryEncoder",
+                                 L"com.velk.gnr.codecs.qn.ShapeAttributesEncoder"};
     const Owned<const gnr::AttributeMap> geometry = defaultOptions(encoders[0]);
     const Owned<const gnr::AttributeMap> attributes = defaultOptions(encoders[1]);
     if (geometry == nullptr || attributes == nullptr) {
@@ -188,7 +189,8 @@ JNIEXPORT jstring JNICALL Java_qntest_CallbackNatives_slots(JNIEnv* env, jclass,
     std::vector<std::string> results(static_cast<std::size_t>(threads));
     std::vector<std::thread> workers;
     for (jint t = 0; t < threads; ++t) {
-        workers.emplace_back([&results, handle, t] { results[static_cast<std::size_t>(t)] = driveSlots(callbacksOf(handle), t); });
+        workers.emplace_back(
+            [&results, handle, t] { results[static_cast<std::size_t>(t)] = driveSlots(callbacksOf(handle), t); });
     }
     for (std::thread& w : workers) {
         w.join();
@@ -257,7 +259,8 @@ JNIEXPORT jint JNICALL Java_qntest_CallbackNatives_startGeometry(JNIEnv*, jclass
 JNIEXPORT jint JNICALL Java_qntest_CallbackNatives_addMesh(JNIEnv* env, jclass, jlong handle, jlong index, jstring name,
                                                            jdoubleArray vertices, jintArray indices, jdoubleArray uvs,
                                                            jintArray uvIndices, jintArray counts, jobjectArray textures,
-                                                           jintArray startFaces, jintArray holes, jboolean nativeThread) {
+                                                           jintArray startFaces, jintArray holes,
+                                                           jboolean nativeThread) {
     const std::string n = utf8(env, name);
     const auto v = values<double>(env, vertices);
     const auto i = values<std::uint32_t>(env, indices);
@@ -275,11 +278,13 @@ JNIEXPORT jint JNICALL Java_qntest_CallbackNatives_addMesh(JNIEnv* env, jclass, 
     const auto textureCount = static_cast<std::uint32_t>(textures != nullptr ? names.size() : starts.size());
     const auto call = [&] {
         return callbacksOf(handle)->addMesh(
-            static_cast<std::size_t>(index), n.c_str(), v.empty() ? nullptr : v.data(), static_cast<std::uint32_t>(v.size() / 3),
-            i.empty() ? nullptr : i.data(), static_cast<std::uint32_t>(i.size()), uv.empty() ? nullptr : uv.data(),
-            static_cast<std::uint32_t>(uv.size() / 2), uvi.empty() ? nullptr : uvi.data(), static_cast<std::uint32_t>(uvi.size()),
-            c.empty() ? nullptr : c.data(), static_cast<std::uint32_t>(c.size()), textures != nullptr ? names.data() : nullptr,
-            textureCount, startFaces != nullptr ? starts.data() : nullptr, static_cast<std::uint32_t>(starts.size()),
+            static_cast<std::size_t>(index), n.c_str(), v.empty() ? nullptr : v.data(),
+            static_cast<std::uint32_t>(v.size() / 3), i.empty() ? nullptr : i.data(),
+            static_cast<std::uint32_t>(i.size()), uv.empty() ? nullptr : uv.data(),
+            static_cast<std::uint32_t>(uv.size() / 2), uvi.empty() ? nullptr : uvi.data(),
+            static_cast<std::uint32_t>(uvi.size()), c.empty() ? nullptr : c.data(),
+            static_cast<std::uint32_t>(c.size()), textures != nullptr ? names.data() : nullptr, textureCount,
+            startFaces != nullptr ? starts.data() : nullptr, static_cast<std::uint32_t>(starts.size()),
             h.empty() ? nullptr : h.data(), static_cast<std::uint32_t>(h.size()));
     };
     if (!nativeThread) {
@@ -292,23 +297,25 @@ JNIEXPORT jint JNICALL Java_qntest_CallbackNatives_addMesh(JNIEnv* env, jclass, 
 }
 
 JNIEXPORT jint JNICALL Java_qntest_CallbackNatives_addShapeTree(JNIEnv* env, jclass, jlong handle, jlong index,
-                                                                jintArray attrDef, jintArray offsets, jintArray shapeData,
-                                                                jintArray indices, jintArray stringArrays,
-                                                                jdoubleArray doubles, jcharArray strs, jbyteArray bools) {
-    return callbacksOf(handle)->addShapeTree(
-        static_cast<std::size_t>(index), values<std::int32_t>(env, attrDef), values<std::int32_t>(env, offsets),
-        values<std::int32_t>(env, shapeData), values<std::int32_t>(env, indices), values<std::int32_t>(env, stringArrays),
-        values<double>(env, doubles), values<char16_t>(env, strs), values<std::uint8_t>(env, bools));
+                                                                jintArray attrDef, jintArray offsets,
+                                                                jintArray shapeData, jintArray indices,
+                                                                jintArray stringArrays, jdoubleArray doubles,
+                                                                jcharArray strs, jbyteArray bools) {
+    return callbacksOf(handle)->addShapeTree(static_cast<std::size_t>(index), values<std::int32_t>(env, attrDef),
+                                             values<std::int32_t>(env, offsets), values<std::int32_t>(env, shapeData),
+                                             values<std::int32_t>(env, indices),
+                                             values<std::int32_t>(env, stringArrays), values<double>(env, doubles),
+                                             values<char16_t>(env, strs), values<std::uint8_t>(env, bools));
 }
 
 JNIEXPORT jint JNICALL Java_qntest_CallbackNatives_addShapeAttributes(JNIEnv* env, jclass, jlong handle, jlong index,
-                                                                      jint shapeId, jobjectArray boolKeys, jbyteArray bools,
-                                                                      jobjectArray floatKeys, jdoubleArray floats,
-                                                                      jobjectArray stringKeys, jobjectArray strs) {
-    return callbacksOf(handle)->addShapeAttributes(static_cast<std::size_t>(index), shapeId, strings(env, boolKeys),
-                                                   values<std::uint8_t>(env, bools), strings(env, floatKeys),
-                                                   values<double>(env, floats), strings(env, stringKeys),
-                                                   strings(env, strs));
+                                                                      jint shapeId, jobjectArray boolKeys,
+                                                                      jbyteArray bools, jobjectArray floatKeys,
+                                                                      jdoubleArray floats, jobjectArray stringKeys,
+                                                                      jobjectArray strs) {
+    return callbacksOf(handle)->addShapeAttributes(
+        static_cast<std::size_t>(index), shapeId, strings(env, boolKeys), values<std::uint8_t>(env, bools),
+        strings(env, floatKeys), values<double>(env, floats), strings(env, stringKeys), strings(env, strs));
 }
 
 JNIEXPORT void JNICALL Java_qntest_CallbackNatives_setHandles(JNIEnv*, jclass, jlong handle, jlong index, jlong render,

@@ -34,7 +34,8 @@ JNIEXPORT void JNICALL Java_qntest_GLNatives_makeCurrent(JNIEnv* env, jclass, ji
 
 JNIEXPORT jintArray JNICALL Java_qntest_GLNatives_programs(JNIEnv* env, jclass) {
     return javaGuard(env, [&]() -> jintArray {
-        const jint names[2] = {static_cast<jint>(gltest::buildShadedProgram()), static_cast<jint>(gltest::buildLineProgram())};
+        const jint names[2] = {static_cast<jint>(gltest::buildShadedProgram()),
+                               static_cast<jint>(gltest::buildLineProgram())};
         jintArray out = env->NewIntArray(2);
         if (out != nullptr) {
             env->SetIntArrayRegion(out, 0, 2, names);

@@ -202,7 +202,8 @@ JNIEXPORT jboolean JNICALL Java_qntest_Natives_setBooleanByte(JNIEnv* env, jclas
 JNIEXPORT jstring JNICALL Java_qntest_Natives_classTable(JNIEnv* env, jclass) {
     const CountedTable& first = qnjni::classTable<CountedTable>();
     const CountedTable& second = qnjni::classTable<CountedTable>();
-    std::string text = std::to_string(first.bodies) + "," + std::to_string(first.missing) + "," + std::to_string(first.field);
+    std::string text =
+        std::to_string(first.bodies) + "," + std::to_string(first.missing) + "," + std::to_string(first.field);
     text += first.natives.method(first.missing) == nullptr ? ",null" : ",id";
     text += first.natives.field(first.field) != nullptr ? ",id" : ",null";
     text += env->ExceptionCheck() ? ",pending" : ",clear";

@@ -11,9 +11,10 @@
 extern "C" {
 JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1readTexturePixelData___3CLjava_nio_ByteBuffer_2J(
     JNIEnv*, jclass, jcharArray, jobject, jlong);
-JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1readTextureMetaData___3CJ(JNIEnv*, jclass, jcharArray,
-                                                                                               jlong);
-JNIEXPORT jobject JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_nativeRemoveFacesDouble(JNIEnv*, jclass, jobject, jboolean);
+JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1readTextureMetaData___3CJ(JNIEnv*, jclass,
+                                                                                               jcharArray, jlong);
+JNIEXPORT jobject JNICALL Java_com_velk_gnr_clients_qn_QNToolbox_nativeRemoveFacesDouble(JNIEnv*, jclass, jobject,
+                                                                                         jboolean);
 }
 
 extern "C" {
@@ -39,14 +40,16 @@ JNIEXPORT jbyteArray JNICALL Java_qntest_QueryNatives_decodePNG(JNIEnv* env, jcl
 }
 
 JNIEXPORT jint JNICALL Java_qntest_QueryNatives_readPixels(JNIEnv* env, jclass cls, jcharArray uri, jobject target) {
-    return Java_com_velk_gnr_clients_qn_QNClient__1readTexturePixelData___3CLjava_nio_ByteBuffer_2J(env, cls, uri, target, 0);
+    return Java_com_velk_gnr_clients_qn_QNClient__1readTexturePixelData___3CLjava_nio_ByteBuffer_2J(env, cls, uri,
+                                                                                                    target, 0);
 }
 
 JNIEXPORT jbyteArray JNICALL Java_qntest_QueryNatives_readMetadata(JNIEnv* env, jclass cls, jcharArray uri) {
     return Java_com_velk_gnr_clients_qn_QNClient__1readTextureMetaData___3CJ(env, cls, uri, 0);
 }
 
-JNIEXPORT jobject JNICALL Java_qntest_QueryNatives_removeFacesDouble(JNIEnv* env, jclass cls, jobject mesh, jbyte flag) {
+JNIEXPORT jobject JNICALL Java_qntest_QueryNatives_removeFacesDouble(JNIEnv* env, jclass cls, jobject mesh,
+                                                                     jbyte flag) {
     return Java_com_velk_gnr_clients_qn_QNToolbox_nativeRemoveFacesDouble(env, cls, mesh, static_cast<jboolean>(flag));
 }
 

@@ -19,9 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,25 +36,28 @@ JNIEXPORT jint JNICALL QN(getRenderQueueSize)(JNIEnv*, jclass, jlong);
 JNIEXPORT void JNICALL QN(setRendererEditModelAlpha)(JNIEnv*, jclass, jlong, jfloat);
 JNIEXPORT void JNICALL QN(relocateRenderHandle)(JNIEnv*, jclass, jlong, jdouble, jdouble, jdouble);
 JNIEXPORT jint JNICALL QN(disposeRenderHandles)(JNIEnv*, jclass, jlongArray, jint);
-JNIEXPORT jlong JNICALL QN(render)(JNIEnv*, jclass, jlong, jlongArray, jintArray, jint, jobject, jint, jint, jfloat, jfloat,
-                                   jboolean, jboolean, jint, jdoubleArray, jdoubleArray, jint, jfloatArray, jint, jboolean,
-                                   jboolean, jboolean);
+JNIEXPORT jlong JNICALL QN(render)(JNIEnv*, jclass, jlong, jlongArray, jintArray, jint, jobject, jint, jint, jfloat,
+                                   jfloat, jboolean, jboolean, jint, jdoubleArray, jdoubleArray, jint, jfloatArray,
+                                   jint, jboolean, jboolean, jboolean);
 JNIEXPORT void JNICALL QN(processPickerQueue)(JNIEnv*, jclass, jlong);
 JNIEXPORT jint JNICALL QN(getPickerQueueSize)(JNIEnv*, jclass, jlong);
 JNIEXPORT void JNICALL QN(disposeFromShapePicker)(JNIEnv*, jclass, jlong);
 JNIEXPORT void JNICALL QN(relocateShapePickerEntry)(JNIEnv*, jclass, jlong, jdouble, jdouble, jdouble);
-JNIEXPORT jfloat JNICALL QN(getDistanceToShapeInShapePicker)(JNIEnv*, jclass, jlong, jint, jfloatArray, jfloatArray, jfloatArray);
-JNIEXPORT jintArray JNICALL QN(getIntersectingShapesInShapePicker)(JNIEnv*, jclass, jlong, jfloatArray, jfloatArray, jboolean);
+JNIEXPORT jfloat JNICALL QN(getDistanceToShapeInShapePicker)(JNIEnv*, jclass, jlong, jint, jfloatArray, jfloatArray,
+                                                             jfloatArray);
+JNIEXPORT jintArray JNICALL QN(getIntersectingShapesInShapePicker)(JNIEnv*, jclass, jlong, jfloatArray, jfloatArray,
+                                                                   jboolean);
 JNIEXPORT void JNICALL QN(processIntersectorQueue)(JNIEnv*, jclass, jlong);
 JNIEXPORT jint JNICALL QN(getIntersectorQueueSize)(JNIEnv*, jclass, jlong);
 JNIEXPORT void JNICALL QN(disposeFromIntersector)(JNIEnv*, jclass, jlong);
 JNIEXPORT void JNICALL QN(relocateIntersectorHandle)(JNIEnv*, jclass, jlong, jdouble, jdouble, jdouble);
-JNIEXPORT jfloat JNICALL QN(getDistanceToIntersectorHandle)(JNIEnv*, jclass, jlong, jfloatArray, jfloatArray, jfloatArray);
+JNIEXPORT jfloat JNICALL QN(getDistanceToIntersectorHandle)(JNIEnv*, jclass, jlong, jfloatArray, jfloatArray,
+                                                            jfloatArray);
 JNIEXPORT jboolean JNICALL QN(intersects)(JNIEnv*, jclass, jlong, jfloatArray, jboolean);
-JNIEXPORT jboolean JNICALL QN(snap)(JNIEnv*, jclass, jlong, jfloatArray, jfloatArray, jfloatArray, jfloatArray, jfloatArray,
-                                    jfloatArray, jfloatArray);
-JNIEXPORT jboolean JNICALL QN(lassoIntersects)(JNIEnv*, jclass, jlong, jfloatArray, jintArray, jintArray, jint, jint, jint, jint,
-                                               jlong);
+JNIEXPORT jboolean JNICALL QN(snap)(JNIEnv*, jclass, jlong, jfloatArray, jfloatArray, jfloatArray, jfloatArray,
+                                    jfloatArray, jfloatArray, jfloatArray);
+JNIEXPORT jboolean JNICALL QN(lassoIntersects)(JNIEnv*, jclass, jlong, jfloatArray, jintArray, jintArray, jint, jint,
+                                               jint, jint, jlong);
 JNIEXPORT void JNICALL QN(clearRasterCache)(JNIEnv*, jclass);
 }
 
@@ -139,7 +142,8 @@ protected:
         intersector.reset(Intersector::createIntersector());
         intersectorHandle = static_cast<jlong>(intersector->createHandle());
         intersector->addEntry(static_cast<std::uint64_t>(intersectorHandle), *quad, identity.data(), triangulator);
-        intersector->setOABBox(static_cast<std::uint64_t>(intersectorHandle), *boxMesh({0, 0, 0}, {2, 2, 0}), triangulator);
+        intersector->setOABBox(static_cast<std::uint64_t>(intersectorHandle), *boxMesh({0, 0, 0}, {2, 2, 0}),
+                               triangulator);
         intersector->processQueue();
         picker.reset(Picker::createPicker());
         pickerHandle = static_cast<jlong>(picker->createHandle());
@@ -204,8 +208,8 @@ protected:
     jlong render(jlong renderer, jlongArray handles, jintArray bits, jint count, jobject context, jint shader = 1,
                  jdoubleArray modelView = nullptr, jdoubleArray projection = nullptr, jfloatArray inverse = nullptr,
                  jboolean processQueue = JNI_TRUE) {
-        return QN(render)(env, nullptr, renderer, handles, bits, count, context, shader, shader, 0, 0, JNI_FALSE, JNI_FALSE, 1,
-                          modelView, projection, -1, inverse, 0, JNI_TRUE, JNI_TRUE, processQueue);
+        return QN(render)(env, nullptr, renderer, handles, bits, count, context, shader, shader, 0, 0, JNI_FALSE,
+                          JNI_FALSE, 1, modelView, projection, -1, inverse, 0, JNI_TRUE, JNI_TRUE, processQueue);
     }
 
     // The message of a pending NativeOutOfMemoryException, cleared; "" without one.
@@ -253,58 +257,120 @@ TEST_F(ViewportNatives, ZeroHandlesAreRefusedBeforeAnyArrayIsTouched) {
         {"intersects", [&] { return std::to_string(QN(intersects)(env, nullptr, 0, nullptr, JNI_TRUE)); }, "0"},
         {"snap",
          [&] {
-             return std::to_string(QN(snap)(env, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+             return std::to_string(
+                 QN(snap)(env, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
          },
          "0"},
         {"lassoIntersects",
-         [&] { return std::to_string(QN(lassoIntersects)(env, nullptr, 0, nullptr, nullptr, nullptr, 4, 4, 0, 0, 1)); }, "0"},
-        {"disposeFromIntersector", [&] { QN(disposeFromIntersector)(env, nullptr, 0); return std::string(); }, ""},
-        {"relocateIntersectorHandle", [&] { QN(relocateIntersectorHandle)(env, nullptr, 0, 1, 2, 3); return std::string(); }, ""},
-        {"processIntersectorQueue", [&] { QN(processIntersectorQueue)(env, nullptr, 0); return std::string(); }, ""},
+         [&] { return std::to_string(QN(lassoIntersects)(env, nullptr, 0, nullptr, nullptr, nullptr, 4, 4, 0, 0, 1)); },
+         "0"},
+        {"disposeFromIntersector",
+         [&] {
+             QN(disposeFromIntersector)(env, nullptr, 0);
+             return std::string();
+         },
+         ""},
+        {"relocateIntersectorHandle",
+         [&] {
+             QN(relocateIntersectorHandle)(env, nullptr, 0, 1, 2, 3);
+             return std::string();
+         },
+         ""},
+        {"processIntersectorQueue",
+         [&] {
+             QN(processIntersectorQueue)(env, nullptr, 0);
+             return std::string();
+         },
+         ""},
         {"getIntersectorQueueSize", [&] { return std::to_string(QN(getIntersectorQueueSize)(env, nullptr, 0)); }, "0"},
-        {"processRenderQueue", [&] { QN(processRenderQueue)(env, nullptr, 0); return std::string(); }, ""},
+        {"processRenderQueue",
+         [&] {
+             QN(processRenderQueue)(env, nullptr, 0);
+             return std::string();
+         },
+         ""},
         {"getRenderQueueSize", [&] { return std::to_string(QN(getRenderQueueSize)(env, nullptr, 0)); }, "0"},
-        {"setRendererEditModelAlpha", [&] { QN(setRendererEditModelAlpha)(env, nullptr, 0, 0.5f); return std::string(); }, ""},
-        {"relocateRenderHandle", [&] { QN(relocateRenderHandle)(env, nullptr, 0, 1, 2, 3); return std::string(); }, ""},
-        {"processPickerQueue", [&] { QN(processPickerQueue)(env, nullptr, 0); return std::string(); }, ""},
+        {"setRendererEditModelAlpha",
+         [&] {
+             QN(setRendererEditModelAlpha)(env, nullptr, 0, 0.5f);
+             return std::string();
+         },
+         ""},
+        {"relocateRenderHandle",
+         [&] {
+             QN(relocateRenderHandle)(env, nullptr, 0, 1, 2, 3);
+             return std::string();
+         },
+         ""},
+        {"processPickerQueue",
+         [&] {
+             QN(processPickerQueue)(env, nullptr, 0);
+             return std::string();
+         },
+         ""},
         {"getPickerQueueSize", [&] { return std::to_string(QN(getPickerQueueSize)(env, nullptr, 0)); }, "0"},
-        {"disposeFromShapePicker", [&] { QN(disposeFromShapePicker)(env, nullptr, 0); return std::string(); }, ""},
-        {"relocateShapePickerEntry", [&] { QN(relocateShapePickerEntry)(env, nullptr, 0, 1, 2, 3); return std::string(); }, ""},
+        {"disposeFromShapePicker",
+         [&] {
+             QN(disposeFromShapePicker)(env, nullptr, 0);
+             return std::string();
+         },
+         ""},
+        {"relocateShapePickerEntry",
+         [&] {
+             QN(relocateShapePickerEntry)(env, nullptr, 0, 1, 2, 3);
+             return std::string();
+         },
+         ""},
         {"getDistanceToShapeInShapePicker",
-         [&] { return std::to_string(QN(getDistanceToShapeInShapePicker)(env, nullptr, 0, 5, nullptr, nullptr, nullptr)); },
+         [&] {
+             return std::to_string(QN(getDistanceToShapeInShapePicker)(env, nullptr, 0, 5, nullptr, nullptr, nullptr));
+         },
          std::to_string(-1.0f)},
         {"getIntersectingShapesInShapePicker",
-         [&] { return QN(getIntersectingShapesInShapePicker)(env, nullptr, 0, nullptr, nullptr, JNI_FALSE) == nullptr ? "null" : "array"; },
+         [&] {
+             return QN(getIntersectingShapesInShapePicker)(env, nullptr, 0, nullptr, nullptr, JNI_FALSE) == nullptr
+                        ? "null"
+                        : "array";
+         },
          "null"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.call(), row.result) << row.name;
-        EXPECT_EQ(takeRecords(), std::vector<std::string>{"4|Error in " + PREFIX + row.name + " : 0-handle."}) << row.name;
+        EXPECT_EQ(takeRecords(), std::vector<std::string>{"4|Error in " + PREFIX + row.name + " : 0-handle."})
+            << row.name;
     }
 }
 
 TEST_F(ViewportNatives, MissesLeaveTheOutputArraysAsTheyWere) {
     const Floats16 far = boxClip({100, 100, -1}, {101, 101, 1});
     jfloatArray outs[4] = {floats({7, 7, 7}), floats({7, 7, 7}), floats({7, 7, 7}), floats({7, 7, 7})};
-    EXPECT_FALSE(QN(snap)(env, nullptr, intersectorHandle, matrix(far), floats({100.5f, 100.5f, 5}), floats({0, 0, -1}), outs[0],
-                          outs[1], outs[2], outs[3]));
+    EXPECT_FALSE(QN(snap)(env, nullptr, intersectorHandle, matrix(far), floats({100.5f, 100.5f, 5}), floats({0, 0, -1}),
+                          outs[0], outs[1], outs[2], outs[3]));
     for (jfloatArray out : outs) {
         EXPECT_EQ(read(out), (std::vector<float>{7, 7, 7}));
     }
     // A ray past the quad misses both toolbox objects; one through it hits at distance 5.
     jfloatArray hit = floats({7, 7, 7});
-    EXPECT_EQ(QN(getDistanceToIntersectorHandle)(env, nullptr, intersectorHandle, floats({10, 10, 5}), floats({0, 0, -1}), hit), -1);
+    EXPECT_EQ(QN(getDistanceToIntersectorHandle)(env, nullptr, intersectorHandle, floats({10, 10, 5}),
+                                                 floats({0, 0, -1}), hit),
+              -1);
     EXPECT_EQ(read(hit), (std::vector<float>{7, 7, 7}));
-    EXPECT_EQ(QN(getDistanceToShapeInShapePicker)(env, nullptr, pickerHandle, 5, floats({10, 10, 5}), floats({0, 0, -1}), hit), -1);
+    EXPECT_EQ(QN(getDistanceToShapeInShapePicker)(env, nullptr, pickerHandle, 5, floats({10, 10, 5}),
+                                                  floats({0, 0, -1}), hit),
+              -1);
     EXPECT_EQ(read(hit), (std::vector<float>{7, 7, 7}));
-    EXPECT_FLOAT_EQ(QN(getDistanceToShapeInShapePicker)(env, nullptr, pickerHandle, 5, floats({1, 1, 5}), floats({0, 0, -1}), hit), 5);
-    EXPECT_FLOAT_EQ(QN(getDistanceToIntersectorHandle)(env, nullptr, intersectorHandle, floats({1, 1, 5}), floats({0, 0, -1}), hit), 5);
+    EXPECT_FLOAT_EQ(
+        QN(getDistanceToShapeInShapePicker)(env, nullptr, pickerHandle, 5, floats({1, 1, 5}), floats({0, 0, -1}), hit),
+        5);
+    EXPECT_FLOAT_EQ(
+        QN(getDistanceToIntersectorHandle)(env, nullptr, intersectorHandle, floats({1, 1, 5}), floats({0, 0, -1}), hit),
+        5);
 }
 
 TEST_F(ViewportNatives, PickerRegionWithoutAMatchIsAnEmptyArray) {
     const auto ids = [&](const std::array<float, 3>& lo, const std::array<float, 3>& hi) {
-        jintArray result = QN(getIntersectingShapesInShapePicker)(env, nullptr, pickerHandle, floats(boxCorners(lo, hi)),
-                                                                   matrix(boxClip(lo, hi)), JNI_FALSE);
+        jintArray result = QN(getIntersectingShapesInShapePicker)(
+            env, nullptr, pickerHandle, floats(boxCorners(lo, hi)), matrix(boxClip(lo, hi)), JNI_FALSE);
         EXPECT_NE(result, nullptr);
         std::vector<jint> v(result != nullptr ? static_cast<std::size_t>(env->GetArrayLength(result)) : 0);
         if (!v.empty()) {
@@ -324,7 +390,8 @@ TEST_F(ViewportNatives, OnlyTheByteOneIsTrue) {
         jboolean expected;
     } rows[] = {{0, JNI_TRUE}, {1, JNI_FALSE}, {2, JNI_TRUE}, {255, JNI_TRUE}};
     for (const auto& row : rows) {
-        EXPECT_EQ(QN(intersects)(env, nullptr, intersectorHandle, matrix(clip), row.byte), row.expected) << int(row.byte);
+        EXPECT_EQ(QN(intersects)(env, nullptr, intersectorHandle, matrix(clip), row.byte), row.expected)
+            << int(row.byte);
     }
 }
 
@@ -340,27 +407,39 @@ TEST_F(ViewportNatives, RasterCacheCopiesOnlyForANewKeyOrSize) {
         jsize length; // -1: a null raster
         int copies;   // after the call
     } rows[] = {
-        {"first", 1, 2, 2, 4, 1},        {"same key and size", 1, 2, 2, 4, 1}, {"new key", 2, 2, 2, 4, 2},
-        {"new width", 2, 3, 2, 6, 3},    {"new height", 2, 3, 3, 9, 4},        {"same again", 2, 3, 3, 9, 4},
-        {"clear", 0, 0, 0, 0, 4},        {"after clear", 2, 3, 3, 9, 5},       {"clear", 0, 0, 0, 0, 5},
-        {"key 0, no ints", 0, 0, 0, -1, 5}, {"key 0, a zero height", 0, 5, 0, -1, 5}, {"key 0, ints", 0, 1, 1, 1, 6},
-        {"longer", 7, 2, 2, 5, 7},       {"longer again", 7, 2, 2, 5, 8},
+        {"first", 1, 2, 2, 4, 1},
+        {"same key and size", 1, 2, 2, 4, 1},
+        {"new key", 2, 2, 2, 4, 2},
+        {"new width", 2, 3, 2, 6, 3},
+        {"new height", 2, 3, 3, 9, 4},
+        {"same again", 2, 3, 3, 9, 4},
+        {"clear", 0, 0, 0, 0, 4},
+        {"after clear", 2, 3, 3, 9, 5},
+        {"clear", 0, 0, 0, 0, 5},
+        {"key 0, no ints", 0, 0, 0, -1, 5},
+        {"key 0, a zero height", 0, 5, 0, -1, 5},
+        {"key 0, ints", 0, 1, 1, 1, 6},
+        {"longer", 7, 2, 2, 5, 7},
+        {"longer again", 7, 2, 2, 5, 8},
     };
     for (const auto& row : rows) {
         if (std::string(row.what) == "clear") {
             QN(clearRasterCache)(env, nullptr);
         } else {
-            jintArray raster = row.length < 0 ? nullptr : ints(std::vector<jint>(static_cast<std::size_t>(row.length), 1));
-            QN(lassoIntersects)(env, nullptr, intersectorHandle, matrix(clip), viewport, raster, row.width, row.height, 0, 0,
-                                row.key);
+            jintArray raster =
+                row.length < 0 ? nullptr : ints(std::vector<jint>(static_cast<std::size_t>(row.length), 1));
+            QN(lassoIntersects)
+            (env, nullptr, intersectorHandle, matrix(clip), viewport, raster, row.width, row.height, 0, 0, row.key);
         }
         EXPECT_EQ(rasterCopies, row.copies) << row.what;
     }
     // Shorter than width x height: refused, nothing copied, nothing read past its end.
-    EXPECT_FALSE(QN(lassoIntersects)(env, nullptr, intersectorHandle, matrix(clip), viewport, ints({1, 1, 1}), 2, 2, 0, 0, 8));
+    EXPECT_FALSE(
+        QN(lassoIntersects)(env, nullptr, intersectorHandle, matrix(clip), viewport, ints({1, 1, 1}), 2, 2, 0, 0, 8));
     EXPECT_EQ(rasterCopies, 8);
-    EXPECT_EQ(takeRecords(), std::vector<std::string>{"4|Fatal error in " + PREFIX +
-                                                      "lassoIntersects. [_lassoIntersects: raster holds fewer than 4 elements]"});
+    EXPECT_EQ(takeRecords(),
+              std::vector<std::string>{"4|Fatal error in " + PREFIX +
+                                       "lassoIntersects. [_lassoIntersects: raster holds fewer than 4 elements]"});
     QN(clearRasterCache)(env, nullptr);
 }
 
@@ -409,8 +488,8 @@ TEST_F(ViewportNatives, ShortOrNullArgumentsAreLoggedAndAnsweredNeutrally) {
         return [&, field](jobject c) { setField(c, field, "Lorg/tarnwick/lib3d2/T3DColor;", nullptr); };
     };
     const auto snap = [&](int shortIndex) {
-        std::vector<jfloatArray> a = {matrix(clip), floats({1, 1, 5}), floats({0, 0, -1}), floats({0, 0, 0}),
-                                      floats({0, 0, 0}),  floats({0, 0, 0}), floats({0, 0, 0})};
+        std::vector<jfloatArray> a = {matrix(clip),      floats({1, 1, 5}), floats({0, 0, -1}), floats({0, 0, 0}),
+                                      floats({0, 0, 0}), floats({0, 0, 0}), floats({0, 0, 0})};
         a[static_cast<std::size_t>(shortIndex)] = floats({0, 0});
         return std::to_string(QN(snap)(env, nullptr, intersectorHandle, a[0], a[1], a[2], a[3], a[4], a[5], a[6]));
     };
@@ -422,24 +501,32 @@ TEST_F(ViewportNatives, ShortOrNullArgumentsAreLoggedAndAnsweredNeutrally) {
     } rows[] = {
         {"render", [&] { return std::to_string(render(r, longs({handle}), ints({1}), 2, t3dContext())); }, "0",
          "_render: handles holds fewer than 2 elements"},
-        {"render", [&] { return std::to_string(render(r, longs({handle, handle}), ints({1}), 2, t3dContext())); }, "0",
-         "_render: render bits holds fewer than 2 elements"},
+        {"render",
+         [&] {
+             return std::to_string(render(r, longs({handle, handle}), ints({1}), 2, t3dContext()));
+         },
+         "0", "_render: render bits holds fewer than 2 elements"},
         {"render", [&] { return std::to_string(render(r, longs({handle}), nullptr, 1, t3dContext())); }, "0",
          "_render: render bits is null"},
-        {"render", [&] { return std::to_string(render(r, longs({handle}), ints({1}), 1, t3dContext(), 1, doubles(15))); }, "0",
+        {"render",
+         [&] { return std::to_string(render(r, longs({handle}), ints({1}), 1, t3dContext(), 1, doubles(15))); }, "0",
          "_render: model-view matrix holds fewer than 16 elements"},
-        {"render", [&] { return std::to_string(render(r, longs({handle}), ints({1}), 1, t3dContext(), 1, nullptr, doubles(3))); },
+        {"render",
+         [&] { return std::to_string(render(r, longs({handle}), ints({1}), 1, t3dContext(), 1, nullptr, doubles(3))); },
          "0", "_render: projection matrix holds fewer than 16 elements"},
         {"render",
          [&] {
-             return std::to_string(render(r, longs({handle}), ints({1}), 1, t3dContext(), 1, nullptr, nullptr, floats({1, 0})));
+             return std::to_string(
+                 render(r, longs({handle}), ints({1}), 1, t3dContext(), 1, nullptr, nullptr, floats({1, 0})));
          },
          "0", "_render: inverse view matrix holds fewer than 16 elements"},
         {"render", [&] { return std::to_string(render(r, longs({handle}), ints({1}), 1, nullptr)); }, "0",
          "_render: T3DContext is null"},
         {"render", [&] { return renderWith([&](jobject c) { setField(c, "viewport", "[I", nullptr); }); }, "0",
          "_render: viewport is null"},
-        {"render", [&] { return renderWith([&](jobject c) { setField(c, "viewport", "[I", ints({0, 0, 4})); }); }, "0",
+        {"render", [&] { return renderWith([&](jobject c) {
+                             setField(c, "viewport", "[I", ints({0, 0, 4}));
+                         }); }, "0",
          "_render: viewport holds fewer than 4 elements"},
         {"render", [&] { return renderWith(noColour("backgroundColor")); }, "0", "_render: backgroundColor is null"},
         {"render", [&] { return renderWith(noColour("highlightColor")); }, "0", "_render: highlightColor is null"},
@@ -459,14 +546,17 @@ TEST_F(ViewportNatives, ShortOrNullArgumentsAreLoggedAndAnsweredNeutrally) {
              });
          },
          "0", "_render: wireframeColor is null"},
-        {"disposeRenderHandles", [&] { return std::to_string(QN(disposeRenderHandles)(env, nullptr, longs({handle, 0}), 3)); },
+        {"disposeRenderHandles",
+         [&] {
+             return std::to_string(QN(disposeRenderHandles)(env, nullptr, longs({handle, 0}), 3));
+         },
          "1", "_disposeRenderHandles: handles holds fewer than 3 elements"},
-        {"disposeRenderHandles", [&] { return std::to_string(QN(disposeRenderHandles)(env, nullptr, nullptr, 1)); }, "1",
-         "_disposeRenderHandles: handles is null"},
+        {"disposeRenderHandles", [&] { return std::to_string(QN(disposeRenderHandles)(env, nullptr, nullptr, 1)); },
+         "1", "_disposeRenderHandles: handles is null"},
         {"getDistanceToShapeInShapePicker",
          [&] {
-             return std::to_string(QN(getDistanceToShapeInShapePicker)(env, nullptr, pickerHandle, 5, nullptr, floats({0, 0, -1}),
-                                                                       floats({0, 0, 0})));
+             return std::to_string(QN(getDistanceToShapeInShapePicker)(env, nullptr, pickerHandle, 5, nullptr,
+                                                                       floats({0, 0, -1}), floats({0, 0, 0})));
          },
          std::to_string(-1.0f), "_getDistanceToShapeInShapePicker: origin is null"},
         {"getDistanceToShapeInShapePicker",
@@ -479,36 +569,40 @@ TEST_F(ViewportNatives, ShortOrNullArgumentsAreLoggedAndAnsweredNeutrally) {
          [&] {
              std::vector<float> corners = boxCorners({-1, -1, -1}, {3, 3, 1});
              corners.pop_back();
-             return QN(getIntersectingShapesInShapePicker)(env, nullptr, pickerHandle, floats(corners), matrix(clip), JNI_FALSE) ==
-                            nullptr
+             return QN(getIntersectingShapesInShapePicker)(env, nullptr, pickerHandle, floats(corners), matrix(clip),
+                                                           JNI_FALSE) == nullptr
                         ? "null"
                         : "array";
          },
          "null", "_getIntersectingShapesInShapePicker: corners holds fewer than 24 elements"},
         {"getIntersectingShapesInShapePicker",
          [&] {
-             return QN(getIntersectingShapesInShapePicker)(env, nullptr, pickerHandle, floats(boxCorners({-1, -1, -1}, {3, 3, 1})),
-                                                           nullptr, JNI_FALSE) == nullptr
+             return QN(getIntersectingShapesInShapePicker)(env, nullptr, pickerHandle,
+                                                           floats(boxCorners({-1, -1, -1}, {3, 3, 1})), nullptr,
+                                                           JNI_FALSE) == nullptr
                         ? "null"
                         : "array";
          },
          "null", "_getIntersectingShapesInShapePicker: matrix is null"},
         {"getDistanceToIntersectorHandle",
          [&] {
-             return std::to_string(QN(getDistanceToIntersectorHandle)(env, nullptr, intersectorHandle, floats({1, 1, 5}),
-                                                                      floats({0, 0}), floats({0, 0, 0})));
+             return std::to_string(QN(getDistanceToIntersectorHandle)(
+                 env, nullptr, intersectorHandle, floats({1, 1, 5}), floats({0, 0}), floats({0, 0, 0})));
          },
          std::to_string(-1.0f), "_getDistanceToIntersectorHandle: direction holds fewer than 3 elements"},
         {"intersects",
-         [&] { return std::to_string(QN(intersects)(env, nullptr, intersectorHandle, floats(std::vector<float>(15, 1)), JNI_FALSE)); },
+         [&] {
+             return std::to_string(
+                 QN(intersects)(env, nullptr, intersectorHandle, floats(std::vector<float>(15, 1)), JNI_FALSE));
+         },
          "0", "_intersects: matrix holds fewer than 16 elements"},
         {"snap", [&] { return snap(0); }, "0", "_snap: matrix holds fewer than 16 elements"},
         {"snap", [&] { return snap(1); }, "0", "_snap: origin holds fewer than 3 elements"},
         {"snap", [&] { return snap(6); }, "0", "_snap: third corner holds fewer than 3 elements"},
         {"lassoIntersects",
          [&] {
-             return std::to_string(QN(lassoIntersects)(env, nullptr, intersectorHandle, matrix(clip), ints({0, 0, 4}), ints({1}), 1,
-                                                       1, 0, 0, 3));
+             return std::to_string(QN(lassoIntersects)(env, nullptr, intersectorHandle, matrix(clip), ints({0, 0, 4}),
+                                                       ints({1}), 1, 1, 0, 0, 3));
          },
          "0", "_lassoIntersects: viewport holds fewer than 4 elements"},
         {"lassoIntersects",
@@ -525,22 +619,23 @@ TEST_F(ViewportNatives, ShortOrNullArgumentsAreLoggedAndAnsweredNeutrally) {
          "0", "_lassoIntersects: raster is null"},
         {"lassoIntersects",
          [&] {
-             return std::to_string(
-                 QN(lassoIntersects)(env, nullptr, intersectorHandle, matrix(clip), viewport, ints({1}), -1, -1, 0, 0, 3));
+             return std::to_string(QN(lassoIntersects)(env, nullptr, intersectorHandle, matrix(clip), viewport,
+                                                       ints({1}), -1, -1, 0, 0, 3));
          },
          "0", "_lassoIntersects: raster width and height must not be negative"},
         {"lassoIntersects",
          [&] {
              // 65536 x 65536 overflows 32 bits.
-             return std::to_string(
-                 QN(lassoIntersects)(env, nullptr, intersectorHandle, matrix(clip), viewport, ints({1}), 65536, 65536, 0, 0, 3));
+             return std::to_string(QN(lassoIntersects)(env, nullptr, intersectorHandle, matrix(clip), viewport,
+                                                       ints({1}), 65536, 65536, 0, 0, 3));
          },
          "0", "_lassoIntersects: raster holds fewer than 4294967296 elements"},
     };
     QN(clearRasterCache)(env, nullptr);
     for (const auto& row : rows) {
         EXPECT_EQ(row.call(), row.result) << row.what;
-        EXPECT_EQ(takeRecords(), std::vector<std::string>{"4|Fatal error in " + PREFIX + row.native + ". [" + row.what + "]"})
+        EXPECT_EQ(takeRecords(),
+                  std::vector<std::string>{"4|Fatal error in " + PREFIX + row.native + ". [" + row.what + "]"})
             << row.what;
     }
     EXPECT_EQ(QN(getRenderQueueSize)(env, nullptr, r), 0) << "nothing drawn or queued";
@@ -563,12 +658,23 @@ TEST_F(ViewportNatives, OutOfMemoryRaisesTheJavaException) {
              return std::to_string(render(r, longs({0}), ints({1}), 1, t3dContext()));
          },
          "0"},
-        {"processRenderQueue", [&] { QN(processRenderQueue)(env, nullptr, r); return std::string(); }, ""},
-        {"processPickerQueue", [&] { QN(processPickerQueue)(env, nullptr, p); return std::string(); }, ""},
+        {"processRenderQueue",
+         [&] {
+             QN(processRenderQueue)(env, nullptr, r);
+             return std::string();
+         },
+         ""},
+        {"processPickerQueue",
+         [&] {
+             QN(processPickerQueue)(env, nullptr, p);
+             return std::string();
+         },
+         ""},
         {"getIntersectingShapesInShapePicker",
          [&] {
-             return QN(getIntersectingShapesInShapePicker)(env, nullptr, pickerHandle, floats(boxCorners({-1, -1, -1}, {3, 3, 1})),
-                                                           matrix(clip), JNI_FALSE) == nullptr
+             return QN(getIntersectingShapesInShapePicker)(env, nullptr, pickerHandle,
+                                                           floats(boxCorners({-1, -1, -1}, {3, 3, 1})), matrix(clip),
+                                                           JNI_FALSE) == nullptr
                         ? "null"
                         : "array";
          },
@@ -579,24 +685,31 @@ TEST_F(ViewportNatives, OutOfMemoryRaisesTheJavaException) {
                                                                        floats({0, 0, -1}), floats({0, 0, 0})));
          },
          std::to_string(-1.0f)},
-        {"processIntersectorQueue", [&] { QN(processIntersectorQueue)(env, nullptr, i); return std::string(); }, ""},
-        {"intersects", [&] { return std::to_string(QN(intersects)(env, nullptr, intersectorHandle, matrix(clip), JNI_FALSE)); }, "0"},
+        {"processIntersectorQueue",
+         [&] {
+             QN(processIntersectorQueue)(env, nullptr, i);
+             return std::string();
+         },
+         ""},
+        {"intersects",
+         [&] { return std::to_string(QN(intersects)(env, nullptr, intersectorHandle, matrix(clip), JNI_FALSE)); }, "0"},
         {"lassoIntersects",
          [&] {
-             return std::to_string(QN(lassoIntersects)(env, nullptr, intersectorHandle, matrix(clip), ints({0, 0, 4, 4}), ints({1}),
-                                                       1, 1, 0, 0, 3));
+             return std::to_string(QN(lassoIntersects)(env, nullptr, intersectorHandle, matrix(clip),
+                                                       ints({0, 0, 4, 4}), ints({1}), 1, 1, 0, 0, 3));
          },
          "0"},
         {"snap",
          [&] {
-             return std::to_string(QN(snap)(env, nullptr, intersectorHandle, matrix(clip), floats({1, 1, 5}), floats({0, 0, -1}),
-                                            floats({0, 0, 0}), floats({0, 0, 0}), floats({0, 0, 0}), floats({0, 0, 0})));
+             return std::to_string(QN(snap)(env, nullptr, intersectorHandle, matrix(clip), floats({1, 1, 5}),
+                                            floats({0, 0, -1}), floats({0, 0, 0}), floats({0, 0, 0}), floats({0, 0, 0}),
+                                            floats({0, 0, 0})));
          },
          "0"},
         {"getDistanceToIntersectorHandle",
          [&] {
-             return std::to_string(QN(getDistanceToIntersectorHandle)(env, nullptr, intersectorHandle, floats({1, 1, 5}),
-                                                                      floats({0, 0, -1}), floats({0, 0, 0})));
+             return std::to_string(QN(getDistanceToIntersectorHandle)(
+                 env, nullptr, intersectorHandle, floats({1, 1, 5}), floats({0, 0, -1}), floats({0, 0, 0})));
          },
          std::to_string(-1.0f)},
     };

@@ -13,9 +13,12 @@ std::atomic<int> nextThrow{0};
 namespace testseams {
 void kovabaseBeforeGdalCall() {
     switch (nextThrow.exchange(0)) {
-    case 1: throw std::bad_alloc();
-    case 2: throw std::runtime_error("seam");
-    default: break;
+    case 1:
+        throw std::bad_alloc();
+    case 2:
+        throw std::runtime_error("seam");
+    default:
+        break;
     }
 }
 } // namespace testseams

@@ -49,13 +49,12 @@ JNIEXPORT jstring JNICALL Java_rcptest_Natives_buildTags(JNIEnv* env, jclass) {
     return env->NewStringUTF(text.c_str());
 }
 
-JNIEXPORT void JNICALL Java_rcptest_Natives_warnThroughLibraryLog(JNIEnv* env, jclass, jstring message,
-                                                                  jboolean flag) {
+JNIEXPORT void JNICALL Java_rcptest_Natives_warnThroughLibraryLog(JNIEnv* env, jclass, jstring message, jboolean flag) {
     THERCPLogger::mLog.warning(flag == JNI_TRUE, "%s", stringOf(env, message).c_str());
 }
 
-JNIEXPORT void JNICALL Java_rcptest_Natives_logAs(JNIEnv* env, jclass, jstring name, jint severity,
-                                                  jbyteArray message, jboolean flag) {
+JNIEXPORT void JNICALL Java_rcptest_Natives_logAs(JNIEnv* env, jclass, jstring name, jint severity, jbyteArray message,
+                                                  jboolean flag) {
     Log log(stringOf(env, name));
     const std::string text = bytesOf(env, message);
     switch (severity) {

@@ -13,38 +13,38 @@
 namespace abcr {
 
 struct Sample {
-  std::array<std::uint8_t, 16> digest{};
-  std::vector<std::uint8_t> values; // the payload after the digest
-  std::vector<std::uint64_t> dims;  // empty when the count follows from the size
-  bool empty = true;
-  std::uint64_t position = 0; // of the data block; identical samples may share one
+    std::array<std::uint8_t, 16> digest{};
+    std::vector<std::uint8_t> values; // the payload after the digest
+    std::vector<std::uint64_t> dims;  // empty when the count follows from the size
+    bool empty = true;
+    std::uint64_t position = 0; // of the data block; identical samples may share one
 };
 
 struct Property {
-  char kind = 'C'; // 'C' compound, 'S' scalar, 'A' array
-  std::string name;
-  std::string metadata;
-  int pod = 0;
-  int extent = 0;
-  std::uint32_t samples = 0;
-  Sample first;                    // sample 0 (scalars and arrays)
-  std::vector<Property> children;  // compounds
+    char kind = 'C'; // 'C' compound, 'S' scalar, 'A' array
+    std::string name;
+    std::string metadata;
+    int pod = 0;
+    int extent = 0;
+    std::uint32_t samples = 0;
+    Sample first;                   // sample 0 (scalars and arrays)
+    std::vector<Property> children; // compounds
 };
 
 struct Object {
-  std::string name;
-  std::string fullName;
-  std::string metadata;
-  std::vector<Property> properties; // the top compound's
-  std::vector<Object> children;
-  std::array<std::uint8_t, 32> hashes{}; // the properties and children hashes after the headers
+    std::string name;
+    std::string fullName;
+    std::string metadata;
+    std::vector<Property> properties; // the top compound's
+    std::vector<Object> children;
+    std::array<std::uint8_t, 32> hashes{}; // the properties and children hashes after the headers
 };
 
 struct Archive {
-  std::int32_t fileVersion = 0;
-  std::int32_t libraryVersion = 0;
-  std::size_t timeSamplings = 0;
-  Object top;
+    std::int32_t fileVersion = 0;
+    std::int32_t libraryVersion = 0;
+    std::size_t timeSamplings = 0;
+    Object top;
 };
 
 // Limits of read: groups nested (objects, compounds and samples; a chain deeper than this is

@@ -112,8 +112,8 @@ inline Matrix localMatrix(const abcr::Object& object) {
 struct WorldGeometry {
     std::size_t faces = 0;
     std::size_t meshes = 0;
-    std::array<double, 6> box{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                              std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+    std::array<double, 6> box{std::numeric_limits<double>::max(),  std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::max(),  -std::numeric_limits<double>::max(),
                               -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
 };
 
