@@ -1,6 +1,6 @@
 #pragma once
 
-// 7-Zip rule packages written by libarchive for the codecs plug-in's tests.
+// 7-Zip rule packages and ZIP archives written by libarchive for the codecs plug-in's tests.
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,12 @@
 
 namespace codecstest {
 
-// A 7-Zip archive of the named items (UTF-8 paths, bytes as they are).
-inline void write7z(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& items) {
+// An archive of the named items (UTF-8 paths, bytes as they are) in the format `setFormat` sets
+// (archive_write_set_format_7zip, archive_write_set_format_zip).
+inline void writeArchive(const std::filesystem::path& path, int (*setFormat)(archive*),
+                         const std::vector<std::pair<std::string, std::string>>& items) {
     archive* a = archive_write_new();
-    archive_write_set_format_7zip(a);
+    setFormat(a);
     ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
     for (const auto& [name, bytes] : items) {
         archive_entry* entry = archive_entry_new();
@@ -31,6 +33,14 @@ inline void write7z(const std::filesystem::path& path, const std::vector<std::pa
     }
     archive_write_close(a);
     archive_write_free(a);
+}
+
+inline void write7z(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& items) {
+    writeArchive(path, archive_write_set_format_7zip, items);
+}
+
+inline void writeZip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& items) {
+    writeArchive(path, archive_write_set_format_zip, items);
 }
 
 } // namespace codecstest

@@ -13,10 +13,9 @@
 #include "gnr/CacheObject.h"
 #include "gnr/ResolveMapBuilder.h"
 #include "gnrtest/TempDir.h"
+#include "gnrtest/TestPng.h"
 #include "util/base/PercentEncoding.h"
 #include "util/base/StringConversion.h"
-
-#include <png.h>
 
 #include <gtest/gtest.h>
 
@@ -54,15 +53,7 @@ protected:
     // A resolve map naming a 4 x 4 RGBA PNG file (named `file`, UTF-8) `key`.
     const gnr::ResolveMap* pngTexture(const std::wstring& key, const std::string& file) {
         const std::filesystem::path path = std::filesystem::path(mDir.path()) / file;
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = 4;
-        image.height = 4;
-        image.format = PNG_FORMAT_RGBA;
-        std::vector<std::uint8_t> pixels(4 * 4 * 4);
-        for (std::size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = static_cast<std::uint8_t>(i * 13);
-        EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
+        EXPECT_TRUE(gnrtest::writePng(path, 4, 4, 4, gnrtest::patternBytes(4 * 4 * 4, 0, 13)));
         Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
         const std::wstring uri = L"file:" + util::fromOSNarrow(util::percentEncode(path.string()));
         EXPECT_EQ(files->addEntry(key.c_str(), uri.c_str(), true), gnr::STATUS_OK);

@@ -15,6 +15,7 @@
 #include "gnr/ResolveMapBuilder.h"
 #include "gnrarchivetest/ArchiveWriters.h"
 #include "gnrtest/KeptFolder.h"
+#include "gnrtest/TestPng.h"
 #include "gnrx/ExtensionManager.h"
 #include "gnrx/Geometry.h"
 #include "gnrx/Material.h"
@@ -30,7 +31,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <png.h>
 
 #include <functional>
 #include <set>
@@ -86,17 +86,9 @@ gnrtest::Owned<const gnr::ResolveMap> texturedAsset(const fs::path& folder) {
     usdtest::writeFile(folder / "asset.mtl", "newmtl brick\nKd 1 1 1\nmap_Kd brick.png\n"
                                              "newmtl roof\nKd 1 1 1\nmap_Kd roof.png\n");
     gnrtest::Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
-    for (const char* name : {"brick.png", "roof.png"}) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = 4;
-        image.height = 4;
-        image.format = PNG_FORMAT_RGB;
-        std::vector<std::uint8_t> pixels(4 * 4 * 3);
-        for (std::size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = static_cast<std::uint8_t>(i * (name[0] == 'b' ? 13 : 7));
-        EXPECT_NE(png_image_write_to_file(&image, (folder / name).c_str(), 0, pixels.data(), 0, nullptr), 0);
-    }
+    for (const char* name : {"brick.png", "roof.png"})
+        EXPECT_TRUE(
+            gnrtest::writePng(folder / name, 4, 4, 3, gnrtest::patternBytes(4 * 4 * 3, 0, name[0] == 'b' ? 13 : 7)));
     for (const auto& [key, file] : std::vector<std::pair<std::wstring, std::string>>{{L"asset.cmodel", "asset.obj"},
                                                                                      {L"asset.mtl", "asset.mtl"},
                                                                                      {L"brick.png", "brick.png"},

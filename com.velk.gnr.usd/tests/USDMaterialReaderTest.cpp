@@ -3,6 +3,7 @@
 // display-colour and default fall-backs, subsets and the UV sets the textures name.
 #include "ObjExportSupport.h"
 #include "USDTestSupport.h"
+#include "USDWorldSupport.h"
 
 #include "decoder/USDDecoder.h"
 #include "decoder/USDMaterialReader.h"
@@ -24,7 +25,6 @@
 #include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <functional>
 #include <sstream>
@@ -33,31 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Meshes = std::vector<std::shared_ptr<gnrx::Mesh>>;
-
-// The OBJ export tests' world (adaptors and codecs: PNG textures) with the USD factories, so
-// that packages in a resolve map list their members.
-bool ensureWorld() {
-    if (!objtest::World::get().running())
-        return false;
-    static const bool registered = [] {
-        usd::registerFactories(*gnrx::ExtensionManager::instance());
-        return true;
-    }();
-    return registered;
-}
-
-std::string pngBytes(std::uint8_t shade) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 2;
-    image.height = 2;
-    image.format = PNG_FORMAT_RGB;
-    const std::vector<std::uint8_t> pixels(2 * 2 * 3, shade);
-    std::vector<std::uint8_t> buffer(1024);
-    png_alloc_size_t size = buffer.size();
-    EXPECT_NE(png_image_write_to_memory(&image, buffer.data(), &size, 0, pixels.data(), 0, nullptr), 0);
-    return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
-}
 
 void writeZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& members) {
     const fs::path parts = path.parent_path() / (path.filename().string() + ".parts");
@@ -214,7 +189,7 @@ const gnrx::Material& materialOf(const Meshes& meshes, std::size_t mesh, std::si
 
 class USDMaterials : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(ensureWorld()) << objtest::World::get().whyNotRunning(); }
+    void SetUp() override { ASSERT_TRUE(usdtest::ensureWorld()) << objtest::World::get().whyNotRunning(); }
 };
 
 TEST_F(USDMaterials, PreviewSurfaceTable) {
@@ -324,7 +299,7 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
          }},
         {"metallic and roughness textures",
          [](Assets& a) {
-             a.add("tex/metal.png", pngBytes(200));
+             a.add("tex/metal.png", usdtest::greyPng(200));
              a.add("scene.usda",
                    HEADER +
                        looks(material(
@@ -380,7 +355,7 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
          }},
         {"a texture of a sublayer in a subfolder",
          [](Assets& a) {
-             a.add("sub/tex/b.png", pngBytes(100));
+             a.add("sub/tex/b.png", usdtest::greyPng(100));
              a.add("sub/looks.usda", "#usda 1.0\n" + looks(material("M", connect("color3f", "diffuseColor", "M", "T"),
                                                                     texture("M", "T", "tex/b.png"))));
              a.add("scene.usda", "#usda 1.0\n(\n    metersPerUnit = 1\n    subLayers = [@sub/looks.usda@]\n)\n" +
@@ -389,7 +364,7 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
          L"", 1, [](const Meshes& m) { EXPECT_NE(materialOf(m, 0).diffuseMap().at(0), nullptr); }},
         {"a texture of a layer inside a package",
          [](Assets& a) {
-             a.add("tex/c.png", pngBytes(50));
+             a.add("tex/c.png", usdtest::greyPng(50));
              a.addPackage(
                  "looks.usdz",
                  {{"looks.usda", "#usda 1.0\n" + looks(material("M", connect("color3f", "diffuseColor", "M", "T"),
@@ -400,8 +375,8 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
          L"", 1, [](const Meshes& m) { EXPECT_NE(materialOf(m, 0).diffuseMap().at(0), nullptr); }},
         {"diffuse from st on set 0, normal map from st1 on set 5",
          [](Assets& a) {
-             a.add("tex/d.png", pngBytes(10));
-             a.add("tex/n.png", pngBytes(128));
+             a.add("tex/d.png", usdtest::greyPng(10));
+             a.add("tex/n.png", usdtest::greyPng(128));
              a.add("scene.usda",
                    HEADER +
                        looks(material(
@@ -442,7 +417,7 @@ TEST_F(USDMaterials, TextureOfAPackageRootIsAnEmbeddedKey) {
         {{"scene.usda",
           HEADER + looks(material("M", connect("color3f", "diffuseColor", "M", "T"), texture("M", "T", "tex/e.png"))) +
               quad("a", "/Looks/M", ST)},
-         {"tex/e.png", pngBytes(77)}});
+         {"tex/e.png", usdtest::greyPng(77)}});
     const Decoded decoded = assets.decode(L"asset.usdz");
     EXPECT_EQ(decoded.error, "");
     EXPECT_EQ(decoded.warnings, L"");
@@ -457,8 +432,8 @@ TEST_F(USDMaterials, TextureOfAPackageRootIsAnEmbeddedKey) {
 // primvars on one UV set: the first wins, with the warning.
 TEST_F(USDMaterials, SubsetsAndUVSetConflicts) {
     Assets assets;
-    assets.add("tex/a.png", pngBytes(1));
-    assets.add("tex/b.png", pngBytes(2));
+    assets.add("tex/a.png", usdtest::greyPng(1));
+    assets.add("tex/b.png", usdtest::greyPng(2));
     const std::string subsets = "    def GeomSubset \"s1\"\n    {\n        uniform token elementType = \"face\"\n"
                                 "        uniform token familyName = \"materialBind\"\n        int[] indices = [1, 7]\n"
                                 "        rel material:binding = </Looks/Same>\n    }\n"

@@ -4,6 +4,7 @@
 // decode log: dropped arcs, the depth limit, meshes the builder refuses, cubes with materials.
 #include "ObjExportSupport.h"
 #include "USDTestSupport.h"
+#include "USDWorldSupport.h"
 
 #include "decoder/USDDecoder.h"
 #include "library/USDRegistration.h"
@@ -23,35 +24,11 @@
 #include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using Files = std::vector<std::pair<std::string, std::string>>;
-
-bool ensureWorld() {
-    if (!objtest::World::get().running())
-        return false;
-    static const bool registered = [] {
-        usd::registerFactories(*gnrx::ExtensionManager::instance());
-        return true;
-    }();
-    return registered;
-}
-
-std::string pngBytes() {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 2;
-    image.height = 2;
-    image.format = PNG_FORMAT_RGB;
-    const std::vector<std::uint8_t> pixels(2 * 2 * 3, 90);
-    std::vector<std::uint8_t> buffer(1024);
-    png_alloc_size_t size = buffer.size();
-    EXPECT_NE(png_image_write_to_memory(&image, buffer.data(), &size, 0, pixels.data(), 0, nullptr), 0);
-    return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
-}
 
 const std::string HEADER = "#usda 1.0\n(\n    metersPerUnit = 1\n    upAxis = \"Y\"\n";
 const std::string ST = "    texCoord2f[] primvars:st = [(0, 0), (1, 0), (1, 1), (0, 1)] (\n"
@@ -92,7 +69,7 @@ Files layerSet(const std::string& textureFile, const std::string& looksLayer = "
                            "def Xform \"p\" (\n    payload = @lib/part.usda@</Part>\n)\n{\n}\n"},
         {looksLayer, looks(textureFile)},
         {"lib/part.usda", HEADER + ")\ndef Xform \"Part\"\n{\n" + quad("piece") + "}\n"},
-        {"sub/tex/t.png", pngBytes()},
+        {"sub/tex/t.png", usdtest::greyPng(90)},
     };
 }
 
@@ -174,7 +151,7 @@ TEST(UsdCheck, PackagedLayerSet) {
 
 class USDPackagedAssets : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(ensureWorld()) << objtest::World::get().whyNotRunning(); }
+    void SetUp() override { ASSERT_TRUE(usdtest::ensureWorld()) << objtest::World::get().whyNotRunning(); }
 };
 
 // Every arc composes and the sublayer's texture is found beside the sublayer (sub/tex/t.png),
@@ -213,7 +190,7 @@ TEST_F(USDPackagedAssets, ArcsComposeAndTexturesAnchorAtTheirLayer) {
 TEST_F(USDPackagedAssets, TexturePathsLeavingTheArchiveAreRefused) {
     const usdtest::ScopedTempDirectory tmp;
     const fs::path outside = tmp.dir().path() / "outside.png";
-    usdtest::writeFile(outside, pngBytes());
+    usdtest::writeFile(outside, usdtest::greyPng(90));
     const struct {
         std::string file, looksLayer;
         std::wstring key;
@@ -276,7 +253,8 @@ TEST_F(USDPackagedAssets, DecodeLogAndMeshesOfTheirOwn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const usdtest::ScopedTempDirectory tmp;
-        const Decoded d = decodeByFileURI(tmp.dir().path(), {{"scene.usda", c.text}, {"tex.png", pngBytes()}});
+        const Decoded d =
+            decodeByFileURI(tmp.dir().path(), {{"scene.usda", c.text}, {"tex.png", usdtest::greyPng(90)}});
         EXPECT_EQ(d.error, "");
         ASSERT_EQ(d.meshes.size(), c.meshes);
         if (!c.warningsStart.empty()) {

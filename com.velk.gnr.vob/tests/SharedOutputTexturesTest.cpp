@@ -7,6 +7,7 @@
 #include "gnr/FileOutputCallbacks.h"
 #include "gnr/ResolveMapBuilder.h"
 #include "gnrtest/TempDir.h"
+#include "gnrtest/TestPng.h"
 
 #include <png.h>
 #include <tiny_obj_loader.h>
@@ -62,15 +63,10 @@ protected:
     const gnr::ResolveMap* wall(const std::string& folder, const Colour& colour) {
         const fs::path file = dir.path() / "assets" / folder / "wall.png";
         fs::create_directories(file.parent_path());
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = 4;
-        image.height = 4;
-        image.format = PNG_FORMAT_RGB;
         std::vector<std::uint8_t> pixels;
         for (int i = 0; i < 16; ++i)
             pixels.insert(pixels.end(), colour.begin(), colour.end());
-        EXPECT_NE(png_image_write_to_file(&image, file.c_str(), 0, pixels.data(), 0, nullptr), 0);
+        EXPECT_TRUE(gnrtest::writePng(file, 4, 4, 3, pixels));
         Owned<gnr::ResolveMapBuilder> b(gnr::ResolveMapBuilder::create());
         EXPECT_EQ(b->addEntry(L"wall.png", (L"file:" + file.wstring()).c_str(), true), gnr::STATUS_OK);
         maps.emplace_back(b->createResolveMapAndReset());

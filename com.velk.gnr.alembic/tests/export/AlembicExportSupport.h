@@ -6,11 +6,10 @@
 #include "AlembicArchiveSupport.h"
 #include "LogRecorder.h"
 #include "ObjExportSupport.h"
+#include "gnrtest/TestPng.h"
 
 #include "gnr/CacheObject.h"
 #include "gnr/ResolveMapBuilder.h"
-
-#include <png.h>
 
 #include <string>
 #include <vector>
@@ -50,15 +49,7 @@ protected:
     // A 4 x 4 RGBA PNG written by libpng under the key.
     const gnr::ResolveMap* pngTexture(const std::wstring& key) {
         const fs::path file = dir.path() / key;
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = 4;
-        image.height = 4;
-        image.format = PNG_FORMAT_RGBA;
-        std::vector<std::uint8_t> pixels(4 * 4 * 4);
-        for (std::size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = static_cast<std::uint8_t>(i * 13);
-        EXPECT_NE(png_image_write_to_file(&image, file.c_str(), 0, pixels.data(), 0, nullptr), 0);
+        EXPECT_TRUE(gnrtest::writePng(file, 4, 4, 4, gnrtest::patternBytes(4 * 4 * 4, 0, 13)));
         return map({{key, file}});
     }
     const gnr::ResolveMap* map(const std::vector<std::pair<std::wstring, fs::path>>& entries) {

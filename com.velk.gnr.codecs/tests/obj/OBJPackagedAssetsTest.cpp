@@ -35,25 +35,6 @@ bool packaged(Carrier c) {
     return c == Carrier::RULE_PACKAGE || c == Carrier::ZIP_MAP || c == Carrier::ZIP_URI;
 }
 
-// A ZIP archive of the items, written by libarchive.
-void writeZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& items) {
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-    for (const auto& [name, bytes] : items) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname_utf8(entry, name.c_str());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
-        ASSERT_GE(archive_write_header(a, entry), ARCHIVE_WARN);
-        archive_write_data(a, bytes.data(), bytes.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-}
-
 // One asset set (member names and bytes) put where the carrier keeps it: the key of `member` and
 // the map it is decoded with.
 class Placed {
@@ -77,7 +58,7 @@ public:
         }
         case Carrier::ZIP_MAP:
         case Carrier::ZIP_URI: {
-            writeZip(folder / "set.zip", items);
+            codecstest::writeZip(folder / "set.zip", items);
             if (carrier == Carrier::ZIP_URI) {
                 mKey = zipURI + name;
                 break;

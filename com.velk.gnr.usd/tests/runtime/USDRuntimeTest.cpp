@@ -7,6 +7,7 @@
 #include "gnr/ResolveMap.h"
 #include "gnr/ResolveMapBuilder.h"
 #include "gnrtest/TempDir.h"
+#include "gnrtest/TestPng.h"
 #include "gnrx/DataBackend.h"
 #include "gnrx/Geometry.h"
 #include "gnrx/Material.h"
@@ -20,7 +21,6 @@
 #include "gnrarchivetest/ArchiveWriters.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -39,16 +39,8 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 }
 
 void writePNG(const fs::path& path, std::uint8_t shade) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 4;
-    image.height = 4;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(4 * 4 * 3);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<std::uint8_t>(shade + i);
     fs::create_directories(path.parent_path());
-    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
+    ASSERT_TRUE(gnrtest::writePng(path, 4, 4, 3, gnrtest::patternBytes(4 * 4 * 3, shade, 1)));
 }
 
 // A USDZ package of the files of `folder`, the first member its root layer.
@@ -180,6 +172,24 @@ Owned<const gnr::ResolveMap> texturedBox(const fs::path& folder) {
     return Owned<const gnr::ResolveMap>(files->createResolveMapAndReset());
 }
 
+// The two lots of the split rule (x = 0 and 30) over the textured box written into `assets`,
+// exported through the USD encoder as `fileType` (base name "model") into `out`.
+gnr::Status exportSplitBoxes(const fs::path& assets, const fs::path& out, const wchar_t* fileType) {
+    const auto asset = texturedBox(assets);
+    const Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
+    std::vector<objtest::Lot> lots;
+    for (int k = 0; k < 2; ++k)
+        lots.push_back(objtest::ruleLot(L"lot" + std::to_wstring(k), L"Default$AssetCopies", asset.get(), 30.0 * k));
+    auto output = objtest::fileOutput(out);
+    return objtest::exportLots(
+        lots, output.get(),
+        [fileType](gnr::AttributeMapBuilder& o) {
+            o.setString(L"baseName", L"model");
+            o.setString(L"fileType", fileType);
+        },
+        L"com.velk.gnr.codecs.USDEncoder", cache.get());
+}
+
 std::array<double, 6> boundsOf(const gnrx::Mesh& mesh) {
     std::array<double, 6> b = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
     const std::vector<double>& c = mesh.getVertexCoords();
@@ -195,20 +205,7 @@ std::array<double, 6> boundsOf(const gnrx::Mesh& mesh) {
 // the runtime: one mesh per instance prim at the split positions, each with the box's two
 // textured materials on its subsets, and one mesh per rest.
 TEST_F(USDRuntime, USDZExportDecodesAgain) {
-    const auto asset = texturedBox(dir.path());
-    const Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
-    std::vector<objtest::Lot> lots;
-    for (int k = 0; k < 2; ++k)
-        lots.push_back(objtest::ruleLot(L"lot" + std::to_wstring(k), L"Default$AssetCopies", asset.get(), 30.0 * k));
-    auto output = objtest::fileOutput(out.path());
-    ASSERT_EQ(objtest::exportLots(
-                  lots, output.get(),
-                  [](gnr::AttributeMapBuilder& o) {
-                      o.setString(L"baseName", L"model");
-                      o.setString(L"fileType", L"USDZ");
-                  },
-                  L"com.velk.gnr.codecs.USDEncoder", cache.get()),
-              gnr::STATUS_OK);
+    ASSERT_EQ(exportSplitBoxes(dir.path(), out.path(), L"USDZ"), gnr::STATUS_OK);
     fs::path package;
     for (const auto& entry : fs::recursive_directory_iterator(out.path()))
         if (entry.path().extension() == ".usdz")
@@ -268,20 +265,7 @@ protected:
 };
 
 TEST_F(USDPackagedExport, CrateExportDecodesWithItsTexturesFromPackages) {
-    const auto asset = texturedBox(dir.path());
-    const Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
-    std::vector<objtest::Lot> lots;
-    for (int k = 0; k < 2; ++k)
-        lots.push_back(objtest::ruleLot(L"lot" + std::to_wstring(k), L"Default$AssetCopies", asset.get(), 30.0 * k));
-    auto output = objtest::fileOutput(out.path());
-    ASSERT_EQ(objtest::exportLots(
-                  lots, output.get(),
-                  [](gnr::AttributeMapBuilder& o) {
-                      o.setString(L"baseName", L"model");
-                      o.setString(L"fileType", L"USDC");
-                  },
-                  L"com.velk.gnr.codecs.USDEncoder", cache.get()),
-              gnr::STATUS_OK);
+    ASSERT_EQ(exportSplitBoxes(dir.path(), out.path(), L"USDC"), gnr::STATUS_OK);
     std::vector<gnrarchivetest::Item> items;
     std::string root;
     std::size_t textureFiles = 0;
