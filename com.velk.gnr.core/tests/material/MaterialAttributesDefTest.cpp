@@ -104,8 +104,9 @@ Names matches(const std::string& text, const std::string& pattern) {
     return out;
 }
 
+// The parameters may be wrapped onto a second line.
 const std::string kTextures =
-    R"(const std::vector<std::shared_ptr<Texture>>& textures, const std::vector<std::wstring>& uris)";
+    R"(const std::vector<std::shared_ptr<Texture>>& textures,\s+const std::vector<std::wstring>& uris)";
 
 TEST(MaterialAttributesDef, TheMaterialInterfaceDeclaresExactlyTheRows) {
     const DefLists d = defLists();
