@@ -710,7 +710,7 @@ class GeneratedOBJTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
     }
 
     // Exports the lot with start rule "Default$" + `startRule` and measures the file.

@@ -17,6 +17,7 @@
 #include "gnrx/Geometry.h"
 #include "gnrx/Material.h"
 #include "gnrx/Mesh.h"
+#include "gnrx/Texture.h"
 #include "gnrx/ResolveMap.h"
 
 #include "gnrarchivetest/ArchiveWriters.h"
@@ -209,6 +210,29 @@ TEST_F(USDPackagedAssets, TexturePathsLeavingTheArchiveAreRefused) {
                                   L"\nIgnoring material value for 'diffuseColor' from primvar reader '/Looks/M/T' "
                                   L"(unsupported type).");
         ASSERT_EQ(d.meshes.size(), 3u);
+    }
+}
+
+// A texture path that names memory (a raw address, or an entry of an archive there) is never read,
+// from a packaged layer or a plain file: the texture is dropped with its warning.
+TEST_F(USDPackagedAssets, TexturePathsNamingMemoryAreRefused) {
+    const usdtest::ScopedTempDirectory tmp;
+    int n = 0;
+    for (const std::string path : {"memory://5/5.png", "zip:memory://5/5!/t.png", "MeMoRy://16/ff.png"}) {
+        for (const bool zipped : {true, false}) {
+            SCOPED_TRACE(path + (zipped ? " in a ZIP archive" : " in a plain file"));
+            const fs::path folder = tmp.dir().path() / ("m" + std::to_string(n++));
+            const Files files = layerSet(path, "looks.usda");
+            const Decoded d = zipped ? decodeFromZip(folder, files) : decodeByFileURI(folder, files);
+            EXPECT_EQ(d.error, "");
+            ASSERT_EQ(d.meshes.size(), 3u);
+            EXPECT_NE(d.warnings.find(L"Failed to resolve texture with key "), std::wstring::npos)
+                << util::toOSNarrow(d.warnings);
+            const auto& materials = d.meshes[0]->getMaterials();
+            ASSERT_FALSE(materials.empty());
+            for (const auto& texture : materials[0]->diffuseMap())
+                EXPECT_TRUE(texture == nullptr || !texture->isValid());
+        }
     }
 }
 

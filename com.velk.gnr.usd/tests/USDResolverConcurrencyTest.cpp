@@ -26,7 +26,7 @@ std::vector<std::pair<std::string, std::string>> items(const std::string& name) 
 
 TEST(USDResolverConcurrency, TwoPackagesOpenAtOnceEachThroughItsOwnMap) {
     if (!usdtest::adaptorsRunning())
-        GTEST_SKIP() << objtest::World::get().whyNotRunning();
+        GTEST_FAIL() << objtest::World::get().whyNotRunning();
     const usdtest::ScopedTempDirectory tmp;
     const std::array<usdtest::PackageMap, 2> maps = {usdtest::PackageMap(tmp.dir() / NAMES[0], items(NAMES[0])),
                                                      usdtest::PackageMap(tmp.dir() / NAMES[1], items(NAMES[1]))};

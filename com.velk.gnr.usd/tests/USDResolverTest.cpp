@@ -39,7 +39,7 @@ class USDResolverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!usdtest::adaptorsRunning())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+            GTEST_FAIL() << objtest::World::get().whyNotRunning();
         map = std::make_unique<usdtest::PackageMap>(tmp.dir() / "in", sceneItems());
     }
 

@@ -198,7 +198,7 @@ class VOBMaterialConversion : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
         state = makeState();
         state->baseName = L"base";
     }

@@ -48,7 +48,7 @@ class VOBExport : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
     }
 
     // Runs the VOB encoder over the lots into the folder (made here) with the edit applied.

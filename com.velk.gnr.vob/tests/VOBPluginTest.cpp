@@ -58,7 +58,7 @@ TEST(VOBRegistration, ANewFactoryPerRegistrationAndTheVersions) {
 
 TEST(VOBRegistration, EachManagersFactoryCreatesEncodersAfterTheOtherIsGone) {
     if (!World::get().running())
-        GTEST_SKIP() << World::get().whyNotRunning();
+        GTEST_FAIL() << World::get().whyNotRunning();
     auto first = std::make_unique<RecordingManager>();
     RecordingManager second;
     registerExtensionFactories(first.get());

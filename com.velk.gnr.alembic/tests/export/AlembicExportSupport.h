@@ -27,7 +27,7 @@ class AlembicExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!objtest::World::get().running())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+            GTEST_FAIL() << objtest::World::get().whyNotRunning();
     }
 
     // The lots through the Alembic encoder (options after the edit) into the callbacks (`out`

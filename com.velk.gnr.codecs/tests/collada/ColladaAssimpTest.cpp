@@ -27,7 +27,7 @@ void replaceOnce(std::string& text, const std::string& from, const std::string& 
 
 TEST(ColladaAssimp, ExportsOfTheOBJFixturesAgree) {
     if (!objtest::World::get().running())
-        GTEST_SKIP() << objtest::World::get().whyNotRunning();
+        GTEST_FAIL() << objtest::World::get().whyNotRunning();
     gnrtest::TempDir dir;
     for (const char* name : {"quads.obj", "quads.mtl", "tex.png"})
         fs::copy_file(fs::path(GNR_COLLADA_FIXTURES) / name, dir.path() / name);

@@ -29,7 +29,7 @@ class ColladaDecoderTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!objtest::World::get().running())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+            GTEST_FAIL() << objtest::World::get().whyNotRunning();
     }
 };
 
@@ -608,8 +608,8 @@ TEST_F(ColladaDecoderTest, TexturesResolveThroughTheResolveMap) {
     EXPECT_EQ(o.warnings, L"");
 }
 
-// A texture of a COLLADA file inside a 7-Zip rule package named by a file URI of its own is
-// refused with a warning, never read through the key-as-URI fall-back; a member of the package is
+// A texture of a COLLADA file inside a 7-Zip rule package named by a file or memory URI of its own
+// is refused with a warning, never read through the key-as-URI fall-back; a member of the package is
 // read.
 TEST_F(ColladaDecoderTest, TexturesOfAPackagedDocumentStayInside) {
     gnrtest::TempDir dir;
@@ -619,13 +619,14 @@ TEST_F(ColladaDecoderTest, TexturesOfAPackagedDocumentStayInside) {
         "<newparam sid=\"surf\"><surface type=\"2D\"><init_from>img</init_from></surface></newparam>"
         "<newparam sid=\"samp\"><sampler2D><source>surf</source></sampler2D></newparam>";
     const std::string inputs = "<bind_vertex_input semantic=\"UV0\" input_semantic=\"TEXCOORD\" input_set=\"0\"/>";
-    for (const std::string& image : {std::string("tex.tif"), outside}) {
+    // A URI naming memory is a URI of its own as well: never an address to read.
+    for (const std::string& image : {std::string("tex.tif"), outside, std::string("memory://5/5.tif")}) {
         SCOPED_TRACE(image);
         const std::string images =
             "<library_images><image id=\"img\"><init_from>" + image + "</init_from></image></library_images>";
         const std::string document =
             effectDocument("<diffuse><texture texture=\"samp\" texcoord=\"UV0\"/></diffuse>", params, images, inputs);
-        const fs::path package = dir.path() / (image == outside ? "b.rpk" : "a.rpk");
+        const fs::path package = dir.path() / (image + ".rpk").substr(image.find_last_of(":/") + 1);
         codecstest::write7z(package, {{"model.dae", document}, {"tex.tif", objdecodetest::tinyTIFF()}});
         const codecstest::Owned<const gnr::ResolveMap> map(
             gnr::createResolveMap(objdecodetest::fileURI(package).c_str()));
@@ -634,9 +635,10 @@ TEST_F(ColladaDecoderTest, TexturesOfAPackagedDocumentStayInside) {
         ASSERT_EQ(o.error, "");
         const auto& m = *geometryOf(o)->getMeshes().at(0)->getMaterials().at(0);
         const bool read = !m.diffuseMap().empty() && m.diffuseMap()[0] != nullptr && m.diffuseMap()[0]->isValid();
-        EXPECT_EQ(read, image != outside);
-        EXPECT_EQ(o.warnings.find(L"asset path outside the package: ") != std::wstring::npos, image == outside)
-            << util::toOSNarrow(o.warnings);
+        EXPECT_EQ(read, image == "tex.tif");
+        const std::wstring refusal = image == outside ? L"asset path outside the package: "
+                                                      : L"could not resolve texture 'memory://5/5.tif': Invalid URI.";
+        EXPECT_EQ(o.warnings.find(refusal) != std::wstring::npos, image != "tex.tif") << util::toOSNarrow(o.warnings);
     }
 }
 

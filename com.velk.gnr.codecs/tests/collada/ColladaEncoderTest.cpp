@@ -40,7 +40,7 @@ class ColladaEncoderTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
     }
 };
 

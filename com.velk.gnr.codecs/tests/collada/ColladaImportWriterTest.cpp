@@ -23,7 +23,7 @@ class ColladaImportWriter : public testing::Test {
 protected:
     void SetUp() override {
         if (!objtest::World::get().running())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+            GTEST_FAIL() << objtest::World::get().whyNotRunning();
     }
 };
 

@@ -39,7 +39,7 @@ class ColladaModelTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
         addModelDecoder();
     }
 

@@ -216,7 +216,7 @@ const wchar_t* const STATE_KEYS[] = {
 
 TEST(FBXEncoderOptionsValidator, CompletesTheOptionsAndSetsTheirStates) {
     if (!fbxtest::installFactory())
-        GTEST_SKIP() << World::get().whyNotRunning();
+        GTEST_FAIL() << World::get().whyNotRunning();
     const ValidationCase cases[] = {
         {"defaults",
          {},
@@ -320,7 +320,7 @@ TEST(FBXEncoderOptionsValidator, CompletesTheOptionsAndSetsTheirStates) {
 
 TEST(FBXEncoderContext, ReadsOptionsWithTheirFallbacks) {
     if (!fbxtest::installFactory())
-        GTEST_SKIP() << World::get().whyNotRunning();
+        GTEST_FAIL() << World::get().whyNotRunning();
     gnrtest::TempDir dir;
     const std::wstring existing = dir.path().wstring();
     struct Case {

@@ -38,7 +38,7 @@ class FBXEncoderRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fbxtest::installFactory())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
     }
 
     // An encoder created by the manager over validated options (kept by the fixture: the encoder

@@ -17,7 +17,7 @@ using fbxtest::FBX_ID;
 // worker threads; merged by material, a mesh per shape and instanced.
 TEST(FBXExportConcurrency, ManyLotsGiveTheSameFilesForEveryWorkerCount) {
     if (!fbxtest::installFactory())
-        GTEST_SKIP() << World::get().whyNotRunning();
+        GTEST_FAIL() << World::get().whyNotRunning();
     const ShapeSet shapes = manyLots();
     gnrtest::TempDir dir;
     for (const wchar_t* granularity : {L"AS_GENERATED", L"INSTANCED", L"PER_MATERIAL"}) {
@@ -41,7 +41,7 @@ TEST(FBXExportConcurrency, ManyLotsGiveTheSameFilesForEveryWorkerCount) {
 // default: the houses' meshes merged by material, normals set where missing) and a mesh per shape.
 TEST(FBXExportConcurrency, CityGivesTheSameFilesForEveryWorkerCount) {
     if (!fbxtest::installFactory())
-        GTEST_SKIP() << World::get().whyNotRunning();
+        GTEST_FAIL() << World::get().whyNotRunning();
     const ShapeSet shapes = cityLots(4);
     gnrtest::TempDir dir;
     for (const wchar_t* granularity : {L"INSTANCED", L"AS_GENERATED"}) {

@@ -22,7 +22,7 @@ class FBXExport : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fbxtest::installFactory())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
     }
 };
 

@@ -20,7 +20,7 @@ std::string joined(const std::vector<std::string>& lines) {
 
 TEST(FBXLots, AssimpReadsTheTextAndBinaryFilesWithoutComplaint) {
     if (!fbxtest::installFactory())
-        GTEST_SKIP() << World::get().whyNotRunning();
+        GTEST_FAIL() << World::get().whyNotRunning();
     gnrtest::TempDir dir;
     const std::vector<Lot> lots = cityBlock();
     const std::size_t objTriangleCount = objTriangles(lots, dir / "obj");

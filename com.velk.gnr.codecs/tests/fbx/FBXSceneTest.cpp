@@ -38,7 +38,7 @@ class FBXScene : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fbxtest::installFactory())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
         colladatest::addModelDecoder();
     }
 

@@ -40,7 +40,7 @@ class GLTFEmbeddedEndToEnd : public testing::Test {
 protected:
     void SetUp() override {
         if (!objtest::World::get().running())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+            GTEST_FAIL() << objtest::World::get().whyNotRunning();
         png = pngBytes(assets.path());
         exportGLB(png, assets / "tree.glb");
         glb = asString(texturetest::readBytes(assets / "tree.glb"));

@@ -39,7 +39,7 @@ class GLTFEndToEnd : public testing::Test {
 protected:
     void SetUp() override {
         if (!objtest::World::get().running())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+            GTEST_FAIL() << objtest::World::get().whyNotRunning();
 
         texturetest::MemRaster(4, 4, 3, GDT_Byte, [](int x, int y, int b) {
             return x * 60 + y * 10 + b;

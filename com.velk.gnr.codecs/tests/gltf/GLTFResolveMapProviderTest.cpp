@@ -24,7 +24,7 @@ class GLTFResolveMapProviderTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!objtest::World::get().running())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+            GTEST_FAIL() << objtest::World::get().whyNotRunning();
     }
     gnrtest::TempDir dir;
 };

@@ -135,7 +135,7 @@ const std::vector<MTLRow>& mtlRows() {
 TEST(MTLDecoder, StatementsTable) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     gnrtest::TempDir dir;
     writeText(dir / "tex.tif", tinyTIFF());
     writeText(dir / "lib.mtl", "");

@@ -63,7 +63,7 @@ class MTLEncoderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
     }
 
     // Encodes the materials into the recording callbacks.

@@ -162,7 +162,7 @@ TEST(NarrowTextWriter, AFailingWriteFailsTheWriter) {
 // with and without worker threads.
 TEST(NarrowTextWriter, OBJFilesEqualTheWideTextNarrowed) {
     if (!objtest::World::get().running())
-        GTEST_SKIP() << objtest::World::get().whyNotRunning();
+        GTEST_FAIL() << objtest::World::get().whyNotRunning();
     const objtest::OptionEdit edit = [](gnr::AttributeMapBuilder& b) {
         b.setString(L"baseName", L"caf\u00e9_\u6771\U0001F600");
         b.setString(L"meshGranularity", L"AS_GENERATED");

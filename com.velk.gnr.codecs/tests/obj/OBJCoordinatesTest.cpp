@@ -14,7 +14,7 @@ class OBJCoordinates : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
     }
 
     Measures generated(Lot lot, const std::wstring& startRule) {

@@ -156,7 +156,7 @@ class OBJDecodedGeometry : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
         addTestGeometryDecoder();
     }
 

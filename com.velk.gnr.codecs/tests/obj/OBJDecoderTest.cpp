@@ -113,7 +113,7 @@ void expectError(const std::string& actual, const std::string& expected) {
 TEST(OBJDecoder, StatementsTable) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     for (const StatementRow& row : statementRows()) {
         SCOPED_TRACE(row.what);
         const Outcome outcome = decodeText<OBJDecoder>(row.text);
@@ -163,7 +163,7 @@ protected:
     void SetUp() override {
         objtest::World& world = objtest::World::get();
         if (!world.running())
-            GTEST_SKIP() << world.whyNotRunning();
+            GTEST_FAIL() << world.whyNotRunning();
     }
     // Each library (key below models/, text) is written to a file and entered in the map.
     void libraries(const std::vector<std::pair<std::wstring, std::string>>& files) {
@@ -311,7 +311,7 @@ TEST(OBJLibraryQueries, EscapeAllButTheirWildcards) {
 TEST(OBJDecoder, ReferencesOfAssetsInMemoryAreRefused) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     const std::string bytes = "x";
     const std::wstring base = gnrx::URIUtils::createMemoryURI(bytes.data(), bytes.size(), L".obj")->getText();
     const Outcome obj = decodeText<OBJDecoder>(TRIANGLE + "mtllib bad.mtl\nf 1 2 3\n", base);

@@ -24,7 +24,7 @@ class OBJEncoderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
     }
     std::wstring text(const std::wstring& name) const {
         const auto* e = callbacks.find(name);

@@ -23,7 +23,7 @@ class OBJExportFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
     }
     gnrtest::TempDir dir;
 };

@@ -70,7 +70,7 @@ class OBJGoldenFiles : public ::testing::TestWithParam<GoldenCase> {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
     }
 };
 

@@ -14,7 +14,7 @@ class OBJMaterials : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
     }
     gnrtest::TempDir dir;
 };

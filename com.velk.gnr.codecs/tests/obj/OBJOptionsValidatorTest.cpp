@@ -11,7 +11,7 @@ using namespace objtest;
 
 TEST(OBJOptionsValidator, CorrectedValuesAndStates) {
     if (!World::get().running())
-        GTEST_SKIP() << World::get().whyNotRunning();
+        GTEST_FAIL() << World::get().whyNotRunning();
     constexpr int E = 0, D = 1; // ENABLED, DISABLED
     struct Case {
         const char* what;
@@ -132,7 +132,7 @@ TEST(OBJOptionsValidator, CorrectedValuesAndStates) {
 
 TEST(MTLOptionsValidator, LegalisesTheBaseName) {
     if (!World::get().running())
-        GTEST_SKIP() << World::get().whyNotRunning();
+        GTEST_FAIL() << World::get().whyNotRunning();
     const auto defaults = validatedOptions(MTL_ID);
     EXPECT_EQ(valueText(*defaults, L"baseName"), L"gnr_mtl_encoder");
     const auto odd =

@@ -30,7 +30,7 @@ Lot courtyardL(const std::wstring& name, double x) {
 
 TEST(OBJPolygonOperationsConcurrency, WorkerThreadsWriteTheSameFilesAsOne) {
     if (!World::get().running())
-        GTEST_SKIP() << World::get().whyNotRunning();
+        GTEST_FAIL() << World::get().whyNotRunning();
     gnrtest::TempDir dir;
     const wchar_t* rules[] = {L"Default$Footprinted", L"Default$OffsetInside", L"Default$OffsetBorder",
                               L"Default$Convexified", L"Default$InnerRected",  L"Default$InnerRectangles"};

@@ -135,7 +135,7 @@ class OBJReadBack : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!objtest::World::get().running())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+            GTEST_FAIL() << objtest::World::get().whyNotRunning();
     }
     gnrtest::TempDir dir;
 };

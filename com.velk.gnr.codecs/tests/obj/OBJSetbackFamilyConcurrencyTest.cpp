@@ -18,7 +18,7 @@ using namespace objtest;
 
 TEST(OBJSetbackFamilyConcurrency, EightWorkerThreadsWriteTheSameFilesAsOne) {
     if (!World::get().running())
-        GTEST_SKIP() << World::get().whyNotRunning();
+        GTEST_FAIL() << World::get().whyNotRunning();
     gnrtest::TempDir dir;
     ShapeSet shapes;
     for (std::size_t i = 0; i < 32; ++i) {

@@ -23,7 +23,7 @@ class I3SEncoderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
     }
 };
 

@@ -66,7 +66,7 @@ std::size_t objTriangles(const fs::path& file) {
 
 TEST(I3SExportTest, TwoLayerPackagesPassTheIndependentReaders) {
     if (!World::get().running())
-        GTEST_SKIP() << World::get().whyNotRunning();
+        GTEST_FAIL() << World::get().whyNotRunning();
     if (!havePython())
         GTEST_SKIP() << "no /usr/bin/python3";
     gnrtest::TempDir dir;

@@ -92,7 +92,7 @@ class I3SFeatureContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
     }
 
     // The probe's view of each lot's content, one generation with the probe in the encoder's place.

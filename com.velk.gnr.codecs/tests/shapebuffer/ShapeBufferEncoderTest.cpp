@@ -94,7 +94,7 @@ void strings(gnr::AttributeMapBuilder& b, const wchar_t* key, std::vector<const 
 TEST(ShapeBufferEncoder, FeaturesPerShapeAndPerLeaf) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     ReportCallbacks perShape, perLeaf;
     ASSERT_EQ(run(perShape, {lot(L"PartsX")}), gnr::STATUS_OK);
     ASSERT_EQ(run(perLeaf, {lot(L"PartsX")},
@@ -123,7 +123,7 @@ TEST(ShapeBufferEncoder, FeaturesPerShapeAndPerLeaf) {
 TEST(ShapeBufferEncoder, InitialShapesAndModelsPerLayer) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     const struct {
         const char* what;
         objtest::OptionEdit edit;
@@ -176,7 +176,7 @@ TEST(ShapeBufferEncoder, InitialShapesAndModelsPerLayer) {
 TEST(ShapeBufferEncoder, CallbacksOfAnotherKindAre27) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     // The failure of the shape's encode reaches the callbacks as that shape's error.
     codecstest::RecordingCallbacks plain;
     EXPECT_EQ(objtest::exportLots({lot(L"Lot")}, &plain, {}, SB_ID), gnr::STATUS_NOT_ALL_IS_GENERATED);
@@ -187,7 +187,7 @@ TEST(ShapeBufferEncoder, CallbacksOfAnotherKindAre27) {
 TEST(ShapeBufferEncoder, UnknownLayerUsesTheFirstLayerWithADebugLine) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     objtest::LogRecorder log;
     const gnr::LogLevel level = gnr::getLogLevel();
     gnr::setLogLevel(gnr::LOG_DEBUG);
@@ -209,7 +209,7 @@ TEST(ShapeBufferEncoder, UnknownLayerUsesTheFirstLayerWithADebugLine) {
 TEST(ShapeBufferEncoder, ReportsBetweenOpenAndCloseUnlessNone) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     const struct {
         const wchar_t* emit;
         int opened;
@@ -238,7 +238,7 @@ TEST(ShapeBufferEncoder, ReportsBetweenOpenAndCloseUnlessNone) {
 TEST(ShapeBufferEncoder, StatisticsFollowEveryBlockOnlyWithWriteLog) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     for (const bool writeLog : {true, false}) {
         ReportCallbacks callbacks;
         ASSERT_EQ(run(callbacks, {lot(L"ReportedMass")},
@@ -265,7 +265,7 @@ TEST(ShapeBufferEncoder, StatisticsFollowEveryBlockOnlyWithWriteLog) {
 TEST(ShapeBufferEncoder, EmbeddedTextureReadsBackWithItsAlpha) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     std::vector<std::uint8_t> pixels;
     const std::uint8_t alphas[] = {0, 60, 120, 255};
     for (std::uint8_t a : alphas)
@@ -316,7 +316,7 @@ TEST(ShapeBufferEncoder, EmbeddedTextureReadsBackWithItsAlpha) {
 TEST(ShapeBufferOptionsValidator, FillsClampsAndDisables) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     const struct {
         const char* what;
         objtest::OptionEdit edit;

@@ -53,7 +53,7 @@ std::vector<std::uint8_t> jpgaOf(std::vector<std::uint8_t> jpeg, int size) {
 TEST(ShapeBufferExport, ResolvedShapeBufferExportsItsMeshAndTextures) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     gnrtest::TempDir dir;
     const int size = 8;
     const std::vector<std::uint8_t> jpeg = jpegOf(dir.path(), "rgb.jpg", size);

@@ -24,7 +24,7 @@ class ShapeBufferLots : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
+            GTEST_FAIL() << World::get().whyNotRunning();
     }
     gnrtest::TempDir dir;
 };

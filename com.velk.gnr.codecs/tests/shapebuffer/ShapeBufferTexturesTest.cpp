@@ -68,7 +68,7 @@ class ShapeBufferTexturesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!objtest::World::get().running())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+            GTEST_FAIL() << objtest::World::get().whyNotRunning();
     }
 
     // Writes the record as `name` and returns its URI and its bytes read back.

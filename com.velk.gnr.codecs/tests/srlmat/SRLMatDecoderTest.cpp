@@ -29,7 +29,7 @@ std::shared_ptr<gnrx::Material> decodeFile(const fs::path& file, std::wstring& w
 TEST(SRLMatDecoder, CellPairsTable) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     const SRLMatRow rows[] = {
         {"pairs", "name,brick\nopacity,0.25\n", L"", L"brick", 0.25},
         {"odd cell count", "opacity,0.5,name\n", L"key name: no value, ignoring.\n", L"", 0.5},
@@ -82,7 +82,7 @@ TEST(SRLMatDecoder, CellPairsTable) {
 TEST(SRLMatDecoder, TexturesRelativeToAFileInMemoryAreRefused) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     const std::string text = "name,m\ncolormap,bCCCC.jpg\n";
     const std::wstring key = gnrx::URIUtils::createMemoryURI(text.data(), text.size(), L".srlmat")->getText();
     std::vector<std::shared_ptr<gnrx::Material>> materials;

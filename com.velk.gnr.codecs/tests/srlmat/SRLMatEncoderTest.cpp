@@ -64,7 +64,7 @@ class SRLMatEncoderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!objtest::World::get().running())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+            GTEST_FAIL() << objtest::World::get().whyNotRunning();
     }
     void write(const std::vector<MaterialPtr>& materials, const std::wstring& baseName = L"out") {
         for (const MaterialPtr& m : materials)

@@ -194,7 +194,7 @@ TEST(DxtEncoder, MemoryOutputHandlerRefusesWhatDoesNotFit) {
 TEST(DxtEncoder, WrittenByIdFromTheTextureWriting) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     gnrtest::TempDir dir;
     objtest::RecordingCallbacks callbacks;
     gnrx::AsciiFileNamePreparator preparator;

@@ -560,7 +560,7 @@ TEST(TextureCodecOutput, SingleBandFormatsAreNoDxtInput) {
 TEST(LercTextureCodec, RuntimeDecodesLercFilesWithTheLercDecoder) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     gnrtest::TempDir dir;
     for (const char* name : {"a.lerc", "b.lerc2"}) {
         SCOPED_TRACE(name);

@@ -119,7 +119,7 @@ class TextureEntryPoints : public testing::Test {
 protected:
     void SetUp() override {
         if (!objtest::World::get().running())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+            GTEST_FAIL() << objtest::World::get().whyNotRunning();
         static std::once_flag once;
         std::call_once(once, [] {
             gnrx::ExtensionManager* manager = gnrx::ExtensionManager::instance();

@@ -20,7 +20,7 @@ using namespace texturetest;
 TEST(TextureResolve, InitialShapeTexturesFromFilesAndARulePackage) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
-        GTEST_SKIP() << world.whyNotRunning();
+        GTEST_FAIL() << world.whyNotRunning();
     gnrtest::TempDir dir;
     auto pattern = [](int x, int y, int b) { return (x * 5 + y * 3 + b * 70) % 256; };
     MemRaster(9, 4, 3, GDT_Byte, pattern).copyTo("PNG", dir / "a.png");

@@ -97,7 +97,7 @@ class WebSceneDocument : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!objtest::World::get().running())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+            GTEST_FAIL() << objtest::World::get().whyNotRunning();
     }
 
     // Options: the layer uids (and the edit), compression off unless the edit sets it.

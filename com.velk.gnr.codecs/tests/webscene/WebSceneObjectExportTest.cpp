@@ -126,7 +126,7 @@ class WebSceneObjectExport : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!objtest::World::get().running())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+            GTEST_FAIL() << objtest::World::get().whyNotRunning();
     }
 
     // The entries of each entity, joined by zero bytes, as files of the folder.

@@ -100,7 +100,7 @@ class USDRuntime : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!objtest::World::get().running())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+            GTEST_FAIL() << objtest::World::get().whyNotRunning();
     }
     gnrtest::TempDir dir;
     gnrtest::TempDir out;
