@@ -126,6 +126,9 @@ void printRuleFile(const gnr::ResolveMap& package) {
 
 // One output folder per format: the encoders that write it and how to count the triangles of a
 // file it wrote (null: not counted here).
+// The lots of the block.
+constexpr int LOTS = 9;
+
 struct Format {
     const char* name;
     const wchar_t* folder;
@@ -137,6 +140,8 @@ struct Format {
     std::vector<std::pair<const wchar_t*, const wchar_t*>> arrayOptions = {};
     // The format's folder as the first encoder's outputPath (an encoder that writes its files itself).
     bool folderAsOutputPath = false;
+    // An int-array option of the first encoder that gives each lot its layer: every lot in the first.
+    const wchar_t* lotLayers = nullptr;
 };
 
 // The layer of the web scene document, named in its options and in the lot's attributes.
@@ -397,7 +402,14 @@ const std::vector<Format>& formats() {
          {{L"layerUID", WEB_SCENE_LAYER}, {L"layerName", L"Building"}}},
         {"scene layer", L"scenelayer", {L"com.velk.gnr.codecs.I3SEncoder"}, &countSceneLayerTriangles},
         {"Alembic", L"alembic", {L"com.velk.gnr.codecs.AlembicEncoder"}, nullptr},
-        {"USD", L"usd", {L"com.velk.gnr.codecs.USDEncoder"}, nullptr, {{L"fileType", L"USDZ"}}},
+        {"USD",
+         L"usd",
+         {L"com.velk.gnr.codecs.USDEncoder"},
+         nullptr,
+         {{L"fileType", L"USDZ"}},
+         {},
+         false,
+         L"layerMapping"},
         {"Datasmith", L"datasmith", {L"com.velk.gnr.unreal.encoder"}, &countGlbTriangles, {}, {}, true},
         {"reports",
          L"reports",
@@ -422,6 +434,10 @@ gnr::Status validatedOptions(const Format& format, const std::filesystem::path& 
                 given->setStringArray(key, &value, 1);
         if (id == format.encoderIds.front() && format.folderAsOutputPath)
             given->setString(L"outputPath", folder.wstring().c_str());
+        if (id == format.encoderIds.front() && format.lotLayers != nullptr) {
+            const std::int32_t firstLayer[LOTS] = {};
+            given->setIntArray(format.lotLayers, firstLayer, LOTS);
+        }
         const Owned<const gnr::AttributeMap> options(given->createAttributeMap());
         gnr::Status status = gnr::STATUS_OK;
         const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(id, &status));
@@ -529,8 +545,7 @@ bool writeFormat(const Format& format, const std::vector<const gnr::InitialShape
     return true;
 }
 
-// The block: three rows of three 20 x 20 lots, 5 apart, in the order of the rows.
-constexpr int LOTS = 9;
+// The block: three rows of three 20 x 20 lots (LOTS, above), 5 apart, in the order of the rows.
 constexpr double LOT_SIZE = 20, LOT_PITCH = 25;
 
 // Three buildings of the rule, told apart by their start attributes; each row of the block starts
@@ -580,6 +595,8 @@ bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path
         attributes->setString(L"/enc/layerUID", WEB_SCENE_LAYER);
         attributes->setString(L"/enc/layerName", L"Building");
         attributes->setString(L"/enc/com.velk.gnr.codecs.WebSceneEncoder/elevationMode", L"relativeToGround");
+        // The lot's object id in the Alembic archive.
+        attributes->setString(L"/enc/objectID", (L"lot " + std::to_wstring(i + 1)).c_str());
         // No metadata order of its own (the encoder warns about a lot without the attribute).
         const wchar_t* const noKeys[] = {L""};
         attributes->setStringArray(L"/enc/metaDataOrder", noKeys, 0);
