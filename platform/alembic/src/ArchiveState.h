@@ -6,6 +6,7 @@
 #include "ogawa/Writer.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +29,16 @@ struct SampleKeyHash {
     }
 };
 
+// A metadata text held once per archive, with its metadata index once asked for.
+using MetadataEntry = std::pair<const std::string, std::uint16_t>;
+inline constexpr std::uint16_t NO_INDEX_YET = 0x100;
+
+// What a group under construction collects: the children's references and the header bytes.
+struct GroupBuffers {
+    std::vector<std::uint64_t> children;
+    std::vector<std::byte> headers;
+};
+
 struct ArchiveState {
     explicit ArchiveState(std::ostream& out) : writer(out) {}
 
@@ -37,12 +48,33 @@ struct ArchiveState {
     std::uint64_t writeSample(Pod pod, std::span<const std::span<const std::byte>> parts, detail::Digest& digest);
     // 0 for empty metadata, 1..254 for a table entry, 255 when the text goes inline.
     std::uint8_t metadataIndex(const std::string& md);
+    // The archive's one copy of the serialised metadata; null when it is empty.
+    MetadataEntry* intern(const Metadata& md);
+    std::uint8_t metadataIndex(MetadataEntry* entry) {
+        if (entry == nullptr)
+            return 0;
+        if (entry->second == NO_INDEX_YET)
+            entry->second = metadataIndex(entry->first);
+        return static_cast<std::uint8_t>(entry->second);
+    }
+    // The buffers of the group being built at this depth of the tree.
+    GroupBuffers& groupBuffers(std::size_t depth) {
+        while (groupStack.size() <= depth)
+            groupStack.push_back(std::make_unique<GroupBuffers>());
+        GroupBuffers& b = *groupStack[depth];
+        b.children.clear();
+        b.headers.clear();
+        return b;
+    }
     void checkOpen() const;
 
     ogawa::Writer writer;
     std::unordered_map<SampleKey, std::uint64_t, SampleKeyHash> samples;
     std::unordered_map<std::string, std::uint8_t> metadataIndices;
     std::vector<std::string> metadataTable;
+    std::unordered_map<std::string, std::uint16_t> metadataTexts;
+    std::vector<std::unique_ptr<GroupBuffers>> groupStack;
+    std::size_t depth = 0; // of the group being built
     bool anySample = false;
     bool closed = false;
     // Reused by the property hashes.

@@ -92,6 +92,8 @@ private:
                    std::span<const std::uint64_t> dims, const Metadata& md);
     std::uint64_t freeze();
     std::array<std::byte, 16> childrenHash() const;
+    // Room for one more property and its name index entry, taken before its sample is written.
+    void reserveOneMore();
     // Takes the last property's name into the index, which a compound of many properties has.
     void indexLast();
 
@@ -100,8 +102,9 @@ private:
     std::string metadata_;
     std::size_t accounted_ = 0; // this compound's and its properties' share of retainedBytes
     std::array<std::byte, 16> hash_{};
-    std::vector<std::unique_ptr<Property>> properties_;
-    std::unordered_set<std::string_view> names_; // the properties' names, once there are many
+    std::vector<Property> properties_;
+    // Open addressing over the properties' names once there are many: 0 free, else index + 1.
+    std::vector<std::uint32_t> names_;
     bool frozen_ = false;
 };
 
