@@ -5,6 +5,7 @@
 // tables and the statistics.
 
 #include "AlembicNamePreparator.h"
+#include "AlembicProperties.h"
 #include "AlembicSpool.h"
 
 #include "abcw/Schemas.h"
@@ -32,8 +33,9 @@ class AbcGrid;
 class AlembicEncoderState {
 public:
     using TextureNames = std::map<std::shared_ptr<gnrx::Texture>, std::wstring, common::ContentLess>;
-    using MaterialAttributes = std::map<std::shared_ptr<gnrx::Material>,
-                                        gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>, common::ContentLess>;
+    // Per material the "material" compound's properties, ready to be written.
+    using MaterialAttributes =
+        std::map<std::shared_ptr<gnrx::Material>, alembic::PreparedProperties, common::ContentLess>;
 
     // The callbacks are not owned.
     explicit AlembicEncoderState(gnr::SimpleOutputCallbacks* callbacks);

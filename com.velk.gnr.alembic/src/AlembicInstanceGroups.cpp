@@ -73,7 +73,9 @@ void writeMeshGroup(AlembicEncoderState& state, abcw::Xform& transform, const st
     abcw::PolyMesh mesh = abcw::PolyMesh::create(transform.object(), meshName);
     const std::set<std::uint32_t> uvSets = alembic::writePolyMeshSample(mesh, group.meshes);
     if (material) {
-        state.writeTextures(*material);
+        // A material with its properties ready had its textures written then.
+        if (state.materialAttributes.count(material) == 0)
+            state.writeTextures(*material);
         alembic::writeMaterialProperties(mesh.userProperties(), material, state.textureNames, state.materialAttributes);
     }
     alembic::writeReportProperties(mesh.userProperties(), group.reports);

@@ -133,12 +133,11 @@ void writeMaterialProperties(abcw::Compound& userProperties, const std::shared_p
             }
         }
         builder->setString(L"shader", shader ? shader->getName().c_str() : L"");
-        it = cache.emplace(material, gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>(builder->createAttributeMap()))
-                 .first;
+        const gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap> map(builder->createAttributeMap());
+        it = cache.emplace(material, map ? PreparedProperties(*map, L"", 0) : PreparedProperties()).first;
     }
     abcw::Compound& compound = userProperties.addCompound("material");
-    if (it->second)
-        writeAttributeMapProperties(compound, *it->second, L"", 0);
+    it->second.write(compound);
 }
 
 std::string uvSourceOf(const std::wstring& key, const std::set<std::uint32_t>& uvSets) {
