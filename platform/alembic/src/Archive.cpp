@@ -188,28 +188,17 @@ std::uint8_t ArchiveState::metadataIndex(const std::string& md) {
 
 // ---- Compound ----
 
-struct Compound::Property {
-    std::string name;
-    MetadataEntry* metadata = nullptr;  // null for none
-    std::unique_ptr<Compound> compound; // set for a compound property
-    Pod pod = Pod::INT8;
-    std::uint8_t extent = 1;
-    bool array = false;
-    bool scalarLike = false;
-    bool homogeneous = true;
-    std::uint64_t data = ogawa::EMPTY_DATA;
-    std::uint64_t dims = ogawa::EMPTY_DATA;
-    detail::Digest hash{};
-};
-
 Compound::Compound(ArchiveState& archive, std::string name, std::string metadata)
     : archive_(archive), name_(std::move(name)), metadata_(std::move(metadata)),
       accounted_(sizeof(Compound) + textBytes(name_.size(), metadata_.size())) {
     archive_.retained += accounted_;
+    archive_.reuse(properties_, archive_.propertyLists);
 }
 
 Compound::~Compound() {
     archive_.retained -= accounted_;
+    properties_.clear();
+    archive_.keep(properties_, archive_.propertyLists);
 }
 
 bool Compound::contains(std::string_view name) const {
@@ -491,10 +480,13 @@ Object::Object(ArchiveState& archive, Object* parent, std::string name, std::str
       metadata_(std::move(metadata)), properties_(archive, "", ""),
       accounted_(sizeof(Object) + textBytes(name_.size() + fullName_.size(), metadata_.size())) {
     archive_.retained += accounted_;
+    archive_.reuse(children_, archive_.childLists);
 }
 
 Object::~Object() {
     archive_.retained -= accounted_;
+    children_.clear();
+    archive_.keep(children_, archive_.childLists);
 }
 
 Object& Object::addChild(std::string_view name, const Metadata& md) {

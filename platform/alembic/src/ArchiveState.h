@@ -33,6 +33,21 @@ struct SampleKeyHash {
 using MetadataEntry = std::pair<const std::string, std::uint16_t>;
 inline constexpr std::uint16_t NO_INDEX_YET = 0x100;
 
+// A property of a compound: its header fields, sample references and hash.
+struct Compound::Property {
+    std::string name;
+    MetadataEntry* metadata = nullptr;  // null for none
+    std::unique_ptr<Compound> compound; // set for a compound property
+    Pod pod = Pod::INT8;
+    std::uint8_t extent = 1;
+    bool array = false;
+    bool scalarLike = false;
+    bool homogeneous = true;
+    std::uint64_t data = ogawa::EMPTY_DATA;
+    std::uint64_t dims = ogawa::EMPTY_DATA;
+    detail::Digest hash{};
+};
+
 // What a group under construction collects: the children's references and the header bytes.
 struct GroupBuffers {
     std::vector<std::uint64_t> children;
@@ -40,7 +55,10 @@ struct GroupBuffers {
 };
 
 struct ArchiveState {
-    explicit ArchiveState(std::ostream& out) : writer(out) {}
+    explicit ArchiveState(std::ostream& out) : writer(out) {
+        propertyLists.reserve(LISTS_KEPT);
+        childLists.reserve(LISTS_KEPT);
+    }
 
     // Writes a sample block (digest and payload) or returns the block an identical sample already
     // has: the key is the byte count, the POD (every numeric POD counts as one) and the digest.
@@ -67,6 +85,22 @@ struct ArchiveState {
         return b;
     }
     void checkOpen() const;
+
+    // The storage of an emptied list, kept for a new compound or object (at most LISTS_KEPT), and
+    // taken back by one.
+    template <class T> void keep(std::vector<T>& list, std::vector<std::vector<T>>& kept) noexcept {
+        if (list.capacity() != 0 && kept.size() < LISTS_KEPT)
+            kept.push_back(std::move(list));
+    }
+    template <class T> void reuse(std::vector<T>& list, std::vector<std::vector<T>>& kept) noexcept {
+        if (!kept.empty()) {
+            list = std::move(kept.back());
+            kept.pop_back();
+        }
+    }
+    static constexpr std::size_t LISTS_KEPT = 256;
+    std::vector<std::vector<Compound::Property>> propertyLists;
+    std::vector<std::vector<Object::Child>> childLists;
 
     ogawa::Writer writer;
     std::unordered_map<SampleKey, std::uint64_t, SampleKeyHash> samples;
