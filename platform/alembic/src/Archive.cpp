@@ -164,6 +164,10 @@ std::uint64_t ArchiveState::writeSample(Pod pod, std::span<const std::span<const
     return ref;
 }
 
+MetadataText MetadataText::of(const Metadata& md) {
+    return MetadataText(Serialised{}, serializeMetadata(md));
+}
+
 MetadataEntry* ArchiveState::intern(const Metadata& md) {
     if (md.empty())
         return nullptr;
@@ -171,6 +175,14 @@ MetadataEntry* ArchiveState::intern(const Metadata& md) {
     if (text.empty())
         return nullptr;
     return &*metadataTexts.try_emplace(std::move(text), NO_INDEX_YET).first;
+}
+
+MetadataEntry* ArchiveState::intern(const std::string& text) {
+    if (text.empty())
+        return nullptr;
+    if (auto it = metadataTexts.find(text); it != metadataTexts.end())
+        return &*it;
+    return &*metadataTexts.try_emplace(text, NO_INDEX_YET).first;
 }
 
 std::uint8_t ArchiveState::metadataIndex(const std::string& md) {
@@ -253,6 +265,14 @@ void Compound::checkName(std::string_view name) const {
 }
 
 Compound& Compound::addCompound(std::string_view name, const Metadata& md) {
+    return addCompoundWith(name, {&md, nullptr});
+}
+
+Compound& Compound::addCompound(std::string_view name, const MetadataText& md) {
+    return addCompoundWith(name, {nullptr, &md});
+}
+
+Compound& Compound::addCompoundWith(std::string_view name, MetadataRef md) {
     checkName(name);
     Property property;
     property.metadata = archive_.intern(md);
@@ -271,7 +291,7 @@ Compound& Compound::addCompound(std::string_view name, const Metadata& md) {
 
 void Compound::addSample(std::string_view name, Pod pod, std::uint8_t extent, bool array,
                          std::span<const std::span<const std::byte>> parts, std::uint64_t count,
-                         std::span<const std::uint64_t> dims, const Metadata& md) {
+                         std::span<const std::uint64_t> dims, MetadataRef md) {
     checkName(name);
     if (extent == 0)
         throw std::runtime_error("property " + std::string(name) + " has extent 0");
@@ -318,14 +338,24 @@ void Compound::addSample(std::string_view name, Pod pod, std::uint8_t extent, bo
 
 void Compound::addScalar(std::string_view name, Pod pod, std::uint8_t extent, std::span<const std::byte> bytes,
                          const Metadata& md) {
+    addScalarWith(name, pod, extent, bytes, {&md, nullptr});
+}
+
+void Compound::addArray(std::string_view name, Pod pod, std::uint8_t extent, std::span<const std::byte> bytes,
+                        const Metadata& md) {
+    addArrayWith(name, pod, extent, bytes, {&md, nullptr});
+}
+
+void Compound::addScalarWith(std::string_view name, Pod pod, std::uint8_t extent, std::span<const std::byte> bytes,
+                             MetadataRef md) {
     if (pod == Pod::STRING || pod == Pod::WSTRING || bytes.size() != podSize(pod) * extent)
         throw std::runtime_error("scalar " + std::string(name) + ": wrong POD or byte count");
     const std::span<const std::byte> parts[1] = {bytes};
     addSample(name, pod, extent, false, parts, 1, {}, md);
 }
 
-void Compound::addArray(std::string_view name, Pod pod, std::uint8_t extent, std::span<const std::byte> bytes,
-                        const Metadata& md) {
+void Compound::addArrayWith(std::string_view name, Pod pod, std::uint8_t extent, std::span<const std::byte> bytes,
+                            MetadataRef md) {
     const std::size_t element = podSize(pod) * std::max<std::size_t>(extent, 1);
     if (pod == Pod::STRING || pod == Pod::WSTRING || bytes.size() % element != 0)
         throw std::runtime_error("array " + std::string(name) + ": wrong POD or byte count");
@@ -356,6 +386,12 @@ void Compound::addDoubles(std::string_view name, std::span<const double> values,
     addScalar(name, Pod::FLOAT64, static_cast<std::uint8_t>(values.size()), bytesOf(values), md);
 }
 
+void Compound::addDoubles(std::string_view name, std::span<const double> values, const MetadataText& md) {
+    if (values.empty() || values.size() > 255)
+        throw std::runtime_error("scalar " + std::string(name) + " needs 1 to 255 components");
+    addScalarWith(name, Pod::FLOAT64, static_cast<std::uint8_t>(values.size()), bytesOf(values), {nullptr, &md});
+}
+
 void Compound::addUint8s(std::string_view name, std::span<const std::uint8_t> values, const Metadata& md) {
     if (values.empty() || values.size() > 255)
         throw std::runtime_error("scalar " + std::string(name) + " needs 1 to 255 components");
@@ -366,7 +402,7 @@ void Compound::addString(std::string_view name, std::string_view value, const Me
     checkString(value);
     static constexpr std::byte NUL{0};
     const std::span<const std::byte> parts[2] = {std::as_bytes(std::span(value)), std::span<const std::byte>(&NUL, 1)};
-    addSample(name, Pod::STRING, 1, false, parts, 1, {}, md);
+    addSample(name, Pod::STRING, 1, false, parts, 1, {}, {&md, nullptr});
 }
 
 void Compound::addBoolArray(std::string_view name, std::span<const bool> values, const Metadata& md) {
@@ -384,6 +420,10 @@ void Compound::addUint64Array(std::string_view name, std::span<const std::uint64
     addArray(name, Pod::UINT64, 1, bytesOf(values), md);
 }
 
+void Compound::addUint64Array(std::string_view name, std::span<const std::uint64_t> values, const MetadataText& md) {
+    addArrayWith(name, Pod::UINT64, 1, bytesOf(values), {nullptr, &md});
+}
+
 void Compound::addDoubleArray(std::string_view name, std::span<const double> values, const Metadata& md) {
     addArray(name, Pod::FLOAT64, 1, bytesOf(values), md);
 }
@@ -391,6 +431,11 @@ void Compound::addDoubleArray(std::string_view name, std::span<const double> val
 void Compound::addFloatArray(std::string_view name, std::span<const float> values, std::uint8_t extent,
                              const Metadata& md) {
     addArray(name, Pod::FLOAT32, extent, bytesOf(values), md);
+}
+
+void Compound::addFloatArray(std::string_view name, std::span<const float> values, std::uint8_t extent,
+                             const MetadataText& md) {
+    addArrayWith(name, Pod::FLOAT32, extent, bytesOf(values), {nullptr, &md});
 }
 
 void Compound::addStringArray(std::string_view name, std::span<const std::string> values, const Metadata& md) {
@@ -405,7 +450,7 @@ void Compound::addStringArray(std::string_view name, std::span<const std::string
     }
     // String arrays always carry their dimensions: the count cannot be told from the bytes.
     const std::uint64_t dims[1] = {values.size()};
-    addSample(name, Pod::STRING, 1, true, parts, values.size(), dims, md);
+    addSample(name, Pod::STRING, 1, true, parts, values.size(), dims, {&md, nullptr});
 }
 
 std::uint64_t Compound::freeze() {
@@ -490,6 +535,14 @@ Object::~Object() {
 }
 
 Object& Object::addChild(std::string_view name, const Metadata& md) {
+    return addChildWith(name, &md, nullptr);
+}
+
+Object& Object::addChild(std::string_view name, const MetadataText& md) {
+    return addChildWith(name, nullptr, &md);
+}
+
+Object& Object::addChildWith(std::string_view name, const Metadata* map, const MetadataText* md) {
     archive_.checkOpen();
     if (childNames_.count(std::string(name)))
         throw std::runtime_error("Already have an Object named: " + std::string(name));
@@ -497,7 +550,7 @@ Object& Object::addChild(std::string_view name, const Metadata& md) {
         throw std::runtime_error("Object not given a name, parent is: " + fullName_);
     if (name.find('/') != std::string_view::npos)
         throw std::runtime_error("Object has illegal name: " + std::string(name));
-    std::string text = serializeMetadata(md);
+    std::string text = md != nullptr ? md->text() : serializeMetadata(*map);
     std::string full = fullName_ == "/" ? "/" + std::string(name) : fullName_ + "/" + std::string(name);
     growForOne(children_);
     std::unique_ptr<Object> child(new Object(archive_, this, std::string(name), std::move(full), std::move(text)));

@@ -68,6 +68,10 @@ struct ArchiveState {
     std::uint8_t metadataIndex(const std::string& md);
     // The archive's one copy of the serialised metadata; null when it is empty.
     MetadataEntry* intern(const Metadata& md);
+    MetadataEntry* intern(const std::string& text);
+    MetadataEntry* intern(const Compound::MetadataRef& md) {
+        return md.text != nullptr ? intern(md.text->text()) : md.map != nullptr ? intern(*md.map) : nullptr;
+    }
     std::uint8_t metadataIndex(MetadataEntry* entry) {
         if (entry == nullptr)
             return 0;
