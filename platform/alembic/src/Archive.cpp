@@ -58,8 +58,11 @@ template <class T> void growForOne(std::vector<T>& v) {
 }
 
 void append(std::vector<std::byte>& out, const void* p, std::size_t n) {
-    const auto* b = static_cast<const std::byte*>(p);
-    out.insert(out.end(), b, b + n);
+    if (n == 0)
+        return;
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    std::memcpy(out.data() + at, p, n);
 }
 
 // A variable-width integer of the property headers (1, 2 or 4 bytes).
