@@ -30,12 +30,37 @@
 
 class AbcGrid;
 
+namespace alembic {
+
+// A material's values for its preview material objects, read once.
+struct PreviewMaterial {
+    // A texture parameter: whether the material has a valid first texture, and its written name.
+    struct Map {
+        bool present = false;
+        std::string written;
+    };
+    std::string name;
+    std::vector<double> baseColor;
+    double opacity = 1.0;
+    double specular = 0.0;
+    double roughness = 1.0;
+    Map baseColorMap, opacityMap, specularMap;
+    std::string shader;
+};
+
+// What the meshes of a material write of it, made once per distinct material.
+struct CachedMaterial {
+    PreparedProperties properties;
+    PreviewMaterial preview;
+};
+
+} // namespace alembic
+
 class AlembicEncoderState {
 public:
     using TextureNames = std::map<std::shared_ptr<gnrx::Texture>, std::wstring, common::ContentLess>;
-    // Per material the "material" compound's properties, ready to be written.
-    using MaterialAttributes =
-        std::map<std::shared_ptr<gnrx::Material>, alembic::PreparedProperties, common::ContentLess>;
+    // Per material the "material" compound's properties and the preview values, ready to be written.
+    using MaterialAttributes = std::map<std::shared_ptr<gnrx::Material>, alembic::CachedMaterial, common::ContentLess>;
 
     // The callbacks are not owned.
     explicit AlembicEncoderState(gnr::SimpleOutputCallbacks* callbacks);
