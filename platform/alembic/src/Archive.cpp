@@ -523,10 +523,9 @@ detail::Digest Compound::childrenHash() const {
 
 // ---- Object ----
 
-Object::Object(ArchiveState& archive, Object* parent, std::string name, std::string fullName, std::string metadata)
-    : archive_(archive), parent_(parent), name_(std::move(name)), fullName_(std::move(fullName)),
-      metadata_(std::move(metadata)), properties_(archive, "", ""),
-      accounted_(sizeof(Object) + textBytes(name_.size() + fullName_.size(), metadata_.size())) {
+Object::Object(ArchiveState& archive, Object* parent, std::string name, std::string metadata)
+    : archive_(archive), parent_(parent), name_(std::move(name)), metadata_(std::move(metadata)),
+      properties_(archive, "", ""), accounted_(sizeof(Object) + textBytes(name_.size(), metadata_.size())) {
     archive_.retained += accounted_;
     archive_.reuse(children_, archive_.childLists);
 }
@@ -550,13 +549,12 @@ Object& Object::addChildWith(std::string_view name, const Metadata* map, const M
     if (childNames_.count(std::string(name)))
         throw std::runtime_error("Already have an Object named: " + std::string(name));
     if (name.empty())
-        throw std::runtime_error("Object not given a name, parent is: " + fullName_);
+        throw std::runtime_error("Object not given a name, parent is: " + fullName());
     if (name.find('/') != std::string_view::npos)
         throw std::runtime_error("Object has illegal name: " + std::string(name));
     std::string text = md != nullptr ? md->text() : serializeMetadata(*map);
-    std::string full = fullName_ == "/" ? "/" + std::string(name) : fullName_ + "/" + std::string(name);
     growForOne(children_);
-    std::unique_ptr<Object> child(new Object(archive_, this, std::string(name), std::move(full), std::move(text)));
+    std::unique_ptr<Object> child(new Object(archive_, this, std::string(name), std::move(text)));
     child->slot_ = children_.size();
     childNames_.insert(child->name_);
     const std::size_t share = sizeof(Child) + textBytes(child->name_.size());
@@ -565,6 +563,13 @@ Object& Object::addChildWith(std::string_view name, const Metadata* map, const M
     Object& result = *child;
     children_.push_back(Child{std::move(child), 0, {}, {}});
     return result;
+}
+
+std::string Object::fullName() const {
+    if (parent_ == nullptr)
+        return "/";
+    const std::string parent = parent_->fullName();
+    return (parent == "/" ? parent : parent + "/") + name_;
 }
 
 std::string Object::headerOf(const Object& child) const {
@@ -634,7 +639,7 @@ Archive::Archive(std::ostream& out) : state_(std::make_unique<ArchiveState>(out)
     state_->writer.writeData(bytesOf(FILE_VERSION));
     state_->writer.writeData(bytesOf(LIBRARY_VERSION));
     Metadata md{{"_ai_AlembicVersion", std::string(WRITER_VERSION)}};
-    top_.reset(new Object(*state_, nullptr, "ABC", "/", serializeMetadata(md)));
+    top_.reset(new Object(*state_, nullptr, "ABC", serializeMetadata(md)));
 }
 
 Archive::~Archive() {

@@ -143,7 +143,8 @@ public:
     ~Object();
 
     const std::string& name() const { return name_; }
-    const std::string& fullName() const { return fullName_; }
+    // "/" for the top object, else the names from below the top down, each after a "/".
+    std::string fullName() const;
 
     Object& addChild(std::string_view name, const Metadata& md = {});
     Object& addChild(std::string_view name, const MetadataText& md);
@@ -165,7 +166,7 @@ private:
         std::string header; // name and metadata as the parent's header block takes them
     };
 
-    Object(ArchiveState& archive, Object* parent, std::string name, std::string fullName, std::string metadata);
+    Object(ArchiveState& archive, Object* parent, std::string name, std::string metadata);
     Object& addChildWith(std::string_view name, const Metadata* map, const MetadataText* text);
     std::uint64_t freeze();
     // The child's entry of this object's header block.
@@ -175,7 +176,6 @@ private:
     Object* parent_;
     std::size_t slot_ = 0; // in the parent's children
     std::string name_;
-    std::string fullName_;
     std::string metadata_;
     std::array<std::byte, 16> hash_{};
     Compound properties_;
