@@ -5,6 +5,7 @@
 // tables and the statistics.
 
 #include "AlembicNamePreparator.h"
+#include "AlembicProperties.h"
 #include "AlembicSpool.h"
 
 #include "abcw/Schemas.h"
@@ -29,11 +30,37 @@
 
 class AbcGrid;
 
+namespace alembic {
+
+// A material's values for its preview material objects, read once.
+struct PreviewMaterial {
+    // A texture parameter: whether the material has a valid first texture, and its written name.
+    struct Map {
+        bool present = false;
+        std::string written;
+    };
+    std::string name;
+    std::vector<double> baseColor;
+    double opacity = 1.0;
+    double specular = 0.0;
+    double roughness = 1.0;
+    Map baseColorMap, opacityMap, specularMap;
+    std::string shader;
+};
+
+// What the meshes of a material write of it, made once per distinct material.
+struct CachedMaterial {
+    PreparedProperties properties;
+    PreviewMaterial preview;
+};
+
+} // namespace alembic
+
 class AlembicEncoderState {
 public:
     using TextureNames = std::map<std::shared_ptr<gnrx::Texture>, std::wstring, common::ContentLess>;
-    using MaterialAttributes = std::map<std::shared_ptr<gnrx::Material>,
-                                        gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>, common::ContentLess>;
+    // Per material the "material" compound's properties and the preview values, ready to be written.
+    using MaterialAttributes = std::map<std::shared_ptr<gnrx::Material>, alembic::CachedMaterial, common::ContentLess>;
 
     // The callbacks are not owned.
     explicit AlembicEncoderState(gnr::SimpleOutputCallbacks* callbacks);

@@ -72,13 +72,17 @@ void writeMeshGroup(AlembicEncoderState& state, abcw::Xform& transform, const st
     transform.setChildBounds(alembic::toBox(boundsOf(group.meshes)));
     abcw::PolyMesh mesh = abcw::PolyMesh::create(transform.object(), meshName);
     const std::set<std::uint32_t> uvSets = alembic::writePolyMeshSample(mesh, group.meshes);
+    const alembic::CachedMaterial* cached = nullptr;
     if (material) {
-        state.writeTextures(*material);
-        alembic::writeMaterialProperties(mesh.userProperties(), material, state.textureNames, state.materialAttributes);
+        // A material with its properties ready had its textures written then.
+        if (state.materialAttributes.count(material) == 0)
+            state.writeTextures(*material);
+        cached = &alembic::writeMaterialProperties(mesh.userProperties(), material, state.textureNames,
+                                                   state.materialAttributes);
     }
     alembic::writeReportProperties(mesh.userProperties(), group.reports);
-    if (material)
-        alembic::writeMaterialObject(mesh.object(), uvSets, *material, state.textureNames);
+    if (cached != nullptr)
+        alembic::writeMaterialObject(mesh.object(), uvSets, cached->preview);
     if (state.writeLog)
         for (const auto& m : group.meshes) {
             state.meshPolygonCounts.push_back(static_cast<std::int32_t>(m->getFaceCount()));

@@ -46,18 +46,28 @@ double floatOr(const gnrx::Material& material, const wchar_t* key, double fallba
     return material.getType(key) == gnr::Attributable::PT_FLOAT ? material.getFloat(key) : fallback;
 }
 
-// The first texture of the map's array with its written name and UV source, as the two string
-// parameters "<name>Map" and "<name>MapUVSource".
-void writeMapParameters(abcw::Compound& params, const std::string& name, const std::wstring& key,
-                        const gnrx::Material& material, const std::set<std::uint32_t>& uvSets,
-                        const AlembicEncoderState::TextureNames& names) {
+// The first texture of the map's array with its written name.
+PreviewMaterial::Map mapOf(const std::wstring& key, const gnrx::Material& material,
+                           const AlembicEncoderState::TextureNames& names) {
+    PreviewMaterial::Map map;
     const std::vector<std::shared_ptr<gnrx::Texture>> textures = texturesOf(material, key);
     if (textures.empty() || !textures.front() || !textures.front()->isValid())
+        return map;
+    map.present = true;
+    map.written = util::toUTF8FromUTF16(writtenName(textures.front(), names));
+    return map;
+}
+
+// The map's written name and UV source, as the two string parameters "<name>Map" and
+// "<name>MapUVSource".
+void writeMapParameters(abcw::Compound& params, const std::string& name, const std::wstring& key,
+                        const PreviewMaterial::Map& map, const std::set<std::uint32_t>& uvSets) {
+    if (!map.present)
         return;
     const std::string source = uvSourceOf(key, uvSets);
     if (source.empty())
         return;
-    params.addString(name + "Map", util::toUTF8FromUTF16(writtenName(textures.front(), names)));
+    params.addString(name + "Map", map.written);
     params.addString(name + "MapUVSource", source);
 }
 
@@ -112,9 +122,10 @@ void collectShaderAttributes(gnr::AttributeMapBuilder& builder, const gnrx::Mate
     }
 }
 
-void writeMaterialProperties(abcw::Compound& userProperties, const std::shared_ptr<gnrx::Material>& material,
-                             const AlembicEncoderState::TextureNames& textureNames,
-                             AlembicEncoderState::MaterialAttributes& cache) {
+const CachedMaterial& writeMaterialProperties(abcw::Compound& userProperties,
+                                              const std::shared_ptr<gnrx::Material>& material,
+                                              const AlembicEncoderState::TextureNames& textureNames,
+                                              AlembicEncoderState::MaterialAttributes& cache) {
     auto it = cache.find(material);
     if (it == cache.end()) {
         const std::shared_ptr<gnrx::Shader> shader = material->getShader();
@@ -133,12 +144,14 @@ void writeMaterialProperties(abcw::Compound& userProperties, const std::shared_p
             }
         }
         builder->setString(L"shader", shader ? shader->getName().c_str() : L"");
-        it = cache.emplace(material, gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>(builder->createAttributeMap()))
-                 .first;
+        const gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap> map(builder->createAttributeMap());
+        CachedMaterial entry{map ? PreparedProperties(*map, L"", 0) : PreparedProperties(),
+                             previewOf(*material, textureNames)};
+        it = cache.emplace(material, std::move(entry)).first;
     }
     abcw::Compound& compound = userProperties.addCompound("material");
-    if (it->second)
-        writeAttributeMapProperties(compound, *it->second, L"", 0);
+    it->second.properties.write(compound);
+    return it->second;
 }
 
 std::string uvSourceOf(const std::wstring& key, const std::set<std::uint32_t>& uvSets) {
@@ -158,34 +171,47 @@ std::string uvSourceOf(const std::wstring& key, const std::set<std::uint32_t>& u
     return {};
 }
 
-void writeMaterialObject(abcw::Object& meshObject, const std::set<std::uint32_t>& uvSets,
-                         const gnrx::Material& material, const AlembicEncoderState::TextureNames& textureNames) {
-    abcw::Material object = abcw::Material::create(meshObject, util::toUTF8FromUTF16(material.name()));
-    abcw::Compound& params = object.shaderParams("abcPreview", "surface");
-    params.addUint16("version", 4);
-    std::array<double, 3> baseColor{1.0, 1.0, 1.0};
-    std::vector<double> diffuse;
+PreviewMaterial previewOf(const gnrx::Material& material, const AlembicEncoderState::TextureNames& textureNames) {
+    PreviewMaterial p;
+    p.name = util::toUTF8FromUTF16(material.name());
     if (material.getType(L"diffuseColor") == gnr::Attributable::PT_FLOAT_ARRAY)
-        diffuse = material.getFloatArray(L"diffuseColor");
-    if (!diffuse.empty())
-        params.addDoubleArray("baseColor", diffuse);
-    else
-        params.addDoubleArray("baseColor", baseColor);
-    writeMapParameters(params, "baseColor", L"diffuseMap", material, uvSets, textureNames);
-    params.addDouble("opacity", floatOr(material, L"opacity", 1.0));
-    writeMapParameters(params, "opacity", L"opacityMap", material, uvSets, textureNames);
-    double specular = 0.0;
+        p.baseColor = material.getFloatArray(L"diffuseColor");
+    if (p.baseColor.empty())
+        p.baseColor = {1.0, 1.0, 1.0};
+    p.baseColorMap = mapOf(L"diffuseMap", material, textureNames);
+    p.opacity = floatOr(material, L"opacity", 1.0);
+    p.opacityMap = mapOf(L"opacityMap", material, textureNames);
     if (material.getType(L"specularColor") == gnr::Attributable::PT_FLOAT_ARRAY) {
         const auto& c = material.getFloatArray(L"specularColor");
         for (std::size_t i = 0; i < 3 && i < c.size(); ++i)
-            specular += SPECULAR_WEIGHTS[i] * c[i];
+            p.specular += SPECULAR_WEIGHTS[i] * c[i];
     }
-    params.addDouble("specular", specular);
-    writeMapParameters(params, "specular", L"specularMap", material, uvSets, textureNames);
-    params.addDouble("metallic", 0.0);
-    params.addDouble("roughness", 1.0 - floatOr(material, L"reflectivity", 0.0));
+    p.specularMap = mapOf(L"specularMap", material, textureNames);
+    p.roughness = 1.0 - floatOr(material, L"reflectivity", 0.0);
     const std::shared_ptr<gnrx::Shader> shader = material.getShader();
-    object.setShader("abcPreview", "surface", util::toUTF8FromUTF16(shader ? shader->getName() : std::wstring()));
+    p.shader = util::toUTF8FromUTF16(shader ? shader->getName() : std::wstring());
+    return p;
+}
+
+void writeMaterialObject(abcw::Object& meshObject, const std::set<std::uint32_t>& uvSets,
+                         const gnrx::Material& material, const AlembicEncoderState::TextureNames& textureNames) {
+    writeMaterialObject(meshObject, uvSets, previewOf(material, textureNames));
+}
+
+void writeMaterialObject(abcw::Object& meshObject, const std::set<std::uint32_t>& uvSets,
+                         const PreviewMaterial& material) {
+    abcw::Material object = abcw::Material::create(meshObject, material.name);
+    abcw::Compound& params = object.shaderParams("abcPreview", "surface");
+    params.addUint16("version", 4);
+    params.addDoubleArray("baseColor", material.baseColor);
+    writeMapParameters(params, "baseColor", L"diffuseMap", material.baseColorMap, uvSets);
+    params.addDouble("opacity", material.opacity);
+    writeMapParameters(params, "opacity", L"opacityMap", material.opacityMap, uvSets);
+    params.addDouble("specular", material.specular);
+    writeMapParameters(params, "specular", L"specularMap", material.specularMap, uvSets);
+    params.addDouble("metallic", 0.0);
+    params.addDouble("roughness", material.roughness);
+    object.setShader("abcPreview", "surface", material.shader);
 }
 
 } // namespace alembic

@@ -33,9 +33,11 @@ void collectShaderAttributes(gnr::AttributeMapBuilder& builder, const gnrx::Mate
 // The "material" compound: the shader's values, the written names of its textures (a string, or a
 // string array for a texture array; empty for a missing or invalid texture) and "shader". The map
 // is built once per distinct material.
-void writeMaterialProperties(abcw::Compound& userProperties, const std::shared_ptr<gnrx::Material>& material,
-                             const AlembicEncoderState::TextureNames& textureNames,
-                             AlembicEncoderState::MaterialAttributes& cache);
+// Returns the material's cache entry.
+const CachedMaterial& writeMaterialProperties(abcw::Compound& userProperties,
+                                              const std::shared_ptr<gnrx::Material>& material,
+                                              const AlembicEncoderState::TextureNames& textureNames,
+                                              AlembicEncoderState::MaterialAttributes& cache);
 
 // The UV source name of a texture key for a mesh with these UV sets; empty for none.
 std::string uvSourceOf(const std::wstring& key, const std::set<std::uint32_t>& uvSets);
@@ -44,5 +46,9 @@ std::string uvSourceOf(const std::wstring& key, const std::set<std::uint32_t>& u
 // preview shader's parameters.
 void writeMaterialObject(abcw::Object& meshObject, const std::set<std::uint32_t>& uvSets,
                          const gnrx::Material& material, const AlembicEncoderState::TextureNames& textureNames);
+void writeMaterialObject(abcw::Object& meshObject, const std::set<std::uint32_t>& uvSets,
+                         const PreviewMaterial& material);
+// The material's preview values with the written names of its textures.
+PreviewMaterial previewOf(const gnrx::Material& material, const AlembicEncoderState::TextureNames& textureNames);
 
 } // namespace alembic

@@ -5,6 +5,7 @@
 #include "gnrx/LogFormatter.h"
 #include "util/base/StringConversion.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <exception>
@@ -164,20 +165,143 @@ const Report* findReport(const std::shared_ptr<gnrx::Reports>& reports, std::vec
 
 } // namespace
 
-std::string legalizePropertyName(const std::wstring& name) {
-    std::wstring legal = name;
-    for (wchar_t& c : legal)
-        if (!isNameCharacter(c))
-            c = L'_';
-    return utf8(legal);
+std::string legalizePropertyName(std::wstring_view name) {
+    // Every kept character is ASCII: the UTF-8 text is the characters themselves.
+    std::string legal(name.size(), '_');
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (isNameCharacter(name[i]))
+            legal[i] = static_cast<char>(name[i]);
+    return legal;
 }
 
-void writeProperty(const std::string& name, const std::function<void()>& write) {
-    try {
-        write();
-    } catch (const std::exception& e) {
-        gnrx::LogFormatter(gnr::LOG_WARNING, "catched exception while writing property %s: %s (prop will be ignored)") %
-            name % e.what();
+void logSkippedProperty(const std::string& name, const char* what) {
+    gnrx::LogFormatter(gnr::LOG_WARNING, "catched exception while writing property %s: %s (prop will be ignored)") %
+        name % what;
+}
+
+struct PreparedProperties::Entry {
+    std::string name;
+    gnr::Attributable::PrimitiveType type = gnr::Attributable::PT_UNDEFINED;
+    std::string error; // what reading the value threw, logged at every write
+    bool failed = false;
+    bool flag = false;
+    std::int32_t integer = 0;
+    double number = 0;
+    std::string text;
+    std::vector<std::string> texts;
+    std::vector<double> numbers;
+    std::vector<std::int32_t> integers;
+    std::unique_ptr<bool[]> flags;
+    std::size_t flagCount = 0;
+};
+
+PreparedProperties::PreparedProperties() = default;
+PreparedProperties::PreparedProperties(PreparedProperties&&) noexcept = default;
+PreparedProperties& PreparedProperties::operator=(PreparedProperties&&) noexcept = default;
+PreparedProperties::~PreparedProperties() = default;
+
+PreparedProperties::PreparedProperties(const gnr::AttributeMap& map, const std::wstring& prefix, int mode) {
+    std::size_t count = 0;
+    const wchar_t* const* keys = map.getKeys(&count);
+    entries_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const wchar_t* const key = keys[i];
+        std::wstring_view shortened = key;
+        if (!prefix.empty()) {
+            const bool prefixed = shortened.starts_with(prefix);
+            if (prefixed == (mode == 1))
+                continue;
+            if (prefixed)
+                shortened.remove_prefix(prefix.size());
+        }
+        Entry& e = entries_.emplace_back();
+        e.name = legalizePropertyName(shortened);
+        try {
+            std::size_t n = 0;
+            e.type = map.getType(key);
+            switch (e.type) {
+            case gnr::Attributable::PT_STRING:
+                e.text = utf8(map.getString(key));
+                break;
+            case gnr::Attributable::PT_FLOAT:
+                e.number = map.getFloat(key);
+                break;
+            case gnr::Attributable::PT_BOOL:
+                e.flag = map.getBool(key);
+                break;
+            case gnr::Attributable::PT_INT:
+                e.integer = map.getInt(key);
+                break;
+            case gnr::Attributable::PT_STRING_ARRAY: {
+                const wchar_t* const* items = map.getStringArray(key, &n);
+                e.texts.reserve(n);
+                for (std::size_t k = 0; k < n; ++k)
+                    e.texts.push_back(utf8(items[k]));
+                break;
+            }
+            case gnr::Attributable::PT_FLOAT_ARRAY: {
+                const double* items = map.getFloatArray(key, &n);
+                e.numbers.assign(items, items + n);
+                break;
+            }
+            case gnr::Attributable::PT_BOOL_ARRAY: {
+                const bool* items = map.getBoolArray(key, &n);
+                e.flags.reset(new bool[n + 1]);
+                std::copy(items, items + n, e.flags.get());
+                e.flagCount = n;
+                break;
+            }
+            case gnr::Attributable::PT_INT_ARRAY: {
+                const std::int32_t* items = map.getIntArray(key, &n);
+                e.integers.assign(items, items + n);
+                break;
+            }
+            default:
+                break;
+            }
+        } catch (const std::exception& x) {
+            e.failed = true;
+            e.error = x.what();
+        }
+    }
+}
+
+void PreparedProperties::write(abcw::Compound& compound) const {
+    for (const Entry& e : entries_) {
+        if (e.failed) {
+            logSkippedProperty(e.name, e.error.c_str());
+            continue;
+        }
+        writeProperty(e.name, [&] {
+            switch (e.type) {
+            case gnr::Attributable::PT_STRING:
+                compound.addString(e.name, e.text);
+                break;
+            case gnr::Attributable::PT_FLOAT:
+                compound.addDouble(e.name, e.number);
+                break;
+            case gnr::Attributable::PT_BOOL:
+                compound.addBool(e.name, e.flag);
+                break;
+            case gnr::Attributable::PT_INT:
+                compound.addInt32(e.name, e.integer);
+                break;
+            case gnr::Attributable::PT_STRING_ARRAY:
+                compound.addStringArray(e.name, e.texts);
+                break;
+            case gnr::Attributable::PT_FLOAT_ARRAY:
+                compound.addDoubleArray(e.name, e.numbers);
+                break;
+            case gnr::Attributable::PT_BOOL_ARRAY:
+                compound.addBoolArray(e.name, std::span<const bool>(e.flags.get(), e.flagCount));
+                break;
+            case gnr::Attributable::PT_INT_ARRAY:
+                compound.addInt32Array(e.name, e.integers);
+                break;
+            default:
+                break;
+            }
+        });
     }
 }
 
@@ -186,14 +310,13 @@ void writeAttributeMapProperties(abcw::Compound& compound, const gnr::AttributeM
     std::size_t count = 0;
     const wchar_t* const* keys = map.getKeys(&count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::wstring key = keys[i];
-        std::wstring shortened = key;
+        std::wstring_view shortened = keys[i];
         if (!prefix.empty()) {
-            const bool prefixed = key.compare(0, prefix.size(), prefix) == 0;
+            const bool prefixed = shortened.starts_with(prefix);
             if (prefixed == (mode == 1))
                 continue;
             if (prefixed)
-                shortened = key.substr(prefix.size());
+                shortened.remove_prefix(prefix.size());
         }
         const std::string name = legalizePropertyName(shortened);
         writeProperty(name, [&] { writeValue(compound, map, keys[i], name); });

@@ -10,19 +10,44 @@
 #include "gnr/InitialShape.h"
 #include "gnrx/Reports.h"
 
-#include <functional>
+#include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace alembic {
 
 // Every character outside "_", a-z, A-Z and 0-9 becomes "_" (UTF-8 of the result).
-std::string legalizePropertyName(const std::wstring& name);
+std::string legalizePropertyName(std::wstring_view name);
 
-// Runs the write of the named property; a standard exception logs the warning "catched exception
-// while writing property %s: %s (prop will be ignored)" and is swallowed.
-void writeProperty(const std::string& name, const std::function<void()>& write);
+// Logs the warning "catched exception while writing property %s: %s (prop will be ignored)".
+void logSkippedProperty(const std::string& name, const char* what);
+
+// Runs the write of the named property; a standard exception is logged and swallowed.
+template <class Write> void writeProperty(const std::string& name, Write&& write) {
+    try {
+        write();
+    } catch (const std::exception& e) {
+        logSkippedProperty(name, e.what());
+    }
+}
+
+// The properties of an attribute map, names legalized and values converted once, to be written
+// into any number of compounds as writeAttributeMapProperties writes them.
+class PreparedProperties {
+public:
+    PreparedProperties();
+    PreparedProperties(const gnr::AttributeMap& map, const std::wstring& prefix, int mode);
+    PreparedProperties(PreparedProperties&&) noexcept;
+    PreparedProperties& operator=(PreparedProperties&&) noexcept;
+    ~PreparedProperties();
+    void write(abcw::Compound& compound) const;
+
+private:
+    struct Entry;
+    std::vector<Entry> entries_;
+};
 
 // Prefix modes: 0 only keys with the prefix, written without it; 1 only keys without it, as they
 // are. With an empty prefix every key is written. Keys in the map's order; values of the blind

@@ -162,6 +162,44 @@ TEST(AlembicAttributeMapProperties, PrefixModesAndValueTypes) {
     EXPECT_EQ(propertyAt(archive.top, "all")->children.size(), 9u);
 }
 
+// Prepared once and written into several compounds, a map gives what writing it directly gives,
+// refused properties (two keys of one legal name, a NUL in a string) skipped alike.
+TEST(AlembicAttributeMapProperties, PreparedPropertiesWriteWhatTheMapWrites) {
+    const gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+    b->setFloat(L"/enc/metaData/height", 12.5);
+    b->setString(L"/enc/metaData/kind", L"t\u00fcr");
+    b->setInt(L"a b", 3);
+    b->setBool(L"a_b", true);
+    const wchar_t* names[] = {L"x", L"", L"\u00e9"};
+    b->setStringArray(L"names", names, 3);
+    const double doubles[] = {1.5, -2};
+    b->setFloatArray(L"doubles", doubles, 2);
+    const bool bools[] = {true, false, true};
+    b->setBoolArray(L"bools", bools, 3);
+    b->setBoolArray(L"no bools", bools, 0);
+    const std::int32_t ints[] = {4, 5};
+    b->setIntArray(L"ints", ints, 2);
+    const gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap> map(b->createAttributeMap());
+    struct Case {
+        const wchar_t* prefix;
+        int mode;
+    };
+    const Case cases[] = {{L"/enc/metaData/", 0}, {L"/", 1}, {L"", 0}, {L"a", 0}, {L"a", 1}};
+    for (const Case& c : cases) {
+        const abcr::Archive direct = writeTop([&](abcw::Compound& top) {
+            for (const char* name : {"first", "second"})
+                alembic::writeAttributeMapProperties(top.addCompound(name), *map, c.prefix, c.mode);
+        });
+        const alembic::PreparedProperties prepared(*map, c.prefix, c.mode);
+        const abcr::Archive twice = writeTop([&](abcw::Compound& top) {
+            for (const char* name : {"first", "second"})
+                prepared.write(top.addCompound(name));
+        });
+        EXPECT_EQ(abcr::dump(twice), abcr::dump(direct)) << "prefix " << c.mode;
+        EXPECT_FALSE(direct.top.properties.empty());
+    }
+}
+
 TEST(AlembicPropertyNames, EveryOtherCharacterBecomesAnUnderscore) {
     EXPECT_EQ(alembic::legalizePropertyName(L"a.b-c d/e"), "a_b_c_d_e");
     EXPECT_EQ(alembic::legalizePropertyName(L"Az_09"), "Az_09");

@@ -2,6 +2,7 @@
 #include "SpookyHash.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -51,14 +52,17 @@ template <class T> std::span<const std::byte> bytesOf(const T& value) {
 
 // Room for one more element, growing geometrically: taken before a sample is written, so that the
 // push after it cannot fail.
-template <class T> void reserveOneMore(std::vector<T>& v) {
+template <class T> void growForOne(std::vector<T>& v) {
     if (v.size() == v.capacity())
         v.reserve(std::max<std::size_t>(4, v.size() * 2));
 }
 
 void append(std::vector<std::byte>& out, const void* p, std::size_t n) {
-    const auto* b = static_cast<const std::byte*>(p);
-    out.insert(out.end(), b, b + n);
+    if (n == 0)
+        return;
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    std::memcpy(out.data() + at, p, n);
 }
 
 // A variable-width integer of the property headers (1, 2 or 4 bytes).
@@ -90,6 +94,29 @@ void checkString(std::string_view s) {
     if (s.find('\0') != std::string_view::npos)
         throw std::runtime_error("string value holds a NUL character");
 }
+
+const std::string& textOf(const MetadataEntry* entry) {
+    static const std::string empty;
+    return entry != nullptr ? entry->first : empty;
+}
+
+std::size_t hashOf(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
+
+// Takes the next depth of the tree's group buffers for the scope.
+class Depth {
+public:
+    explicit Depth(ArchiveState& s) : s_(s), buffers_(s.groupBuffers(s.depth++)) {}
+    ~Depth() { --s_.depth; }
+    Depth(const Depth&) = delete;
+    Depth& operator=(const Depth&) = delete;
+    GroupBuffers& buffers() { return buffers_; }
+
+private:
+    ArchiveState& s_;
+    GroupBuffers& buffers_;
+};
 
 } // namespace
 
@@ -140,6 +167,27 @@ std::uint64_t ArchiveState::writeSample(Pod pod, std::span<const std::span<const
     return ref;
 }
 
+MetadataText MetadataText::of(const Metadata& md) {
+    return MetadataText(Serialised{}, serializeMetadata(md));
+}
+
+MetadataEntry* ArchiveState::intern(const Metadata& md) {
+    if (md.empty())
+        return nullptr;
+    std::string text = serializeMetadata(md);
+    if (text.empty())
+        return nullptr;
+    return &*metadataTexts.try_emplace(std::move(text), NO_INDEX_YET).first;
+}
+
+MetadataEntry* ArchiveState::intern(const std::string& text) {
+    if (text.empty())
+        return nullptr;
+    if (auto it = metadataTexts.find(text); it != metadataTexts.end())
+        return &*it;
+    return &*metadataTexts.try_emplace(text, NO_INDEX_YET).first;
+}
+
 std::uint8_t ArchiveState::metadataIndex(const std::string& md) {
     if (md.empty())
         return 0;
@@ -155,47 +203,58 @@ std::uint8_t ArchiveState::metadataIndex(const std::string& md) {
 
 // ---- Compound ----
 
-struct Compound::Property {
-    std::string name;
-    std::string metadata;
-    std::unique_ptr<Compound> compound; // set for a compound property
-    Pod pod = Pod::INT8;
-    std::uint8_t extent = 1;
-    bool array = false;
-    bool scalarLike = false;
-    bool homogeneous = true;
-    std::uint64_t data = ogawa::EMPTY_DATA;
-    std::uint64_t dims = ogawa::EMPTY_DATA;
-    detail::Digest hash{};
-};
-
 Compound::Compound(ArchiveState& archive, std::string name, std::string metadata)
     : archive_(archive), name_(std::move(name)), metadata_(std::move(metadata)),
       accounted_(sizeof(Compound) + textBytes(name_.size(), metadata_.size())) {
     archive_.retained += accounted_;
+    archive_.reuse(properties_, archive_.propertyLists);
 }
 
 Compound::~Compound() {
     archive_.retained -= accounted_;
+    properties_.clear();
+    archive_.keep(properties_, archive_.propertyLists);
 }
 
 bool Compound::contains(std::string_view name) const {
-    if (!names_.empty())
-        return names_.count(name) != 0;
+    if (!names_.empty()) {
+        const std::size_t mask = names_.size() - 1;
+        for (std::size_t slot = hashOf(name) & mask; names_[slot] != 0; slot = (slot + 1) & mask)
+            if (properties_[names_[slot] - 1].name == name)
+                return true;
+        return false;
+    }
     for (const auto& p : properties_)
-        if (p->name == name)
+        if (p.name == name)
             return true;
     return false;
 }
 
-void Compound::indexLast() {
-    if (properties_.size() < NAME_INDEX_FROM)
+void Compound::reserveOneMore() {
+    growForOne(properties_);
+    const std::size_t n = properties_.size() + 1;
+    if (n < NAME_INDEX_FROM || names_.size() >= 2 * n)
         return;
+    // Rebuilt at a quarter full, so that the property added next finds a free slot.
+    std::vector<std::uint32_t> table(std::bit_ceil(4 * n), 0);
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t i = 0; i < properties_.size(); ++i) {
+        std::size_t slot = hashOf(properties_[i].name) & mask;
+        while (table[slot] != 0)
+            slot = (slot + 1) & mask;
+        table[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+    names_.swap(table);
+}
+
+void Compound::indexLast() {
     if (names_.empty())
-        for (const auto& p : properties_)
-            names_.insert(p->name);
-    else
-        names_.insert(properties_.back()->name);
+        return;
+    const std::size_t mask = names_.size() - 1;
+    std::size_t slot = hashOf(properties_.back().name) & mask;
+    while (names_[slot] != 0)
+        slot = (slot + 1) & mask;
+    names_[slot] = static_cast<std::uint32_t>(properties_.size());
 }
 
 void Compound::checkName(std::string_view name) const {
@@ -209,14 +268,23 @@ void Compound::checkName(std::string_view name) const {
 }
 
 Compound& Compound::addCompound(std::string_view name, const Metadata& md) {
+    return addCompoundWith(name, {&md, nullptr});
+}
+
+Compound& Compound::addCompound(std::string_view name, const MetadataText& md) {
+    return addCompoundWith(name, {nullptr, &md});
+}
+
+Compound& Compound::addCompoundWith(std::string_view name, MetadataRef md) {
     checkName(name);
-    std::string text = serializeMetadata(md);
-    auto property = std::make_unique<Property>();
-    property->name = std::string(name);
-    property->metadata = text;
-    property->compound.reset(new Compound(archive_, std::string(name), std::move(text)));
-    Compound& result = *property->compound;
-    const std::size_t share = sizeof(Property) + textBytes(property->name.size(), property->metadata.size());
+    Property property;
+    property.metadata = archive_.intern(md);
+    property.name = std::string(name);
+    const std::string& text = textOf(property.metadata);
+    property.compound.reset(new Compound(archive_, property.name, text));
+    Compound& result = *property.compound;
+    reserveOneMore();
+    const std::size_t share = sizeof(Property) + textBytes(property.name.size(), text.size());
     accounted_ += share;
     archive_.retained += share;
     properties_.push_back(std::move(property));
@@ -226,28 +294,26 @@ Compound& Compound::addCompound(std::string_view name, const Metadata& md) {
 
 void Compound::addSample(std::string_view name, Pod pod, std::uint8_t extent, bool array,
                          std::span<const std::span<const std::byte>> parts, std::uint64_t count,
-                         std::span<const std::uint64_t> dims, const Metadata& md) {
+                         std::span<const std::uint64_t> dims, MetadataRef md) {
     checkName(name);
     if (extent == 0)
         throw std::runtime_error("property " + std::string(name) + " has extent 0");
-    std::string text = serializeMetadata(md);
-    auto property = std::make_unique<Property>();
-    property->name = std::string(name);
-    property->metadata = std::move(text);
-    property->pod = pod;
-    property->extent = extent;
-    property->array = array;
-    property->scalarLike = array && count == 1;
+    Property property;
+    property.metadata = archive_.intern(md);
+    const std::string& text = textOf(property.metadata);
+    property.name = std::string(name);
+    property.pod = pod;
+    property.extent = extent;
+    property.array = array;
+    property.scalarLike = array && count == 1;
     // The layout's flag: kept for scalars, and for arrays whose element count equals the
     // component count, which holds for extent 1 only (and empty arrays).
-    property->homogeneous = !array || count == count * extent;
-    reserveOneMore(properties_);
-    if (properties_.size() + 1 >= NAME_INDEX_FROM)
-        names_.reserve(properties_.size() + 1);
+    property.homogeneous = !array || count == count * extent;
+    reserveOneMore();
     detail::Digest digest;
-    property->data = archive_.writeSample(pod, parts, digest);
-    if (array && property->data != ogawa::EMPTY_DATA && !dims.empty())
-        property->dims = archive_.writer.writeData(std::as_bytes(dims));
+    property.data = archive_.writeSample(pod, parts, digest);
+    if (array && property.data != ogawa::EMPTY_DATA && !dims.empty())
+        property.dims = archive_.writer.writeData(std::as_bytes(dims));
     // The property's hash: its header fields and the time sampling, then the sample's key (for
     // arrays, the digest hashed after the dimensions).
     std::vector<std::byte>& hashed = archive_.scratch;
@@ -258,15 +324,15 @@ void Compound::addSample(std::string_view name, Pod pod, std::uint8_t extent, bo
         digest = detail::spooky(hashed);
     }
     hashed.clear();
-    append(hashed, property->name.data(), property->name.size());
-    append(hashed, property->metadata.data(), property->metadata.size());
+    append(hashed, property.name.data(), property.name.size());
+    append(hashed, text.data(), text.size());
     const std::uint8_t podExtent[3] = {static_cast<std::uint8_t>(pod), extent, 0};
     append(hashed, podExtent, array ? 2 : 3);
     appendDefaultTimeSampling(hashed);
     append(hashed, digest.data(), digest.size());
-    property->hash = detail::spooky(hashed);
+    property.hash = detail::spooky(hashed);
     archive_.anySample = true;
-    const std::size_t share = sizeof(Property) + textBytes(property->name.size(), property->metadata.size());
+    const std::size_t share = sizeof(Property) + textBytes(property.name.size(), text.size());
     accounted_ += share;
     archive_.retained += share;
     properties_.push_back(std::move(property));
@@ -275,14 +341,24 @@ void Compound::addSample(std::string_view name, Pod pod, std::uint8_t extent, bo
 
 void Compound::addScalar(std::string_view name, Pod pod, std::uint8_t extent, std::span<const std::byte> bytes,
                          const Metadata& md) {
+    addScalarWith(name, pod, extent, bytes, {&md, nullptr});
+}
+
+void Compound::addArray(std::string_view name, Pod pod, std::uint8_t extent, std::span<const std::byte> bytes,
+                        const Metadata& md) {
+    addArrayWith(name, pod, extent, bytes, {&md, nullptr});
+}
+
+void Compound::addScalarWith(std::string_view name, Pod pod, std::uint8_t extent, std::span<const std::byte> bytes,
+                             MetadataRef md) {
     if (pod == Pod::STRING || pod == Pod::WSTRING || bytes.size() != podSize(pod) * extent)
         throw std::runtime_error("scalar " + std::string(name) + ": wrong POD or byte count");
     const std::span<const std::byte> parts[1] = {bytes};
     addSample(name, pod, extent, false, parts, 1, {}, md);
 }
 
-void Compound::addArray(std::string_view name, Pod pod, std::uint8_t extent, std::span<const std::byte> bytes,
-                        const Metadata& md) {
+void Compound::addArrayWith(std::string_view name, Pod pod, std::uint8_t extent, std::span<const std::byte> bytes,
+                            MetadataRef md) {
     const std::size_t element = podSize(pod) * std::max<std::size_t>(extent, 1);
     if (pod == Pod::STRING || pod == Pod::WSTRING || bytes.size() % element != 0)
         throw std::runtime_error("array " + std::string(name) + ": wrong POD or byte count");
@@ -313,6 +389,12 @@ void Compound::addDoubles(std::string_view name, std::span<const double> values,
     addScalar(name, Pod::FLOAT64, static_cast<std::uint8_t>(values.size()), bytesOf(values), md);
 }
 
+void Compound::addDoubles(std::string_view name, std::span<const double> values, const MetadataText& md) {
+    if (values.empty() || values.size() > 255)
+        throw std::runtime_error("scalar " + std::string(name) + " needs 1 to 255 components");
+    addScalarWith(name, Pod::FLOAT64, static_cast<std::uint8_t>(values.size()), bytesOf(values), {nullptr, &md});
+}
+
 void Compound::addUint8s(std::string_view name, std::span<const std::uint8_t> values, const Metadata& md) {
     if (values.empty() || values.size() > 255)
         throw std::runtime_error("scalar " + std::string(name) + " needs 1 to 255 components");
@@ -323,7 +405,7 @@ void Compound::addString(std::string_view name, std::string_view value, const Me
     checkString(value);
     static constexpr std::byte NUL{0};
     const std::span<const std::byte> parts[2] = {std::as_bytes(std::span(value)), std::span<const std::byte>(&NUL, 1)};
-    addSample(name, Pod::STRING, 1, false, parts, 1, {}, md);
+    addSample(name, Pod::STRING, 1, false, parts, 1, {}, {&md, nullptr});
 }
 
 void Compound::addBoolArray(std::string_view name, std::span<const bool> values, const Metadata& md) {
@@ -341,6 +423,10 @@ void Compound::addUint64Array(std::string_view name, std::span<const std::uint64
     addArray(name, Pod::UINT64, 1, bytesOf(values), md);
 }
 
+void Compound::addUint64Array(std::string_view name, std::span<const std::uint64_t> values, const MetadataText& md) {
+    addArrayWith(name, Pod::UINT64, 1, bytesOf(values), {nullptr, &md});
+}
+
 void Compound::addDoubleArray(std::string_view name, std::span<const double> values, const Metadata& md) {
     addArray(name, Pod::FLOAT64, 1, bytesOf(values), md);
 }
@@ -348,6 +434,11 @@ void Compound::addDoubleArray(std::string_view name, std::span<const double> val
 void Compound::addFloatArray(std::string_view name, std::span<const float> values, std::uint8_t extent,
                              const Metadata& md) {
     addArray(name, Pod::FLOAT32, extent, bytesOf(values), md);
+}
+
+void Compound::addFloatArray(std::string_view name, std::span<const float> values, std::uint8_t extent,
+                             const MetadataText& md) {
+    addArrayWith(name, Pod::FLOAT32, extent, bytesOf(values), {nullptr, &md});
 }
 
 void Compound::addStringArray(std::string_view name, std::span<const std::string> values, const Metadata& md) {
@@ -362,7 +453,7 @@ void Compound::addStringArray(std::string_view name, std::span<const std::string
     }
     // String arrays always carry their dimensions: the count cannot be told from the bytes.
     const std::uint64_t dims[1] = {values.size()};
-    addSample(name, Pod::STRING, 1, true, parts, values.size(), dims, md);
+    addSample(name, Pod::STRING, 1, true, parts, values.size(), dims, {&md, nullptr});
 }
 
 std::uint64_t Compound::freeze() {
@@ -375,14 +466,15 @@ std::uint64_t Compound::freeze() {
         hash_ = detail::spooky(hashed);
         return ogawa::EMPTY_GROUP;
     }
-    std::vector<std::uint64_t> children;
-    children.reserve(properties_.size() + 1);
-    std::vector<std::byte> headers;
-    headers.reserve(properties_.size() * 32);
-    for (const auto& p : properties_) {
+    Depth depth(archive_);
+    std::vector<std::uint64_t>& children = depth.buffers().children;
+    std::vector<std::byte>& headers = depth.buffers().headers;
+    for (auto& property : properties_) {
+        Property* const p = &property;
         const std::uint8_t mdIndex = archive_.metadataIndex(p->metadata);
         const bool inlineMd = mdIndex == 0xff;
-        const std::uint64_t mdSize = inlineMd ? p->metadata.size() : 0;
+        const std::string& text = textOf(p->metadata);
+        const std::uint64_t mdSize = inlineMd ? text.size() : 0;
         if (p->compound) {
             children.push_back(p->compound->freeze());
             p->hash = p->compound->hash_;
@@ -408,13 +500,13 @@ std::uint64_t Compound::freeze() {
         if (inlineMd) {
             const unsigned hint = sizeHint(std::max<std::uint64_t>(p->name.size(), mdSize));
             appendSized(headers, static_cast<std::uint32_t>(mdSize), hint);
-            append(headers, p->metadata.data(), p->metadata.size());
+            append(headers, text.data(), text.size());
         }
     }
     children.push_back(archive_.writer.writeData(headers));
     hashed.clear();
     for (const auto& p : properties_)
-        append(hashed, p->hash.data(), p->hash.size());
+        append(hashed, p.hash.data(), p.hash.size());
     append(hashed, name_.data(), name_.size());
     append(hashed, metadata_.data(), metadata_.size());
     hash_ = detail::spooky(hashed);
@@ -425,35 +517,44 @@ detail::Digest Compound::childrenHash() const {
     std::vector<std::byte>& hashed = archive_.scratch;
     hashed.clear();
     for (const auto& p : properties_)
-        append(hashed, p->hash.data(), p->hash.size());
+        append(hashed, p.hash.data(), p.hash.size());
     return detail::spooky(hashed);
 }
 
 // ---- Object ----
 
-Object::Object(ArchiveState& archive, Object* parent, std::string name, std::string fullName, std::string metadata)
-    : archive_(archive), parent_(parent), name_(std::move(name)), fullName_(std::move(fullName)),
-      metadata_(std::move(metadata)), properties_(archive, "", ""),
-      accounted_(sizeof(Object) + textBytes(name_.size() + fullName_.size(), metadata_.size())) {
+Object::Object(ArchiveState& archive, Object* parent, std::string name, std::string metadata)
+    : archive_(archive), parent_(parent), name_(std::move(name)), metadata_(std::move(metadata)),
+      properties_(archive, "", ""), accounted_(sizeof(Object) + textBytes(name_.size(), metadata_.size())) {
     archive_.retained += accounted_;
+    archive_.reuse(children_, archive_.childLists);
 }
 
 Object::~Object() {
     archive_.retained -= accounted_;
+    children_.clear();
+    archive_.keep(children_, archive_.childLists);
 }
 
 Object& Object::addChild(std::string_view name, const Metadata& md) {
+    return addChildWith(name, &md, nullptr);
+}
+
+Object& Object::addChild(std::string_view name, const MetadataText& md) {
+    return addChildWith(name, nullptr, &md);
+}
+
+Object& Object::addChildWith(std::string_view name, const Metadata* map, const MetadataText* md) {
     archive_.checkOpen();
     if (childNames_.count(std::string(name)))
         throw std::runtime_error("Already have an Object named: " + std::string(name));
     if (name.empty())
-        throw std::runtime_error("Object not given a name, parent is: " + fullName_);
+        throw std::runtime_error("Object not given a name, parent is: " + fullName());
     if (name.find('/') != std::string_view::npos)
         throw std::runtime_error("Object has illegal name: " + std::string(name));
-    std::string text = serializeMetadata(md);
-    std::string full = fullName_ == "/" ? "/" + std::string(name) : fullName_ + "/" + std::string(name);
-    reserveOneMore(children_);
-    std::unique_ptr<Object> child(new Object(archive_, this, std::string(name), std::move(full), std::move(text)));
+    std::string text = md != nullptr ? md->text() : serializeMetadata(*map);
+    growForOne(children_);
+    std::unique_ptr<Object> child(new Object(archive_, this, std::string(name), std::move(text)));
     child->slot_ = children_.size();
     childNames_.insert(child->name_);
     const std::size_t share = sizeof(Child) + textBytes(child->name_.size());
@@ -462,6 +563,13 @@ Object& Object::addChild(std::string_view name, const Metadata& md) {
     Object& result = *child;
     children_.push_back(Child{std::move(child), 0, {}, {}});
     return result;
+}
+
+std::string Object::fullName() const {
+    if (parent_ == nullptr)
+        return "/";
+    const std::string parent = parent_->fullName();
+    return (parent == "/" ? parent : parent + "/") + name_;
 }
 
 std::string Object::headerOf(const Object& child) const {
@@ -494,11 +602,10 @@ void Object::finish() {
 }
 
 std::uint64_t Object::freeze() {
-    std::vector<std::uint64_t> group;
-    group.reserve(children_.size() + 2);
+    Depth depth(archive_);
+    std::vector<std::uint64_t>& group = depth.buffers().children;
+    std::vector<std::byte>& headers = depth.buffers().headers;
     group.push_back(properties_.freeze());
-    std::vector<std::byte> headers;
-    headers.reserve(children_.size() * 64 + 32);
     for (auto& child : children_) {
         if (child.live) {
             child.group = child.live->freeze();
@@ -532,7 +639,7 @@ Archive::Archive(std::ostream& out) : state_(std::make_unique<ArchiveState>(out)
     state_->writer.writeData(bytesOf(FILE_VERSION));
     state_->writer.writeData(bytesOf(LIBRARY_VERSION));
     Metadata md{{"_ai_AlembicVersion", std::string(WRITER_VERSION)}};
-    top_.reset(new Object(*state_, nullptr, "ABC", "/", serializeMetadata(md)));
+    top_.reset(new Object(*state_, nullptr, "ABC", serializeMetadata(md)));
 }
 
 Archive::~Archive() {

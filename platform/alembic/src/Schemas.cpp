@@ -14,18 +14,45 @@ constexpr const char* GEOM_BASE = "AbcGeom_GeomBase_v1";
 constexpr std::uint8_t OP_TRANSLATE = 0x10;
 constexpr std::uint8_t OP_MATRIX = 0x30;
 
-const Metadata BOX{{"interpretation", "box"}};
+const MetadataText BOX = MetadataText::of({{"interpretation", "box"}});
 
-std::pair<Object&, Compound&> makeSchema(Object& parent, std::string_view name, const char* schema,
-                                         const char* compound, bool geometry) {
+// A schema's object and compound metadata, serialised once.
+struct SchemaTexts {
+    MetadataText object;
+    MetadataText compound;
+};
+
+SchemaTexts schemaTexts(const char* schema, const char* compound, bool geometry) {
     Metadata objectMd{{"schema", schema}, {"schemaObjTitle", std::string(schema) + ":" + compound}};
     Metadata compoundMd{{"schema", schema}};
     if (geometry) {
         objectMd["schemaBaseType"] = GEOM_BASE;
         compoundMd["schemaBaseType"] = GEOM_BASE;
     }
-    Object& object = parent.addChild(name, objectMd);
-    return {object, object.properties().addCompound(compound, compoundMd)};
+    return {MetadataText::of(objectMd), MetadataText::of(compoundMd)};
+}
+
+std::pair<Object&, Compound&> makeSchema(Object& parent, std::string_view name, const SchemaTexts& texts,
+                                         const char* compound) {
+    Object& object = parent.addChild(name, texts.object);
+    return {object, object.properties().addCompound(compound, texts.compound)};
+}
+
+const SchemaTexts& xformTexts() {
+    static const SchemaTexts texts = schemaTexts(XFORM, ".xform", false);
+    return texts;
+}
+const SchemaTexts& polyMeshTexts() {
+    static const SchemaTexts texts = schemaTexts(POLYMESH, ".geom", true);
+    return texts;
+}
+const SchemaTexts& pointsTexts() {
+    static const SchemaTexts texts = schemaTexts(POINTS, ".geom", true);
+    return texts;
+}
+const SchemaTexts& materialTexts() {
+    static const SchemaTexts texts = schemaTexts(MATERIAL, ".material", false);
+    return texts;
 }
 
 const char* scopeName(GeoScope scope) {
@@ -47,7 +74,7 @@ const char* scopeName(GeoScope scope) {
 } // namespace
 
 Xform Xform::create(Object& parent, std::string_view name) {
-    auto [object, schema] = makeSchema(parent, name, XFORM, ".xform", false);
+    auto [object, schema] = makeSchema(parent, name, xformTexts(), ".xform");
     return Xform(object, schema);
 }
 
@@ -78,16 +105,23 @@ void Xform::setChildBounds(const Box& bounds) {
     schema_->addDoubles(".childBnds", bounds, BOX);
 }
 
-void addGeomParam(Compound& compound, std::string_view name, std::span<const float> values, std::uint8_t extent,
-                  std::string_view interpretation, GeoScope scope) {
-    Metadata md{
+namespace {
+
+Metadata geomParamMetadata(std::uint8_t extent, std::string_view interpretation, GeoScope scope) {
+    return {
         {"arrayExtent", "1"},    {"geoScope", scopeName(scope)},        {"interpretation", std::string(interpretation)},
         {"isGeomParam", "true"}, {"podExtent", std::to_string(extent)}, {"podName", "float32_t"}};
-    compound.addFloatArray(name, values, extent, md);
+}
+
+} // namespace
+
+void addGeomParam(Compound& compound, std::string_view name, std::span<const float> values, std::uint8_t extent,
+                  std::string_view interpretation, GeoScope scope) {
+    compound.addFloatArray(name, values, extent, geomParamMetadata(extent, interpretation, scope));
 }
 
 PolyMesh PolyMesh::create(Object& parent, std::string_view name) {
-    auto [object, schema] = makeSchema(parent, name, POLYMESH, ".geom", true);
+    auto [object, schema] = makeSchema(parent, name, polyMeshTexts(), ".geom");
     return PolyMesh(object, schema);
 }
 
@@ -110,13 +144,17 @@ void PolyMesh::set(const PolyMeshSample& s) {
     checkComponents(s.uvs, 2, "uv");
     checkComponents(s.normals, 3, "N");
     schema_->addDoubles(".selfBnds", s.selfBounds, BOX);
-    schema_->addFloatArray("P", s.positions, 3, {{"geoScope", "vtx"}, {"interpretation", "point"}});
+    static const MetadataText POINT = MetadataText::of({{"geoScope", "vtx"}, {"interpretation", "point"}});
+    schema_->addFloatArray("P", s.positions, 3, POINT);
     schema_->addInt32Array(".faceIndices", s.faceIndices);
     schema_->addInt32Array(".faceCounts", s.faceCounts);
+    // What addGeomParam gives them, serialised once.
+    static const MetadataText UV = MetadataText::of(geomParamMetadata(2, "vector", GeoScope::FACE_VARYING));
+    static const MetadataText NORMAL = MetadataText::of(geomParamMetadata(3, "normal", GeoScope::FACE_VARYING));
     if (!s.uvs.empty())
-        addGeomParam(*schema_, "uv", s.uvs, 2, "vector", GeoScope::FACE_VARYING);
+        schema_->addFloatArray("uv", s.uvs, 2, UV);
     if (!s.normals.empty())
-        addGeomParam(*schema_, "N", s.normals, 3, "normal", GeoScope::FACE_VARYING);
+        schema_->addFloatArray("N", s.normals, 3, NORMAL);
 }
 
 Compound& PolyMesh::arbGeomParams() {
@@ -132,7 +170,7 @@ Compound& PolyMesh::userProperties() {
 }
 
 Points Points::create(Object& parent, std::string_view name) {
-    auto [object, schema] = makeSchema(parent, name, POINTS, ".geom", true);
+    auto [object, schema] = makeSchema(parent, name, pointsTexts(), ".geom");
     return Points(object, schema);
 }
 
@@ -153,7 +191,7 @@ Compound& Points::userProperties() {
 }
 
 Material Material::create(Object& parent, std::string_view name) {
-    auto [object, schema] = makeSchema(parent, name, MATERIAL, ".material", false);
+    auto [object, schema] = makeSchema(parent, name, materialTexts(), ".material");
     return Material(object, schema);
 }
 

@@ -142,4 +142,38 @@ TEST(AlembicMetadata, LongTextGoesInlineAndBadPairsAreRefused) {
                                           "}\n    S b pod=bool_t ext=1 md={long=" + longValue + "} n=1 v=1\n");
 }
 
+// Serialised once, metadata writes what the map writes, long texts and the table included, and
+// a text that could not be read back is refused when it is made.
+TEST(AlembicMetadata, ATextMadeOnceWritesWhatItsMapWrites) {
+    const std::string longValue(300, 'v');
+    const abcw::Metadata maps[] = {{{"schema", "S"}, {"empty", ""}}, {{"long", longValue}}, {}};
+    const auto build = [&](bool text) {
+        return abctest::writeArchive([&](abcw::Archive& ar) {
+            for (std::size_t i = 0; i < std::size(maps); ++i) {
+                const abcw::Metadata& md = maps[i];
+                const abcw::MetadataText t = abcw::MetadataText::of(md);
+                const std::string n = std::to_string(i);
+                abcw::Object& o = text ? ar.top().addChild("o" + n, t) : ar.top().addChild("o" + n, md);
+                abcw::Compound& c = text ? o.properties().addCompound("c", t) : o.properties().addCompound("c", md);
+                const double d[2] = {1, 2};
+                const float f[3] = {1, 2, 3};
+                const std::uint64_t u[2] = {7, 8};
+                if (text) {
+                    c.addDoubles("d", d, t);
+                    c.addFloatArray("f", f, 3, t);
+                    c.addUint64Array("u", u, t);
+                } else {
+                    c.addDoubles("d", d, md);
+                    c.addFloatArray("f", f, 3, md);
+                    c.addUint64Array("u", u, md);
+                }
+            }
+        });
+    };
+    const auto withMaps = build(false);
+    EXPECT_EQ(build(true), withMaps);
+    EXPECT_NE(abctest::dumpOf(withMaps).find("md={long=" + longValue), std::string::npos);
+    EXPECT_THROW(abcw::MetadataText::of({{"a;b", "x"}}), std::runtime_error);
+}
+
 } // namespace

@@ -23,6 +23,19 @@ namespace abcw {
 // Sorted key=value pairs; pairs with an empty value are not written.
 using Metadata = std::map<std::string, std::string>;
 
+// Metadata serialised and checked once, for metadata that many objects or properties share.
+// Made only by `of`, so that a braced list stays a Metadata.
+class MetadataText {
+public:
+    static MetadataText of(const Metadata& md);
+    const std::string& text() const { return text_; }
+
+private:
+    struct Serialised {};
+    MetadataText(Serialised, std::string text) : text_(std::move(text)) {}
+    std::string text_;
+};
+
 // The POD codes of the layout.
 enum class Pod : std::uint8_t {
     BOOL = 0,
@@ -54,6 +67,7 @@ public:
     bool contains(std::string_view name) const;
 
     Compound& addCompound(std::string_view name, const Metadata& md = {});
+    Compound& addCompound(std::string_view name, const MetadataText& md);
 
     // Scalars: one element of `values.size()` components (the extent).
     void addBool(std::string_view name, bool value, const Metadata& md = {});
@@ -61,6 +75,7 @@ public:
     void addUint16(std::string_view name, std::uint16_t value, const Metadata& md = {});
     void addDouble(std::string_view name, double value, const Metadata& md = {});
     void addDoubles(std::string_view name, std::span<const double> values, const Metadata& md = {});
+    void addDoubles(std::string_view name, std::span<const double> values, const MetadataText& md);
     void addUint8s(std::string_view name, std::span<const std::uint8_t> values, const Metadata& md = {});
     void addString(std::string_view name, std::string_view value, const Metadata& md = {});
 
@@ -68,9 +83,12 @@ public:
     void addBoolArray(std::string_view name, std::span<const bool> values, const Metadata& md = {});
     void addInt32Array(std::string_view name, std::span<const std::int32_t> values, const Metadata& md = {});
     void addUint64Array(std::string_view name, std::span<const std::uint64_t> values, const Metadata& md = {});
+    void addUint64Array(std::string_view name, std::span<const std::uint64_t> values, const MetadataText& md);
     void addDoubleArray(std::string_view name, std::span<const double> values, const Metadata& md = {});
     void addFloatArray(std::string_view name, std::span<const float> values, std::uint8_t extent,
                        const Metadata& md = {});
+    void addFloatArray(std::string_view name, std::span<const float> values, std::uint8_t extent,
+                       const MetadataText& md);
     void addStringArray(std::string_view name, std::span<const std::string> values, const Metadata& md = {});
 
     // Any POD but strings, from raw little-endian bytes (`bytes.size()` is a multiple of the
@@ -84,14 +102,26 @@ private:
     friend class Object;
     friend struct ArchiveState;
     struct Property;
+    // The metadata of an add: a map serialised once the name is checked, or a text; or none.
+    struct MetadataRef {
+        const Metadata* map = nullptr;
+        const MetadataText* text = nullptr;
+    };
 
     Compound(ArchiveState& archive, std::string name, std::string metadata);
     void checkName(std::string_view name) const;
+    Compound& addCompoundWith(std::string_view name, MetadataRef md);
+    void addScalarWith(std::string_view name, Pod pod, std::uint8_t extent, std::span<const std::byte> bytes,
+                       MetadataRef md);
+    void addArrayWith(std::string_view name, Pod pod, std::uint8_t extent, std::span<const std::byte> bytes,
+                      MetadataRef md);
     void addSample(std::string_view name, Pod pod, std::uint8_t extent, bool array,
                    std::span<const std::span<const std::byte>> parts, std::uint64_t count,
-                   std::span<const std::uint64_t> dims, const Metadata& md);
+                   std::span<const std::uint64_t> dims, MetadataRef md);
     std::uint64_t freeze();
     std::array<std::byte, 16> childrenHash() const;
+    // Room for one more property and its name index entry, taken before its sample is written.
+    void reserveOneMore();
     // Takes the last property's name into the index, which a compound of many properties has.
     void indexLast();
 
@@ -100,8 +130,9 @@ private:
     std::string metadata_;
     std::size_t accounted_ = 0; // this compound's and its properties' share of retainedBytes
     std::array<std::byte, 16> hash_{};
-    std::vector<std::unique_ptr<Property>> properties_;
-    std::unordered_set<std::string_view> names_; // the properties' names, once there are many
+    std::vector<Property> properties_;
+    // Open addressing over the properties' names once there are many: 0 free, else index + 1.
+    std::vector<std::uint32_t> names_;
     bool frozen_ = false;
 };
 
@@ -112,9 +143,11 @@ public:
     ~Object();
 
     const std::string& name() const { return name_; }
-    const std::string& fullName() const { return fullName_; }
+    // "/" for the top object, else the names from below the top down, each after a "/".
+    std::string fullName() const;
 
     Object& addChild(std::string_view name, const Metadata& md = {});
+    Object& addChild(std::string_view name, const MetadataText& md);
     // The object's top compound.
     Compound& properties() { return properties_; }
 
@@ -133,7 +166,8 @@ private:
         std::string header; // name and metadata as the parent's header block takes them
     };
 
-    Object(ArchiveState& archive, Object* parent, std::string name, std::string fullName, std::string metadata);
+    Object(ArchiveState& archive, Object* parent, std::string name, std::string metadata);
+    Object& addChildWith(std::string_view name, const Metadata* map, const MetadataText* text);
     std::uint64_t freeze();
     // The child's entry of this object's header block.
     std::string headerOf(const Object& child) const;
@@ -142,7 +176,6 @@ private:
     Object* parent_;
     std::size_t slot_ = 0; // in the parent's children
     std::string name_;
-    std::string fullName_;
     std::string metadata_;
     std::array<std::byte, 16> hash_{};
     Compound properties_;
