@@ -4,13 +4,13 @@
 #include "util/base/RuntimeErrorST.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unordered_map>
 
 namespace util {
 
@@ -46,23 +46,51 @@ bool allFinite(const std::vector<Vector3f>& points) {
     });
 }
 
-struct Key3 {
-    std::int64_t a, b, c;
-    bool operator==(const Key3&) const = default;
-};
-
-struct Key3Hash {
-    std::size_t operator()(const Key3& k) const {
-        std::uint64_t h = std::uint64_t(k.a) * 0x9E3779B97F4A7C15ull;
-        h ^= std::uint64_t(k.b) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= std::uint64_t(k.c) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-};
-
-std::int64_t bitsOf(float c) {
+std::uint32_t bitsOf(float c) {
     return std::bit_cast<std::uint32_t>(c + 0.0f); // -0 counts as +0
 }
+
+// Open addressing from keys of three numbers to numbers 0, 1, ... in the order of first insertion.
+template <class T> class KeyNumbers {
+public:
+    static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+
+    explicit KeyNumbers(std::size_t keys) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * keys)
+            capacity *= 2;
+        mMask = capacity - 1;
+        mKeys.resize(capacity);
+        mNumbers.assign(capacity, NONE);
+    }
+    // The key's number, a new one when it has none.
+    std::uint32_t add(const std::array<T, 3>& key) {
+        const std::size_t s = slotOf(key);
+        if (mNumbers[s] == NONE) {
+            mNumbers[s] = mCount++;
+            mKeys[s] = key;
+        }
+        return mNumbers[s];
+    }
+    std::uint32_t find(const std::array<T, 3>& key) const { return mNumbers[slotOf(key)]; }
+    std::uint32_t size() const { return mCount; }
+
+private:
+    std::size_t slotOf(const std::array<T, 3>& key) const {
+        std::uint64_t h = std::uint64_t(key[0]) * 0x9E3779B97F4A7C15ull;
+        h ^= std::uint64_t(key[1]) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= std::uint64_t(key[2]) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        std::size_t s = static_cast<std::size_t>(h ^ (h >> 29)) & mMask;
+        while (mNumbers[s] != NONE && mKeys[s] != key)
+            s = (s + 1) & mMask;
+        return s;
+    }
+
+    std::size_t mMask = 0;
+    std::vector<std::array<T, 3>> mKeys;
+    std::vector<std::uint32_t> mNumbers;
+    std::uint32_t mCount = 0;
+};
 
 // For every point the lowest index of a point within the tolerance (at the latest itself), the
 // answer of the octree search in about linear time for finite points and a finite tolerance of
@@ -71,19 +99,18 @@ std::int64_t bitsOf(float c) {
 // lists its positions in that order so that a look-up stops at its first hit.
 std::vector<std::uint32_t> firstPointsWithin(const std::vector<Vector3f>& points, float tolerance) {
     const std::size_t n = points.size();
-    std::unordered_map<Key3, std::uint32_t, Key3Hash> positionIds;
-    positionIds.reserve(n);
     std::vector<std::uint32_t> idOf(n);
     std::vector<std::uint32_t> firstOf; // per position id, its first point
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vector3f& p = points[i];
-        const auto [it, added] = positionIds.try_emplace(Key3{bitsOf(p.x), bitsOf(p.y), bitsOf(p.z)},
-                                                         static_cast<std::uint32_t>(firstOf.size()));
-        if (added)
-            firstOf.push_back(static_cast<std::uint32_t>(i));
-        idOf[i] = it->second;
+    {
+        KeyNumbers<std::uint32_t> positionIds(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vector3f& p = points[i];
+            const std::uint32_t id = positionIds.add({bitsOf(p.x), bitsOf(p.y), bitsOf(p.z)});
+            if (id == firstOf.size())
+                firstOf.push_back(static_cast<std::uint32_t>(i));
+            idOf[i] = id;
+        }
     }
-    positionIds = {};
 
     const std::size_t ids = firstOf.size();
     std::vector<std::uint32_t> nearest(ids);
@@ -97,19 +124,39 @@ std::vector<std::uint32_t> firstPointsWithin(const std::vector<Vector3f>& points
         const auto cellOf = [cell, LIMIT](float c) {
             return static_cast<std::int64_t>(std::clamp(std::floor(double(c) / cell), -LIMIT, LIMIT));
         };
-        std::unordered_map<Key3, std::vector<std::uint32_t>, Key3Hash> cells;
-        cells.reserve(ids);
+        // Each position's cell, and the positions of every cell in ascending order.
+        KeyNumbers<std::int64_t> cellIds(ids);
+        std::vector<std::array<std::int64_t, 3>> homes(ids);
+        std::vector<std::uint32_t> cellOfPosition(ids);
         for (std::uint32_t u = 0; u < ids; ++u) {
             const Vector3f& p = points[firstOf[u]];
-            const Key3 home{cellOf(p.x), cellOf(p.y), cellOf(p.z)};
+            homes[u] = {cellOf(p.x), cellOf(p.y), cellOf(p.z)};
+            cellOfPosition[u] = cellIds.add(homes[u]);
+        }
+        std::vector<std::uint32_t> starts(std::size_t{cellIds.size()} + 1, 0);
+        for (const std::uint32_t c : cellOfPosition)
+            ++starts[c + 1];
+        for (std::uint32_t c = 0; c < cellIds.size(); ++c)
+            starts[c + 1] += starts[c];
+        std::vector<std::uint32_t> members(ids);
+        {
+            std::vector<std::uint32_t> fill(starts.begin(), starts.end() - 1);
+            for (std::uint32_t u = 0; u < ids; ++u)
+                members[fill[cellOfPosition[u]]++] = u;
+        }
+        // Only positions before u answer for it: a cell's list is read up to the best found yet.
+        for (std::uint32_t u = 0; u < ids; ++u) {
+            const Vector3f& p = points[firstOf[u]];
+            const std::array<std::int64_t, 3>& home = homes[u];
             std::uint32_t best = u;
             for (std::int64_t dx = -1; dx <= 1; ++dx)
                 for (std::int64_t dy = -1; dy <= 1; ++dy)
                     for (std::int64_t dz = -1; dz <= 1; ++dz) {
-                        const auto found = cells.find(Key3{home.a + dx, home.b + dy, home.c + dz});
-                        if (found == cells.end())
+                        const std::uint32_t c = cellIds.find({home[0] + dx, home[1] + dy, home[2] + dz});
+                        if (c == KeyNumbers<std::int64_t>::NONE)
                             continue;
-                        for (std::uint32_t w : found->second) {
+                        for (std::uint32_t m = starts[c]; m < starts[c + 1]; ++m) {
+                            const std::uint32_t w = members[m];
                             if (w >= best)
                                 break;
                             if (squaredDistance(points[firstOf[w]], p) <= tol2) {
@@ -119,7 +166,6 @@ std::vector<std::uint32_t> firstPointsWithin(const std::vector<Vector3f>& points
                         }
                     }
             nearest[u] = best;
-            cells[home].push_back(u);
         }
     }
     std::vector<std::uint32_t> result(n);
