@@ -116,10 +116,12 @@ SdfLayerHandle UsdStage::GetRootLayer() {
     return mComposed != nullptr ? mComposed->root : &mRootLayer;
 }
 
-void UsdStage::Save() {
+std::string UsdStage::Save() {
     if (mComposed != nullptr)
         throw std::runtime_error("cannot save the opened stage of \"" + mComposed->root->GetRealPath() + "\"");
-    writeFile(mRootLayer.mRealPath, layerBytes(mRootLayer.mRealPath, mRootLayer.mData));
+    std::string bytes = layerBytes(mRootLayer.mRealPath, mRootLayer.mData);
+    writeFile(mRootLayer.mRealPath, bytes);
+    return bytes;
 }
 
 SdfPrimSpec* UsdPrim::spec() const {

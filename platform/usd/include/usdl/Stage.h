@@ -263,8 +263,9 @@ public:
     // An invalid prim when there is none.
     UsdPrim GetPrimAtPath(const SdfPath& path);
     SdfLayerHandle GetRootLayer();
-    // Writes the root layer as USDA text; std::runtime_error naming the path when it cannot.
-    void Save();
+    // Writes the root layer (crate for ".usdc" and ".usd", else USDA text) and answers the bytes
+    // written; std::runtime_error naming the path when it cannot.
+    std::string Save();
 
     UsdPrim GetPseudoRoot() { return UsdPrim(this, SdfPath::AbsoluteRootPath()); }
     UsdPrim GetDefaultPrim();
