@@ -239,6 +239,10 @@ bool UsdAttribute::IsValid() const {
 }
 
 bool UsdAttribute::Set(const VtValue& value) const {
+    return Set(VtValue(value));
+}
+
+bool UsdAttribute::Set(VtValue&& value) const {
     SdfAttributeSpec* attribute = spec();
     if (attribute == nullptr) {
         TfDiagnosticMgr::GetInstance().PostError("cannot set " + mPath.GetString() + ": no such attribute");
@@ -250,7 +254,7 @@ bool UsdAttribute::Set(const VtValue& value) const {
         return false;
     }
     refuseUnwritable(value); // a string holding NUL is refused before anything is stored
-    attribute->defaultValue = value;
+    attribute->defaultValue = std::move(value);
     return true;
 }
 

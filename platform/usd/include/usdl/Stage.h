@@ -106,6 +106,7 @@ public:
     // False, and the layer unchanged, for a value of another type than the attribute's (or an
     // invalid attribute); a block (None) is taken by every attribute.
     bool Set(const VtValue& value) const;
+    bool Set(VtValue&& value) const;
     // A metadata entry of the attribute ("interpolation", "elementSize"); an entry of the same key
     // is replaced. std::invalid_argument for a key that is no identifier.
     bool SetMetadata(const std::string& key, const VtValue& value) const;
