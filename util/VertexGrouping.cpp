@@ -10,7 +10,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unordered_map>
 
 namespace util {
 
@@ -46,22 +45,124 @@ bool allFinite(const std::vector<Vector3f>& points) {
     });
 }
 
-struct Key3 {
-    std::int64_t a, b, c;
-    bool operator==(const Key3&) const = default;
+std::uint32_t bitsOf(float c) {
+    return std::bit_cast<std::uint32_t>(c + 0.0f); // -0 counts as +0
+}
+
+template <class T> struct Triple {
+    T a, b, c;
+    bool operator==(const Triple&) const = default;
 };
 
-struct Key3Hash {
-    std::size_t operator()(const Key3& k) const {
+struct TripleHash {
+    template <class T> std::uint64_t operator()(const Triple<T>& k) const {
         std::uint64_t h = std::uint64_t(k.a) * 0x9E3779B97F4A7C15ull;
         h ^= std::uint64_t(k.b) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
         h ^= std::uint64_t(k.c) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        return static_cast<std::size_t>(h ^ (h >> 29));
+        return h ^ (h >> 29);
     }
 };
 
-std::int64_t bitsOf(float c) {
-    return std::bit_cast<std::uint32_t>(c + 0.0f); // -0 counts as +0
+struct PackedHash {
+    std::uint64_t operator()(std::uint64_t k) const {
+        const std::uint64_t h = k * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 32);
+    }
+};
+
+// Open addressing (linear probing, at most half full) from keys to the numbers 0, 1, ... in the
+// order of first insertion.
+template <class Key, class Hash> class KeyNumbers {
+public:
+    static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+
+    explicit KeyNumbers(std::size_t keys) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * keys)
+            capacity *= 2;
+        mMask = capacity - 1;
+        mKeys.resize(capacity);
+        mNumbers.assign(capacity, NONE);
+    }
+    // The key's number, a new one when it has none.
+    std::uint32_t add(const Key& key) {
+        const std::size_t s = slotOf(key);
+        if (mNumbers[s] == NONE) {
+            mNumbers[s] = mCount++;
+            mKeys[s] = key;
+        }
+        return mNumbers[s];
+    }
+    std::uint32_t find(const Key& key) const { return mNumbers[slotOf(key)]; }
+    std::uint32_t size() const { return mCount; }
+
+private:
+    std::size_t slotOf(const Key& key) const {
+        std::size_t s = static_cast<std::size_t>(Hash()(key)) & mMask;
+        while (mNumbers[s] != NONE && !(mKeys[s] == key))
+            s = (s + 1) & mMask;
+        return s;
+    }
+
+    std::size_t mMask = 0;
+    std::vector<Key> mKeys;
+    std::vector<std::uint32_t> mNumbers;
+    std::uint32_t mCount = 0;
+};
+
+using Cell3 = Triple<std::int64_t>;
+
+// The grid's cells, numbered, and the positions of each cell in ascending order.
+template <class Key, class Hash> struct PositionGrid {
+    KeyNumbers<Key, Hash> cells;
+    std::vector<std::uint32_t> starts;  // per cell number, where its positions begin in members
+    std::vector<std::uint32_t> members; // the positions, cell after cell
+
+    PositionGrid(const std::vector<Key>& keys) : cells(keys.size()) {
+        std::vector<std::uint32_t> cellOf(keys.size());
+        for (std::size_t u = 0; u < keys.size(); ++u)
+            cellOf[u] = cells.add(keys[u]);
+        starts.assign(std::size_t{cells.size()} + 1, 0);
+        for (const std::uint32_t c : cellOf)
+            ++starts[c + 1];
+        for (std::uint32_t c = 0; c < cells.size(); ++c)
+            starts[c + 1] += starts[c];
+        members.resize(keys.size());
+        std::vector<std::uint32_t> fill(starts.begin(), starts.end() - 1);
+        for (std::size_t u = 0; u < keys.size(); ++u)
+            members[fill[cellOf[u]]++] = static_cast<std::uint32_t>(u);
+    }
+};
+
+// For every position u the lowest position within the tolerance, u itself at the latest, among
+// those of the 27 cells around its own (neighbour(u, dx, dy, dz) gives their keys): a cell's list
+// is read up to the best found yet, so only positions before u answer.
+template <class Key, class Hash, class Neighbour>
+void searchGrid(const std::vector<Key>& keys, const std::vector<Vector3f>& points,
+                const std::vector<std::uint32_t>& firstOf, double tol2, const Neighbour& neighbour,
+                std::vector<std::uint32_t>& nearest) {
+    const PositionGrid<Key, Hash> grid(keys);
+    for (std::uint32_t u = 0; u < keys.size(); ++u) {
+        const Vector3f& p = points[firstOf[u]];
+        std::uint32_t best = u;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    const std::uint32_t c = grid.cells.find(neighbour(u, dx, dy, dz));
+                    if (c == KeyNumbers<Key, Hash>::NONE)
+                        continue;
+                    for (std::uint32_t m = grid.starts[c]; m < grid.starts[c + 1]; ++m) {
+                        const std::uint32_t w = grid.members[m];
+                        if (w >= best)
+                            break;
+                        if (squaredDistance(points[firstOf[w]], p) <= tol2) {
+                            best = w;
+                            break;
+                        }
+                    }
+                }
+        nearest[u] = best;
+    }
 }
 
 // For every point the lowest index of a point within the tolerance (at the latest itself), the
@@ -71,19 +172,18 @@ std::int64_t bitsOf(float c) {
 // lists its positions in that order so that a look-up stops at its first hit.
 std::vector<std::uint32_t> firstPointsWithin(const std::vector<Vector3f>& points, float tolerance) {
     const std::size_t n = points.size();
-    std::unordered_map<Key3, std::uint32_t, Key3Hash> positionIds;
-    positionIds.reserve(n);
     std::vector<std::uint32_t> idOf(n);
     std::vector<std::uint32_t> firstOf; // per position id, its first point
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vector3f& p = points[i];
-        const auto [it, added] = positionIds.try_emplace(Key3{bitsOf(p.x), bitsOf(p.y), bitsOf(p.z)},
-                                                         static_cast<std::uint32_t>(firstOf.size()));
-        if (added)
-            firstOf.push_back(static_cast<std::uint32_t>(i));
-        idOf[i] = it->second;
+    {
+        KeyNumbers<Triple<std::uint32_t>, TripleHash> positionIds(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vector3f& p = points[i];
+            const std::uint32_t id = positionIds.add({bitsOf(p.x), bitsOf(p.y), bitsOf(p.z)});
+            if (id == firstOf.size())
+                firstOf.push_back(static_cast<std::uint32_t>(i));
+            idOf[i] = id;
+        }
     }
-    positionIds = {};
 
     const std::size_t ids = firstOf.size();
     std::vector<std::uint32_t> nearest(ids);
@@ -91,35 +191,44 @@ std::vector<std::uint32_t> firstPointsWithin(const std::vector<Vector3f>& points
         nearest[u] = u;
     // Distinct positions lie apart: with a tolerance of 0 each is its own answer.
     const double cell = double(tolerance) * (1.0 + 1e-6);
-    if (cell > 0.0) {
+    if (cell > 0.0 && ids > 1) {
         const double tol2 = double(tolerance) * double(tolerance);
         constexpr double LIMIT = 1e18;
         const auto cellOf = [cell, LIMIT](float c) {
             return static_cast<std::int64_t>(std::clamp(std::floor(double(c) / cell), -LIMIT, LIMIT));
         };
-        std::unordered_map<Key3, std::vector<std::uint32_t>, Key3Hash> cells;
-        cells.reserve(ids);
+        std::vector<Cell3> homes(ids);
+        Cell3 low{INT64_MAX, INT64_MAX, INT64_MAX}, high{INT64_MIN, INT64_MIN, INT64_MIN};
         for (std::uint32_t u = 0; u < ids; ++u) {
             const Vector3f& p = points[firstOf[u]];
-            const Key3 home{cellOf(p.x), cellOf(p.y), cellOf(p.z)};
-            std::uint32_t best = u;
-            for (std::int64_t dx = -1; dx <= 1; ++dx)
-                for (std::int64_t dy = -1; dy <= 1; ++dy)
-                    for (std::int64_t dz = -1; dz <= 1; ++dz) {
-                        const auto found = cells.find(Key3{home.a + dx, home.b + dy, home.c + dz});
-                        if (found == cells.end())
-                            continue;
-                        for (std::uint32_t w : found->second) {
-                            if (w >= best)
-                                break;
-                            if (squaredDistance(points[firstOf[w]], p) <= tol2) {
-                                best = w;
-                                break;
-                            }
-                        }
-                    }
-            nearest[u] = best;
-            cells[home].push_back(u);
+            const Cell3 home{cellOf(p.x), cellOf(p.y), cellOf(p.z)};
+            homes[u] = home;
+            low = {std::min(low.a, home.a), std::min(low.b, home.b), std::min(low.c, home.c)};
+            high = {std::max(high.a, home.a), std::max(high.b, home.b), std::max(high.c, home.c)};
+        }
+        // Cells of a span below 2^21 - 2 per axis packed into one number, 21 bits an axis from 1
+        // on, so that a neighbour is the number plus or minus a power of two.
+        constexpr std::int64_t SPAN = (std::int64_t{1} << 21) - 2;
+        if (high.a - low.a < SPAN && high.b - low.b < SPAN && high.c - low.c < SPAN) {
+            std::vector<std::uint64_t> packed(ids);
+            for (std::uint32_t u = 0; u < ids; ++u)
+                packed[u] = std::uint64_t(homes[u].a - low.a + 1) | std::uint64_t(homes[u].b - low.b + 1) << 21 |
+                            std::uint64_t(homes[u].c - low.c + 1) << 42;
+            homes = {};
+            searchGrid<std::uint64_t, PackedHash>(
+                packed, points, firstOf, tol2,
+                [&](std::uint32_t u, int dx, int dy, int dz) {
+                    return packed[u] + std::uint64_t(std::int64_t(dx) + std::int64_t(dy) * (std::int64_t{1} << 21) +
+                                                     std::int64_t(dz) * (std::int64_t{1} << 42));
+                },
+                nearest);
+        } else {
+            searchGrid<Cell3, TripleHash>(
+                homes, points, firstOf, tol2,
+                [&](std::uint32_t u, int dx, int dy, int dz) {
+                    return Cell3{homes[u].a + dx, homes[u].b + dy, homes[u].c + dz};
+                },
+                nearest);
         }
     }
     std::vector<std::uint32_t> result(n);

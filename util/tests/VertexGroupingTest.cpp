@@ -261,6 +261,37 @@ TEST(DuplicatePointsTest, ManyEqualPointsGiveTheQuadraticMap) {
     }
 }
 
+// Clusters far apart on one axis or on all three (more grid cells than a packed cell number
+// holds, coordinates past the grid's clamp, signed zeros) give the quadratic map too.
+TEST(DuplicatePointsTest, WideSpreadsGiveTheQuadraticMap) {
+    struct Case {
+        float tolerance;
+        std::vector<Vector3f> offsets;
+    };
+    const std::vector<Case> cases = {
+        {0.01f, {{0, 0, 0}, {30000.0f, 0, 0}}},
+        {0.001f, {{0, 0, 0}, {0, -5000.0f, 0}, {0, 0, 2100.0f}}},
+        {0.01f, {{-0.0f, 1e6f, 0}, {-1e6f, -1e6f, 3e5f}, {1e20f, 0, 0}, {-3e30f, 2e25f, 0}}},
+        {1e-6f, {{0, 0, 0}, {4.0f, 4.0f, 4.0f}}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        std::vector<Vector3f> points;
+        const std::vector<Vector3f> cluster = clusteredPoints(400, static_cast<unsigned>(c + 21));
+        for (std::size_t k = 0; k < cluster.size(); ++k) {
+            for (const Vector3f& o : cases[c].offsets) {
+                const Vector3f& p = cluster[(k * 7 + points.size()) % cluster.size()];
+                points.push_back({o.x + p.x * 0.01f, o.y + p.y * 0.01f, o.z + p.z * 0.01f});
+            }
+        }
+        for (const std::size_t start : {std::size_t{0}, std::size_t{500}}) {
+            std::vector<std::uint32_t> map, kept;
+            const std::size_t removed = util::findDuplicatePoints(points, map, kept, cases[c].tolerance, start);
+            EXPECT_EQ(map, quadraticMap(points, cases[c].tolerance, start)) << c << " " << start;
+            EXPECT_EQ(removed + kept.size(), points.size() - start) << c << " " << start;
+        }
+    }
+}
+
 TEST(DuplicatePointsTest, NaNPointFailsTheOctreeSearch) {
     std::vector<Vector3f> points = clusteredPoints(1200, 3);
     points[600] = {std::nanf(""), 0, 0};

@@ -83,6 +83,8 @@ WrittenMesh USDEncoderState::writeMesh(const AssetRef& asset, const std::vector<
     std::size_t uvOffset = 1;
     std::size_t faceOffset = 0;
     std::size_t materialOffset = 0;
+    std::size_t lastMaterialIndex = SIZE_MAX;
+    usdl::VtArray<std::int32_t>* lastFaces = nullptr;
     for (const std::shared_ptr<gnrx::Mesh>& part : meshes) {
         box.add(part->getBoundingBox());
         usd::appendVec3f(points, part->getVertexCoords());
@@ -96,17 +98,22 @@ WrittenMesh USDEncoderState::writeMesh(const AssetRef& asset, const std::vector<
             const std::uint32_t* faceIndices = part->getFaceVertexIndices(f);
             for (std::uint32_t i = 0; i < n; ++i)
                 indices.push_back(static_cast<std::int32_t>(faceIndices[i] + vertexOffset));
-            if (hasUVs && part->getFaceUVCount(f, 0) > 0) {
+            const std::uint32_t uvCount = hasUVs ? part->getFaceUVCount(f, 0) : 0;
+            if (uvCount > 0) {
                 const std::uint32_t* faceUVs = part->getFaceUVIndices(f, 0);
-                for (std::uint32_t i = 0; i < part->getFaceUVCount(f, 0); ++i)
+                for (std::uint32_t i = 0; i < uvCount; ++i)
                     uvIndices.push_back(static_cast<std::int32_t>(faceUVs[i] + uvOffset));
             } else {
                 uvIndices.insert(uvIndices.end(), n, 0);
             }
+            // Faces in a row mostly share their material: its list is looked up once per run.
             const std::size_t materialIndex = materialOffset + part->getFaceMaterialIndex(f);
-            const std::shared_ptr<gnrx::Material> material =
-                materialIndex < materials.size() ? materials[materialIndex] : nullptr;
-            written.materialFaces[material].push_back(static_cast<std::int32_t>(faceOffset + f));
+            if (materialIndex != lastMaterialIndex) {
+                lastMaterialIndex = materialIndex;
+                lastFaces =
+                    &written.materialFaces[materialIndex < materials.size() ? materials[materialIndex] : nullptr];
+            }
+            lastFaces->push_back(static_cast<std::int32_t>(faceOffset + f));
         }
         vertexOffset += part->getVertexCoords().size() / 3;
         uvOffset += hasUVs ? part->getUVCoords(0).size() / 2 : 0;
@@ -123,21 +130,22 @@ WrittenMesh USDEncoderState::writeMesh(const AssetRef& asset, const std::vector<
     }
 
     usd::check(mesh.CreateSubdivisionSchemeAttr().Set(usdl::VtValue(usd::TOKEN_NONE)), "subdivision scheme");
-    usd::check(mesh.CreatePointsAttr().Set(usdl::VtValue(points)), "points");
-    usd::check(mesh.CreateNormalsAttr().Set(usdl::VtValue(normals)), "normals");
+    const std::size_t pointCount = points.size();
+    usd::check(mesh.CreatePointsAttr().Set(usdl::VtValue(std::move(points))), "points");
+    usd::check(mesh.CreateNormalsAttr().Set(usdl::VtValue(std::move(normals))), "normals");
     usd::check(mesh.SetNormalsInterpolation(usd::VARYING), "normals interpolation");
     usd::check(mesh.CreateFaceVertexIndicesAttr().Set(usdl::VtValue(indices)), "indices");
     usd::check(mesh.CreateFaceVertexCountsAttr().Set(usdl::VtValue(counts)), "counts");
 
     std::string reason;
-    if (!usdl::UsdGeomMesh::ValidateTopology(indices, counts, points.size(), &reason))
+    if (!usdl::UsdGeomMesh::ValidateTopology(indices, counts, pointCount, &reason))
         gnrx::LogFormatter(gnr::LOG_ERROR, "ValidateTopology failed: %1%") % reason;
 
     if (uvOffset >= 2) {
         const usdl::UsdGeomPrimvar primvar =
             usdl::UsdGeomPrimvarsAPI(mesh.GetPrim())
                 .CreatePrimvar(usd::UV_SET_PRIMVARS.at(0), usdl::SdfValueTypeNames->TexCoord2fArray, usd::FACE_VARYING);
-        primvar.Set(usdl::VtValue(uvs));
+        primvar.Set(usdl::VtValue(std::move(uvs)));
         primvar.SetIndices(uvIndices);
     }
 

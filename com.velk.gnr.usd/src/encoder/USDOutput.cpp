@@ -13,8 +13,11 @@
 
 #include "util/base/StringConversion.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
@@ -72,17 +75,15 @@ std::uint8_t* CopyBuffer::get() {
     return mBytes.get();
 }
 
-void copyToCallbacks(gnr::SimpleOutputCallbacks& callbacks, const FileEntry& entry,
-                     const std::filesystem::path& baseDirectory, CopyBuffer& buffer) {
-    const std::string path = entry.path.string();
-    ReadFile file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "Unable to open temporary file at %1%") % path;
-        throw gnrx::StatusException(gnr::STATUS_FILE_READ_FAILED);
-    }
-    const std::wstring name = util::fromOSNarrow(entry.path.lexically_relative(baseDirectory).generic_string());
+namespace {
 
+// The block of the entry named by its path relative to the base directory; the callbacks' status
+// when they fail, and STATUS_FILE_ALREADY_EXISTS when they would write a referenced file under
+// another name, each logged first.
+std::uint64_t openBlock(gnr::SimpleOutputCallbacks& callbacks, const FileEntry& entry,
+                        const std::filesystem::path& baseDirectory) {
+    const std::string path = entry.path.string();
+    const std::wstring name = util::fromOSNarrow(entry.path.lexically_relative(baseDirectory).generic_string());
     gnr::Status status = gnr::STATUS_OK;
     const std::uint64_t handle =
         callbacks.open(USDEncoder::ID.c_str(), entry.contentType, name.c_str(), gnr::SimpleOutputCallbacks::SE_NATIVE,
@@ -105,6 +106,40 @@ void copyToCallbacks(gnr::SimpleOutputCallbacks& callbacks, const FileEntry& ent
             throw gnrx::StatusException(gnr::STATUS_FILE_ALREADY_EXISTS);
         }
     }
+    return handle;
+}
+
+void writeBlock(gnr::SimpleOutputCallbacks& callbacks, std::uint64_t handle, const std::string& path,
+                const std::uint8_t* bytes, std::size_t size) {
+    const gnr::Status status = callbacks.write(handle, bytes, size);
+    if (status != gnr::STATUS_OK) {
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Unable to write to callback handle %1% for file %2%: status = %3%") %
+            static_cast<unsigned long long>(handle) % path % statusDescription(status);
+        throw gnrx::StatusException(status);
+    }
+}
+
+void closeBlock(gnr::SimpleOutputCallbacks& callbacks, std::uint64_t handle, const std::string& path) {
+    const gnr::Status status = callbacks.close(handle, nullptr, 0);
+    if (status != gnr::STATUS_OK) {
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Unable to close callback handle %1% for file %2%: status = %3%") %
+            static_cast<unsigned long long>(handle) % path % statusDescription(status);
+        throw gnrx::StatusException(status);
+    }
+}
+
+} // namespace
+
+void copyToCallbacks(gnr::SimpleOutputCallbacks& callbacks, const FileEntry& entry,
+                     const std::filesystem::path& baseDirectory, CopyBuffer& buffer) {
+    const std::string path = entry.path.string();
+    ReadFile file;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) {
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Unable to open temporary file at %1%") % path;
+        throw gnrx::StatusException(gnr::STATUS_FILE_READ_FAILED);
+    }
+    const std::uint64_t handle = openBlock(callbacks, entry, baseDirectory);
     std::uint8_t* bytes = buffer.get();
     for (;;) {
         const ssize_t n = readFull(file.fd, bytes, COPY_BLOCK_SIZE);
@@ -112,21 +147,26 @@ void copyToCallbacks(gnr::SimpleOutputCallbacks& callbacks, const FileEntry& ent
             gnrx::LogFormatter(gnr::LOG_ERROR, "Unable to open temporary file at %1%") % path;
             throw gnrx::StatusException(gnr::STATUS_FILE_READ_FAILED);
         }
-        status = callbacks.write(handle, bytes, static_cast<std::size_t>(n));
-        if (status != gnr::STATUS_OK) {
-            gnrx::LogFormatter(gnr::LOG_ERROR, "Unable to write to callback handle %1% for file %2%: status = %3%") %
-                static_cast<unsigned long long>(handle) % path % statusDescription(status);
-            throw gnrx::StatusException(status);
-        }
+        writeBlock(callbacks, handle, path, bytes, static_cast<std::size_t>(n));
         if (static_cast<std::size_t>(n) < COPY_BLOCK_SIZE)
             break;
     }
-    status = callbacks.close(handle, nullptr, 0);
-    if (status != gnr::STATUS_OK) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "Unable to close callback handle %1% for file %2%: status = %3%") %
-            static_cast<unsigned long long>(handle) % path % statusDescription(status);
-        throw gnrx::StatusException(status);
+    closeBlock(callbacks, handle, path);
+}
+
+void writeToCallbacks(gnr::SimpleOutputCallbacks& callbacks, const FileEntry& entry,
+                      const std::filesystem::path& baseDirectory, std::string_view bytes) {
+    const std::string path = entry.path.string();
+    const std::uint64_t handle = openBlock(callbacks, entry, baseDirectory);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    for (std::size_t at = 0;;) {
+        const std::size_t n = std::min(COPY_BLOCK_SIZE, bytes.size() - at);
+        writeBlock(callbacks, handle, path, data + at, n);
+        at += n;
+        if (n < COPY_BLOCK_SIZE)
+            break;
     }
+    closeBlock(callbacks, handle, path);
 }
 
 void writeUSDZ(const std::filesystem::path& packagePath, const std::filesystem::path& baseDirectory,
@@ -241,14 +281,20 @@ void USDEncoderState::deliver(const gnr::AttributeMap* options) {
     assetCache.clear();
     layerStages.clear();
     materialPaths.clear();
-    for (const auto& [path, stage] : stages) {
+    // The callbacks take the layers' bytes as saved, not read back from their files.
+    const bool fromMemory = !usdz && !bypass;
+    std::map<std::string, std::string> layerBytes;
+    for (auto& [path, stage] : stages) {
         try {
-            stage->Save();
+            std::string bytes = stage->Save();
+            if (fromMemory)
+                layerBytes.emplace(path, std::move(bytes));
         } catch (const std::exception&) {
             gnrx::LogFormatter(gnr::LOG_ERROR, "Unable to save USD layer at %1%") % path;
             stages.clear();
             throw gnrx::StatusException(gnr::STATUS_FILE_WRITE_FAILED);
         }
+        stage.reset();
     }
     stages.clear();
     // The texture output has written every texture: its blocks are closed before they are read.
@@ -264,7 +310,14 @@ void USDEncoderState::deliver(const gnr::AttributeMap* options) {
     if (!bypass) {
         gnr::SimpleOutputCallbacks* output = common::toSimpleOutputCallbacks(callbacks);
         usd::CopyBuffer buffer;
-        for (const usd::FileEntry& entry : files)
-            usd::copyToCallbacks(*output, entry, outputRoot->path, buffer);
+        for (const usd::FileEntry& entry : files) {
+            const auto layer = layerBytes.find(entry.path.string());
+            if (layer == layerBytes.end()) {
+                usd::copyToCallbacks(*output, entry, outputRoot->path, buffer);
+                continue;
+            }
+            usd::writeToCallbacks(*output, entry, outputRoot->path, layer->second);
+            layer->second = std::string();
+        }
     }
 }

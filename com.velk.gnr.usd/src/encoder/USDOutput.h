@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace usd {
@@ -31,6 +32,9 @@ private:
 // when the file cannot be read, the callbacks' status when they fail; each logged first.
 void copyToCallbacks(gnr::SimpleOutputCallbacks& callbacks, const FileEntry& entry,
                      const std::filesystem::path& baseDirectory, CopyBuffer& buffer);
+// The bytes, as copyToCallbacks writes a file holding them.
+void writeToCallbacks(gnr::SimpleOutputCallbacks& callbacks, const FileEntry& entry,
+                      const std::filesystem::path& baseDirectory, std::string_view bytes);
 
 // The files, in order, as members named by their paths relative to `baseDirectory`.
 // gnrx::StatusException 8 when the package cannot be created, 10 when a file cannot be added or

@@ -116,10 +116,12 @@ SdfLayerHandle UsdStage::GetRootLayer() {
     return mComposed != nullptr ? mComposed->root : &mRootLayer;
 }
 
-void UsdStage::Save() {
+std::string UsdStage::Save() {
     if (mComposed != nullptr)
         throw std::runtime_error("cannot save the opened stage of \"" + mComposed->root->GetRealPath() + "\"");
-    writeFile(mRootLayer.mRealPath, layerBytes(mRootLayer.mRealPath, mRootLayer.mData));
+    std::string bytes = layerBytes(mRootLayer.mRealPath, mRootLayer.mData);
+    writeFile(mRootLayer.mRealPath, bytes);
+    return bytes;
 }
 
 SdfPrimSpec* UsdPrim::spec() const {
@@ -237,6 +239,10 @@ bool UsdAttribute::IsValid() const {
 }
 
 bool UsdAttribute::Set(const VtValue& value) const {
+    return Set(VtValue(value));
+}
+
+bool UsdAttribute::Set(VtValue&& value) const {
     SdfAttributeSpec* attribute = spec();
     if (attribute == nullptr) {
         TfDiagnosticMgr::GetInstance().PostError("cannot set " + mPath.GetString() + ": no such attribute");
@@ -248,7 +254,7 @@ bool UsdAttribute::Set(const VtValue& value) const {
         return false;
     }
     refuseUnwritable(value); // a string holding NUL is refused before anything is stored
-    attribute->defaultValue = value;
+    attribute->defaultValue = std::move(value);
     return true;
 }
 

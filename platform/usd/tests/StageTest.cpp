@@ -68,7 +68,8 @@ TEST(UsdStage, AuthorsAndSavesTheEncodersForms) {
     // A name taken by a relationship makes no attribute.
     EXPECT_FALSE(mesh.CreateAttribute(TfToken("material:binding"), SdfValueTypeNames->Int).IsValid());
 
-    stage->Save();
+    const std::string saved = stage->Save();
+    EXPECT_EQ(saved, fileText(path)); // the bytes written
     const std::string expected = R"(#usda 1.0
 (
     metersPerUnit = 1
@@ -104,6 +105,24 @@ def "base"
 )";
     EXPECT_EQ(fileText(path), expected);
     EXPECT_EQ(readUsda(fileText(path), path), stage->GetRootLayer()->data());
+}
+
+// Save answers the bytes it wrote, in the form of the file's extension.
+TEST(UsdStage, SaveAnswersTheBytesOfEachForm) {
+    for (const char* extension : {".usdc", ".usd", ".usda", ".USDC"}) {
+        SCOPED_TRACE(extension);
+        gnrtest::TempDir dir;
+        const std::string path = (dir / (std::string("layer") + extension)).string();
+        const UsdStageRefPtr stage = UsdStage::CreateNew(path);
+        const UsdPrim mesh = stage->DefinePrim(SdfPath("/model/mesh"), TfToken("Mesh"));
+        mesh.CreateAttribute(TfToken("faceVertexCounts"), SdfValueTypeNames->IntArray, false)
+            .Set(VtValue(VtArray<std::int32_t>(40, 3)));
+        const std::string bytes = stage->Save();
+        EXPECT_EQ(bytes, fileText(path));
+        const bool crate = std::string(extension) != ".usda";
+        EXPECT_EQ(bytes.rfind("PXR-USDC", 0) == 0, crate);
+        EXPECT_EQ(bytes.rfind("#usda 1.0", 0) == 0, !crate);
+    }
 }
 
 TEST(UsdStage, CreateNewFailsWhereNoFileCanBeMade) {

@@ -58,6 +58,7 @@ public:
     explicit UsdGeomPrimvar(UsdAttribute attribute) : mAttribute(std::move(attribute)) {}
     const UsdAttribute& GetAttr() const { return mAttribute; }
     bool Set(const VtValue& value) const { return mAttribute.Set(value); }
+    bool Set(VtValue&& value) const { return mAttribute.Set(std::move(value)); }
     // int[] primvars:<name>:indices.
     bool SetIndices(const VtArray<std::int32_t>& indices) const;
 

@@ -106,6 +106,7 @@ public:
     // False, and the layer unchanged, for a value of another type than the attribute's (or an
     // invalid attribute); a block (None) is taken by every attribute.
     bool Set(const VtValue& value) const;
+    bool Set(VtValue&& value) const;
     // A metadata entry of the attribute ("interpolation", "elementSize"); an entry of the same key
     // is replaced. std::invalid_argument for a key that is no identifier.
     bool SetMetadata(const std::string& key, const VtValue& value) const;
@@ -263,8 +264,9 @@ public:
     // An invalid prim when there is none.
     UsdPrim GetPrimAtPath(const SdfPath& path);
     SdfLayerHandle GetRootLayer();
-    // Writes the root layer as USDA text; std::runtime_error naming the path when it cannot.
-    void Save();
+    // Writes the root layer (crate for ".usdc" and ".usd", else USDA text) and answers the bytes
+    // written; std::runtime_error naming the path when it cannot.
+    std::string Save();
 
     UsdPrim GetPseudoRoot() { return UsdPrim(this, SdfPath::AbsoluteRootPath()); }
     UsdPrim GetDefaultPrim();
