@@ -1,7 +1,8 @@
 #include "util/mesh/UnifyIndices.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstdint>
+#include <vector>
 
 namespace util {
 
@@ -9,23 +10,34 @@ namespace {
 
 constexpr std::uint32_t NONE = 0xFFFFFFFFu;
 
-// Corner keys of fixed length kept one after another in one store; the set holds key numbers
-// and compares the keys they stand for.
+// Corner keys of fixed length kept one after another in one store, and an open-addressing table
+// of key numbers (linear probing, at most half full) that compares the keys they stand for.
 class KeyTable {
 public:
-    KeyTable(std::size_t length, std::size_t expected) : mLength(length), mKeys(0, Hash{this}, Equal{this}) {
-        mStore.reserve(expected * length);
-        mKeys.reserve(expected);
+    KeyTable(std::size_t length, std::size_t expected) : mLength(length) {
+        mStore.reserve((expected + 1) * length);
+        resize(expected);
     }
 
     // The number of the key in the staging slots: a new one (the next number) or the existing.
     std::uint32_t insertStaged(bool& added) {
         const auto candidate = static_cast<std::uint32_t>(mStore.size() / mLength - 1);
-        auto [it, inserted] = mKeys.insert(candidate);
-        added = inserted;
-        if (!inserted)
-            mStore.resize(mStore.size() - mLength);
-        return *it;
+        const std::uint32_t* key = mStore.data() + std::size_t(candidate) * mLength;
+        for (std::size_t at = slotOf(key);; at = (at + 1) & mMask) {
+            const std::uint32_t id = mSlots[at];
+            if (id == NONE) {
+                mSlots[at] = candidate;
+                added = true;
+                if (2 * (std::size_t(candidate) + 1) > mSlots.size())
+                    resize(std::size_t(candidate) + 1);
+                return candidate;
+            }
+            if (std::equal(key, key + mLength, mStore.data() + std::size_t(id) * mLength)) {
+                added = false;
+                mStore.resize(mStore.size() - mLength);
+                return id;
+            }
+        }
     }
     // Appends room for the next key and returns it.
     std::uint32_t* stage() {
@@ -34,28 +46,34 @@ public:
     }
 
 private:
-    struct Hash {
-        const KeyTable* table;
-        std::size_t operator()(std::uint32_t id) const {
-            const std::uint32_t* key = table->mStore.data() + std::size_t(id) * table->mLength;
-            std::size_t h = 1469598103934665603ull;
-            for (std::size_t i = 0; i < table->mLength; ++i)
-                h = (h ^ key[i]) * 1099511628211ull;
-            return h;
+    std::size_t slotOf(const std::uint32_t* key) const {
+        std::uint64_t h = 0;
+        for (std::size_t i = 0; i < mLength; ++i)
+            h = (h ^ key[i]) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h >> mShift);
+    }
+    // Room for at least twice `keys`, the keys already stored placed anew.
+    void resize(std::size_t keys) {
+        unsigned bits = 4;
+        while ((std::size_t{1} << bits) < 2 * keys + 2)
+            ++bits;
+        mMask = (std::size_t{1} << bits) - 1;
+        mShift = 64 - bits;
+        mSlots.assign(mMask + 1, NONE);
+        const std::size_t stored = mStore.size() / mLength;
+        for (std::size_t id = 0; id < stored; ++id) {
+            std::size_t at = slotOf(mStore.data() + id * mLength);
+            while (mSlots[at] != NONE)
+                at = (at + 1) & mMask;
+            mSlots[at] = static_cast<std::uint32_t>(id);
         }
-    };
-    struct Equal {
-        const KeyTable* table;
-        bool operator()(std::uint32_t a, std::uint32_t b) const {
-            const std::uint32_t* ka = table->mStore.data() + std::size_t(a) * table->mLength;
-            const std::uint32_t* kb = table->mStore.data() + std::size_t(b) * table->mLength;
-            return std::equal(ka, ka + table->mLength, kb);
-        }
-    };
+    }
 
     std::size_t mLength;
     std::vector<std::uint32_t> mStore;
-    std::unordered_set<std::uint32_t, Hash, Equal> mKeys;
+    std::vector<std::uint32_t> mSlots;
+    std::size_t mMask = 0;
+    unsigned mShift = 0;
 };
 
 // The index of the corner in the list, or NONE when the list does not run beside the corners.
