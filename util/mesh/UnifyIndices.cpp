@@ -1,5 +1,7 @@
 #include "util/mesh/UnifyIndices.h"
 
+#include "util/base/BatchThreads.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -39,6 +41,8 @@ public:
             }
         }
     }
+    // The stored key of the number.
+    const std::uint32_t* key(std::uint32_t id) const { return mStore.data() + std::size_t(id) * mLength; }
     // Appends room for the next key and returns it.
     std::uint32_t* stage() {
         mStore.resize(mStore.size() + mLength);
@@ -81,8 +85,8 @@ std::uint32_t cornerIndex(const std::vector<std::uint32_t>& list, std::size_t co
     return list.size() == corners ? list[corner] : NONE;
 }
 
-// Unifies vertices with the normals (when includeNormals) and the listed UV sets.
-void unify(Mesh& mesh, bool includeNormals, const std::vector<std::size_t>& sets) {
+// Unifies vertices with the normals (when includeNormals) and the listed UV sets on this thread.
+void unifySerially(Mesh& mesh, bool includeNormals, const std::vector<std::size_t>& sets) {
     const std::size_t length = 1 + (includeNormals ? 1 : 0) + sets.size();
     std::size_t expected = std::max(mesh.vertices.size(), mesh.normals.size());
     for (std::size_t s : sets)
@@ -148,18 +152,187 @@ void unify(Mesh& mesh, bool includeNormals, const std::vector<std::size_t>& sets
     mesh.resetCache();
 }
 
+// Corners from which the batch threads take part.
+constexpr std::size_t PARALLEL_CORNERS = 1u << 14;
+
+// The same on the batch threads. Each thread numbers the keys whose vertex index falls in its
+// range of the vertices (all keys of one vertex meet on one thread) and notes the corner of each
+// key's first use; a key's final number is the count of first uses before that corner, so the
+// numbering is the serial one.
+void unifyInParallel(Mesh& mesh, bool includeNormals, const std::vector<std::size_t>& sets, BatchThreads& batch,
+                     unsigned threads) {
+    const std::size_t length = 1 + (includeNormals ? 1 : 0) + sets.size();
+    std::vector<Mesh::Polygon*> polygons;
+    polygons.reserve(mesh.faces.size() + mesh.edges.size() + mesh.points.size());
+    for (auto* list : {&mesh.faces, &mesh.edges, &mesh.points})
+        for (Mesh::Polygon& p : *list)
+            polygons.push_back(&p);
+    // The first corner of every polygon, and the corner count at the end.
+    std::vector<std::uint32_t> firstCorners(polygons.size() + 1);
+    std::size_t corners = 0;
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        firstCorners[i] = static_cast<std::uint32_t>(corners);
+        corners += polygons[i]->indices.size();
+    }
+    firstCorners.back() = static_cast<std::uint32_t>(corners);
+
+    const std::size_t vertexCount = mesh.vertices.size();
+    const unsigned parts = std::min(threads, 64u);
+    // v * parts / vertexCount without a division: below parts for every vertex.
+    const std::uint64_t scale = vertexCount == 0 ? 0 : (std::uint64_t{parts} << 32) / vertexCount;
+    const auto partOf = [&](std::uint32_t v) {
+        return v < vertexCount ? static_cast<unsigned>((v * scale) >> 32) : parts - 1;
+    };
+    std::size_t expected = std::max(vertexCount, mesh.normals.size());
+    for (std::size_t s : sets)
+        expected = std::max(expected, mesh.uvSets[s].size());
+
+    // Per corner: the part that numbers it, its key there, and whether it is the key's first use.
+    std::vector<std::uint8_t> owner(corners);
+    std::vector<std::uint32_t> local(corners);
+    std::vector<std::uint8_t> firstUse(corners);
+    std::vector<KeyTable> tables;
+    tables.reserve(parts);
+    for (unsigned part = 0; part < parts; ++part)
+        tables.emplace_back(length, expected / parts + 1);
+    std::vector<std::vector<std::uint32_t>> firstCornerOfKey(parts);
+    batch.runOn(threads, parts, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t part = begin; part < end; ++part) {
+            KeyTable& table = tables[part];
+            std::vector<std::uint32_t>& firsts = firstCornerOfKey[part];
+            for (std::size_t i = 0; i < polygons.size(); ++i) {
+                const Mesh::Polygon& p = *polygons[i];
+                const std::size_t n = p.indices.size();
+                for (std::size_t k = 0; k < n; ++k) {
+                    if (partOf(p.indices[k]) != part)
+                        continue;
+                    std::uint32_t* key = table.stage();
+                    std::size_t slot = 0;
+                    key[slot++] = p.indices[k];
+                    if (includeNormals)
+                        key[slot++] = cornerIndex(p.normalIndices, k, n);
+                    for (std::size_t s : sets)
+                        key[slot++] = cornerIndex(p.uvIndices[s], k, n);
+                    bool added = false;
+                    const std::uint32_t id = table.insertStaged(added);
+                    const std::size_t corner = firstCorners[i] + k;
+                    if (added) {
+                        firsts.push_back(static_cast<std::uint32_t>(corner));
+                        firstUse[corner] = 1;
+                    }
+                    owner[corner] = static_cast<std::uint8_t>(part);
+                    local[corner] = id;
+                }
+            }
+        }
+    });
+
+    // The final numbers: first uses counted over ranges of corners, then within each range.
+    const std::size_t ranges = parts;
+    const std::size_t rangeLength = (corners + ranges - 1) / ranges;
+    std::vector<std::uint32_t> before(ranges + 1);
+    batch.runOn(threads, ranges, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t r = begin; r < end; ++r) {
+            const std::size_t from = std::min(corners, r * rangeLength), to = std::min(corners, from + rangeLength);
+            before[r + 1] = static_cast<std::uint32_t>(
+                std::count(firstUse.begin() + std::ptrdiff_t(from), firstUse.begin() + std::ptrdiff_t(to), 1));
+        }
+    });
+    for (std::size_t r = 0; r < ranges; ++r)
+        before[r + 1] += before[r];
+    const std::size_t keys = before[ranges];
+    // number[corner] at the corners of first use
+    std::vector<std::uint32_t> number(corners);
+    batch.runOn(threads, ranges, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t r = begin; r < end; ++r) {
+            const std::size_t from = std::min(corners, r * rangeLength), to = std::min(corners, from + rangeLength);
+            std::uint32_t next = before[r];
+            for (std::size_t c = from; c < to; ++c)
+                if (firstUse[c] != 0)
+                    number[c] = next++;
+        }
+    });
+
+    std::vector<Vector3f> newVertices(keys);
+    std::vector<Vector3f> newNormals(includeNormals ? keys : 0);
+    std::vector<std::vector<Vector2f>> newUVs(sets.size(), std::vector<Vector2f>(keys));
+    std::vector<std::vector<std::uint32_t>> finalOf(parts);
+    batch.runOn(threads, parts, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t part = begin; part < end; ++part) {
+            const std::vector<std::uint32_t>& firsts = firstCornerOfKey[part];
+            std::vector<std::uint32_t>& finals = finalOf[part];
+            finals.resize(firsts.size());
+            for (std::size_t id = 0; id < firsts.size(); ++id) {
+                const std::uint32_t g = number[firsts[id]];
+                finals[id] = g;
+                const std::uint32_t* key = tables[part].key(static_cast<std::uint32_t>(id));
+                std::size_t slot = 0;
+                const std::uint32_t v = key[slot++];
+                newVertices[g] = v < vertexCount ? mesh.vertices[v] : Vector3f{};
+                if (includeNormals) {
+                    const std::uint32_t n = key[slot++];
+                    newNormals[g] = n < mesh.normals.size() ? mesh.normals[n] : Vector3f{};
+                }
+                for (std::size_t i = 0; i < sets.size(); ++i) {
+                    const std::uint32_t t = key[slot++];
+                    const auto& coords = mesh.uvSets[sets[i]];
+                    newUVs[i][g] = t < coords.size() ? coords[t] : Vector2f{};
+                }
+            }
+        }
+    });
+
+    batch.runOn(threads, polygons.size(), 4096, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t i = begin; i < end; ++i) {
+            Mesh::Polygon& p = *polygons[i];
+            const std::size_t n = p.indices.size();
+            const bool hasNormals = includeNormals && p.normalIndices.size() == n;
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t corner = firstCorners[i] + k;
+                const std::uint32_t index = finalOf[owner[corner]][local[corner]];
+                p.indices[k] = index;
+                if (hasNormals)
+                    p.normalIndices[k] = index;
+                for (std::size_t s : sets)
+                    if (p.uvIndices[s].size() == n)
+                        p.uvIndices[s][k] = index;
+            }
+        }
+    });
+
+    mesh.vertices.swap(newVertices);
+    if (includeNormals)
+        mesh.normals.swap(newNormals);
+    for (std::size_t i = 0; i < sets.size(); ++i)
+        mesh.uvSets[sets[i]].swap(newUVs[i]);
+    mesh.resetCache();
+}
+
+void unify(Mesh& mesh, bool includeNormals, const std::vector<std::size_t>& sets, BatchThreads* batch,
+           unsigned threads) {
+    std::size_t corners = 0;
+    if (batch != nullptr && threads > 1)
+        for (const auto* list : {&mesh.faces, &mesh.edges, &mesh.points})
+            for (const Mesh::Polygon& p : *list)
+                corners += p.indices.size();
+    if (corners >= PARALLEL_CORNERS && corners <= UINT32_MAX)
+        unifyInParallel(mesh, includeNormals, sets, *batch, threads);
+    else
+        unifySerially(mesh, includeNormals, sets);
+}
+
 } // namespace
 
 namespace mesh {
 
-void unifyIndices(Mesh& mesh, bool includeNormals, bool includeFirstUVSet) {
+void unifyIndices(Mesh& mesh, bool includeNormals, bool includeFirstUVSet, BatchThreads* batch, unsigned threads) {
     auto& normals = mesh.normals;
     auto& uvSets = mesh.uvSets;
     const bool n = includeNormals && !normals.empty();
     const bool u = includeFirstUVSet && !uvSets[0].empty();
     if (!n && !u)
         return;
-    unify(mesh, n, u ? std::vector<std::size_t>{0} : std::vector<std::size_t>{});
+    unify(mesh, n, u ? std::vector<std::size_t>{0} : std::vector<std::size_t>{}, batch, threads);
 }
 
 void unifyAllIndices(Mesh& mesh) {
@@ -175,7 +348,7 @@ void unifyAllIndices(Mesh& mesh) {
         unifyIndices(mesh, true, true);
         return;
     }
-    unify(mesh, !normals.empty(), sets);
+    unify(mesh, !normals.empty(), sets, nullptr, 1);
 }
 
 } // namespace mesh

@@ -2,6 +2,7 @@
 #include "MeshTestSupport.h"
 
 #include "util/MaterialRegistry.h"
+#include "util/base/BatchThreads.h"
 #include "util/mesh/SplitByMaterial.h"
 #include "util/mesh/UnifyIndices.h"
 
@@ -117,7 +118,8 @@ TEST(MeshUnifyIndicesTest, UnusedPositionsGoAndMissingNormalsAreZero) {
 }
 
 // Triangles over small index ranges, so that combinations repeat: the numbers must be those of
-// first use, counted by a plain map, however many combinations the table holds.
+// first use, counted by a plain map, however many combinations the table holds and on however
+// many batch threads.
 TEST(MeshUnifyIndicesTest, NumbersFollowFirstUseOfEachCombination) {
     struct Case {
         const char* name;
@@ -161,6 +163,9 @@ TEST(MeshUnifyIndicesTest, NumbersFollowFirstUseOfEachCombination) {
             }
             m.faces.push_back(p);
         }
+        if (c.someMissing) // points after the faces, without normal or UV indices
+            for (std::uint32_t i = 0; i < 500; ++i)
+                m.points.push_back(Polygon(next(c.positions), Vector3f{0, 0, 1}));
 
         // The reference: a map from (position, normal, UV) to the order of first use.
         const std::uint32_t none = 0xFFFFFFFFu;
@@ -168,39 +173,56 @@ TEST(MeshUnifyIndicesTest, NumbersFollowFirstUseOfEachCombination) {
         std::vector<std::vector<std::uint32_t>> expected;
         std::vector<Vector3f> positions, normals;
         std::vector<Vector2f> uvs;
-        for (const Polygon& p : m.faces) {
+        std::vector<const Polygon*> polygons;
+        for (const Polygon& p : m.faces)
+            polygons.push_back(&p);
+        for (const Polygon& p : m.points)
+            polygons.push_back(&p);
+        for (const Polygon* p : polygons) {
             expected.emplace_back();
-            for (std::size_t k = 0; k < 3; ++k) {
-                const std::uint32_t v = p.indices[k];
-                const std::uint32_t n = !c.withNormals ? 0 : p.normalIndices.empty() ? none : p.normalIndices[k];
-                const std::uint32_t t = c.withUVs ? p.uvIndices[0][k] : 0;
+            const std::size_t size = p->indices.size();
+            for (std::size_t k = 0; k < size; ++k) {
+                const std::uint32_t v = p->indices[k];
+                const std::uint32_t n = !c.withNormals                    ? 0
+                                        : p->normalIndices.size() != size ? none
+                                                                          : p->normalIndices[k];
+                const std::uint32_t t = !c.withUVs ? 0 : p->uvIndices[0].size() != size ? none : p->uvIndices[0][k];
                 const auto [it, added] = numbers.emplace(std::make_tuple(v, n, t), std::uint32_t(numbers.size()));
                 if (added) {
                     positions.push_back(v < m.vertices.size() ? m.vertices[v] : Vector3f{});
                     normals.push_back(n < m.normals.size() ? m.normals[n] : Vector3f{});
-                    uvs.push_back(m.uvSets[0][t]);
+                    uvs.push_back(t < m.uvSets[0].size() ? m.uvSets[0][t] : Vector2f{});
                 }
                 expected.back().push_back(it->second);
             }
         }
 
-        util::mesh::unifyIndices(m, c.withNormals, c.withUVs);
-        ASSERT_EQ(m.vertices.size(), numbers.size());
-        EXPECT_EQ(m.vertices, positions);
-        if (c.withNormals) {
-            EXPECT_EQ(m.normals, normals);
-        }
-        if (c.withUVs) {
-            EXPECT_EQ(m.uvSets[0], uvs);
-        }
-        for (std::size_t f = 0; f < m.faces.size(); ++f) {
-            const Polygon& p = m.faces[f];
-            ASSERT_EQ(p.indices, expected[f]) << "face " << f;
-            if (c.withNormals && !p.normalIndices.empty()) {
-                EXPECT_EQ(p.normalIndices, expected[f]) << "face " << f;
+        const Mesh given = m;
+        for (const unsigned threads : {1u, 3u, 8u}) {
+            SCOPED_TRACE(threads);
+            m = given;
+            util::BatchThreads batch(threads);
+            util::mesh::unifyIndices(m, c.withNormals, c.withUVs, &batch, threads);
+            ASSERT_EQ(m.vertices.size(), numbers.size());
+            EXPECT_EQ(m.vertices, positions);
+            if (c.withNormals) {
+                EXPECT_EQ(m.normals, normals);
             }
             if (c.withUVs) {
-                EXPECT_EQ(p.uvIndices[0], expected[f]) << "face " << f;
+                EXPECT_EQ(m.uvSets[0], uvs);
+            }
+            ASSERT_EQ(m.points.size(), given.points.size());
+            for (std::size_t i = 0; i < m.points.size(); ++i)
+                ASSERT_EQ(m.points[i].indices, expected[m.faces.size() + i]) << "point " << i;
+            for (std::size_t f = 0; f < m.faces.size(); ++f) {
+                const Polygon& p = m.faces[f];
+                ASSERT_EQ(p.indices, expected[f]) << "face " << f;
+                if (c.withNormals && !p.normalIndices.empty()) {
+                    EXPECT_EQ(p.normalIndices, expected[f]) << "face " << f;
+                }
+                if (c.withUVs) {
+                    EXPECT_EQ(p.uvIndices[0], expected[f]) << "face " << f;
+                }
             }
         }
     }
