@@ -152,8 +152,8 @@ void unifySerially(Mesh& mesh, bool includeNormals, const std::vector<std::size_
     mesh.resetCache();
 }
 
-// Corners from which the batch threads take part.
-constexpr std::size_t PARALLEL_CORNERS = 1u << 14;
+// Polygons from which the batch threads take part.
+constexpr std::size_t PARALLEL_POLYGONS = 4096;
 
 // The same on the batch threads. Each thread numbers the keys whose vertex index falls in its
 // range of the vertices (all keys of one vertex meet on one thread) and notes the corner of each
@@ -174,6 +174,10 @@ void unifyInParallel(Mesh& mesh, bool includeNormals, const std::vector<std::siz
         firstCorners[i] = static_cast<std::uint32_t>(corners);
         corners += polygons[i]->indices.size();
     }
+    if (corners >= UINT32_MAX) {
+        unifySerially(mesh, includeNormals, sets);
+        return;
+    }
     firstCorners.back() = static_cast<std::uint32_t>(corners);
 
     const std::size_t vertexCount = mesh.vertices.size();
@@ -188,9 +192,17 @@ void unifyInParallel(Mesh& mesh, bool includeNormals, const std::vector<std::siz
         expected = std::max(expected, mesh.uvSets[s].size());
 
     // Per corner: the part that numbers it, its key there, and whether it is the key's first use.
-    std::vector<std::uint8_t> owner(corners);
-    std::vector<std::uint32_t> local(corners);
-    std::vector<std::uint8_t> firstUse(corners);
+    std::vector<std::uint8_t> owner, firstUse;
+    std::vector<std::uint32_t> local, number;
+    const auto sizedPerCorner = [&](auto& values) {
+        values.reserve(corners);
+        batch.faultInOn(threads, values.data(), corners * sizeof(values[0]));
+        values.resize(corners);
+    };
+    sizedPerCorner(owner);
+    sizedPerCorner(firstUse);
+    sizedPerCorner(local);
+    sizedPerCorner(number);
     std::vector<KeyTable> tables;
     tables.reserve(parts);
     for (unsigned part = 0; part < parts; ++part)
@@ -242,7 +254,6 @@ void unifyInParallel(Mesh& mesh, bool includeNormals, const std::vector<std::siz
         before[r + 1] += before[r];
     const std::size_t keys = before[ranges];
     // number[corner] at the corners of first use
-    std::vector<std::uint32_t> number(corners);
     batch.runOn(threads, ranges, 1, [&](std::size_t begin, std::size_t end, unsigned) {
         for (std::size_t r = begin; r < end; ++r) {
             const std::size_t from = std::min(corners, r * rangeLength), to = std::min(corners, from + rangeLength);
@@ -253,9 +264,19 @@ void unifyInParallel(Mesh& mesh, bool includeNormals, const std::vector<std::siz
         }
     });
 
-    std::vector<Vector3f> newVertices(keys);
-    std::vector<Vector3f> newNormals(includeNormals ? keys : 0);
-    std::vector<std::vector<Vector2f>> newUVs(sets.size(), std::vector<Vector2f>(keys));
+    // Fresh storage takes its page faults on the batch threads, not one by one here.
+    const auto sized = [&](auto& values, std::size_t count) {
+        values.reserve(count);
+        batch.faultInOn(threads, values.data(), count * sizeof(values[0]));
+        values.resize(count);
+    };
+    std::vector<Vector3f> newVertices, newNormals;
+    sized(newVertices, keys);
+    if (includeNormals)
+        sized(newNormals, keys);
+    std::vector<std::vector<Vector2f>> newUVs(sets.size());
+    for (auto& uvs : newUVs)
+        sized(uvs, keys);
     std::vector<std::vector<std::uint32_t>> finalOf(parts);
     batch.runOn(threads, parts, 1, [&](std::size_t begin, std::size_t end, unsigned) {
         for (std::size_t part = begin; part < end; ++part) {
@@ -310,12 +331,8 @@ void unifyInParallel(Mesh& mesh, bool includeNormals, const std::vector<std::siz
 
 void unify(Mesh& mesh, bool includeNormals, const std::vector<std::size_t>& sets, BatchThreads* batch,
            unsigned threads) {
-    std::size_t corners = 0;
-    if (batch != nullptr && threads > 1)
-        for (const auto* list : {&mesh.faces, &mesh.edges, &mesh.points})
-            for (const Mesh::Polygon& p : *list)
-                corners += p.indices.size();
-    if (corners >= PARALLEL_CORNERS && corners <= UINT32_MAX)
+    const std::size_t polygons = mesh.faces.size() + mesh.edges.size() + mesh.points.size();
+    if (batch != nullptr && threads > 1 && polygons >= PARALLEL_POLYGONS && polygons < UINT32_MAX / 4)
         unifyInParallel(mesh, includeNormals, sets, *batch, threads);
     else
         unifySerially(mesh, includeNormals, sets);
