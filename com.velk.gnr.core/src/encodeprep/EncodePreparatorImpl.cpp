@@ -1087,7 +1087,7 @@ EncodePreparatorImpl::finalizeMesh(std::unique_ptr<util::Mesh> mesh, MeshTexture
     if ((sharing & 6u) == 6u)
         util::mesh::unifyAllIndices(*mesh);
     else if ((sharing & 3u) != 0)
-        util::mesh::unifyIndices(*mesh, (sharing & 1u) != 0, (sharing & 2u) != 0);
+        util::mesh::unifyIndices(*mesh, (sharing & 1u) != 0, (sharing & 2u) != 0, batchThreads, threads);
 
     // 9. the encoder geometry
     FinalizedMesh made;

@@ -7,9 +7,12 @@
 #include "util/base/Base64.h"
 
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <map>
+
+#include <unistd.h>
 
 namespace vueexport {
 
@@ -61,6 +64,63 @@ template <class T> void appendInteger(std::string& out, T value) {
     out.append(buffer, result.ptr);
 }
 
+// The text being written: a buffer that goes to the descriptor whenever it holds a chunk.
+class Output {
+public:
+    static constexpr std::size_t CHUNK = std::size_t{1} << 20;
+
+    explicit Output(int fd) : mFd(fd) { mText.reserve(CHUNK + CHUNK / 4); }
+    std::string& text() { return mText; }
+    // Writes the buffer out once it holds a chunk.
+    void spill() {
+        if (mText.size() >= CHUNK)
+            flush();
+    }
+    // Writes the buffer out; false once any write failed.
+    bool flush() {
+        const char* at = mText.data();
+        std::size_t left = mOk ? mText.size() : 0;
+        while (left > 0) {
+            const ssize_t n = ::write(mFd, at, left);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                mOk = false;
+                break;
+            }
+            at += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        mText.clear();
+        return mOk;
+    }
+
+private:
+    int mFd;
+    bool mOk = true;
+    std::string mText;
+};
+
+// Base64 of the values as a JSON string, encoded a chunk at a time.
+template <class T> void appendBase64(Output& out, const std::vector<T>& values) {
+    static_assert(sizeof(T) == 4);
+    // Whole groups of three bytes per piece, so the pieces join into the text of the whole.
+    static constexpr std::size_t PIECE = Output::CHUNK / 4 * 3;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());
+    const std::size_t length = values.size() * sizeof(T);
+    std::string& text = out.text();
+    text += '"';
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t piece = std::min(PIECE, length - done);
+        const std::size_t at = text.size();
+        text.resize(at + util::base64Length(piece));
+        util::encodeBase64(bytes + done, piece, text.data() + at);
+        done += piece;
+        out.spill();
+    }
+    text += '"';
+}
+
 // One JSON object or array being written: separators between its members, the closing bracket
 // at the end of its scope.
 class Scope {
@@ -92,16 +152,6 @@ public:
         Scope items(mOut, '[');
         for (const float v : value)
             appendFloat(items.element(), v);
-    }
-    template <class T> void base64(const char* name, const std::vector<T>& values) {
-        static_assert(sizeof(T) == 4);
-        std::string& out = key(name);
-        const std::size_t bytes = values.size() * sizeof(T);
-        out += '"';
-        const std::size_t at = out.size();
-        out.resize(at + util::base64Length(bytes));
-        util::encodeBase64(values.data(), bytes, out.data() + at);
-        out += '"';
     }
 
 private:
@@ -141,18 +191,23 @@ void appendMaterial(std::string& out, const Store& store, const MaterialData& ma
         appendLayer(layers.element(), *store.find<LayerData>(layer));
 }
 
-void appendMesh(std::string& out, const MeshData& m) {
-    Scope o(out, '{');
+void appendMesh(Output& out, const MeshData& m) {
+    Scope o(out.text(), '{');
     o.integer("vertexCount", m.vertexCount);
     o.integer("faceCount", m.faceCount);
     o.integer("flags", m.flags);
-    o.base64("positions", m.positions);
-    o.base64("normals", m.normals);
-    if (m.hasUVCoords)
-        o.base64("uvCoords", m.uvCoords);
-    else
+    o.key("positions");
+    appendBase64(out, m.positions);
+    o.key("normals");
+    appendBase64(out, m.normals);
+    if (m.hasUVCoords) {
+        o.key("uvCoords");
+        appendBase64(out, m.uvCoords);
+    } else {
         o.key("uvCoords") += "null";
-    o.base64("indices", m.indices);
+    }
+    o.key("indices");
+    appendBase64(out, m.indices);
     Scope subMeshes(o.key("subMeshes"), '[');
     for (const SubMeshData& s : m.subMeshes) {
         Scope sub(subMeshes.element(), '{');
@@ -164,55 +219,76 @@ void appendMesh(std::string& out, const MeshData& m) {
     }
 }
 
-} // namespace
-
-bool writeContainer(const Store& store, const ObjectData& object, std::string& out) {
-    // Meshes in order of first use by the nodes; a mesh two nodes share is written once.
-    std::map<std::uint64_t, std::size_t> meshNumbers;
+// The meshes the object's nodes reach, in order of first use; a mesh two nodes share is there once.
+std::vector<const MeshData*> meshesOf(const Store& store, const ObjectData& object,
+                                      std::map<std::uint64_t, std::size_t>& numbers) {
     std::vector<const MeshData*> meshes;
-    const auto materialCount = static_cast<std::int64_t>(object.materials.size());
     for (const std::uint64_t node : object.nodes) {
         const NodeData* n = store.find<NodeData>(node);
-        if (n->mesh == 0 || meshNumbers.count(n->mesh) != 0)
+        if (n->mesh == 0 || numbers.count(n->mesh) != 0)
             continue;
-        const MeshData* m = store.find<MeshData>(n->mesh);
+        numbers.emplace(n->mesh, meshes.size());
+        meshes.push_back(store.find<MeshData>(n->mesh));
+    }
+    return meshes;
+}
+
+} // namespace
+
+bool materialsValid(const Store& store, const ObjectData& object) {
+    std::map<std::uint64_t, std::size_t> numbers;
+    const auto materialCount = static_cast<std::int64_t>(object.materials.size());
+    for (const MeshData* m : meshesOf(store, object, numbers))
         for (const SubMeshData& s : m->subMeshes)
             if (s.material < 0 || s.material >= materialCount)
                 return false;
-        meshNumbers.emplace(n->mesh, meshes.size());
-        meshes.push_back(m);
-    }
-
-    out.clear();
-    Scope root(out, '{');
-    root.text("format", CONTAINER_FORMAT);
-    root.integer("version", CONTAINER_VERSION);
-    root.text("notice", CONTAINER_NOTICE);
-    root.number("unitToMeters", store.unitToMeters);
-    root.boolean("keepYZ", store.keepYZ);
-    {
-        Scope o(root.key("object"), '{');
-        o.text("name", object.name);
-        {
-            Scope materials(o.key("materials"), '[');
-            for (const std::uint64_t material : object.materials)
-                appendMaterial(materials.element(), store, *store.find<MaterialData>(material));
-        }
-        Scope nodes(o.key("nodes"), '[');
-        for (const std::uint64_t node : object.nodes) {
-            const NodeData& n = *store.find<NodeData>(node);
-            Scope item(nodes.element(), '{');
-            item.text("name", n.name);
-            if (n.mesh == 0)
-                item.key("mesh") += "null";
-            else
-                item.integer("mesh", meshNumbers.at(n.mesh));
-        }
-    }
-    Scope list(root.key("meshes"), '[');
-    for (const MeshData* m : meshes)
-        appendMesh(list.element(), *m);
     return true;
+}
+
+bool writeContainer(const Store& store, const ObjectData& object, int fd) {
+    std::map<std::uint64_t, std::size_t> meshNumbers;
+    const std::vector<const MeshData*> meshes = meshesOf(store, object, meshNumbers);
+
+    Output output(fd);
+    {
+        std::string& out = output.text();
+        Scope root(out, '{');
+        root.text("format", CONTAINER_FORMAT);
+        root.integer("version", CONTAINER_VERSION);
+        root.text("notice", CONTAINER_NOTICE);
+        root.number("unitToMeters", store.unitToMeters);
+        root.boolean("keepYZ", store.keepYZ);
+        {
+            Scope o(root.key("object"), '{');
+            o.text("name", object.name);
+            {
+                Scope materials(o.key("materials"), '[');
+                for (const std::uint64_t material : object.materials) {
+                    appendMaterial(materials.element(), store, *store.find<MaterialData>(material));
+                    output.spill();
+                }
+            }
+            Scope nodes(o.key("nodes"), '[');
+            for (const std::uint64_t node : object.nodes) {
+                const NodeData& n = *store.find<NodeData>(node);
+                {
+                    Scope item(nodes.element(), '{');
+                    item.text("name", n.name);
+                    if (n.mesh == 0)
+                        item.key("mesh") += "null";
+                    else
+                        item.integer("mesh", meshNumbers.at(n.mesh));
+                }
+                output.spill();
+            }
+        }
+        Scope list(root.key("meshes"), '[');
+        for (const MeshData* m : meshes) {
+            list.element();
+            appendMesh(output, *m);
+        }
+    }
+    return output.flush();
 }
 
 } // namespace vueexport

@@ -55,8 +55,11 @@ struct Store {
 // The calling thread's store.
 Store& threadStore();
 
-// Writes the object as the container's text; false when a sub-mesh's material number is not
-// below the object's material count.
-bool writeContainer(const Store& store, const ObjectData& object, std::string& out);
+// Whether every sub-mesh the object reaches has a material number below its material count.
+bool materialsValid(const Store& store, const ObjectData& object);
+
+// Writes the object (its materials valid) as the container's text to the descriptor, a buffer of
+// about a mebibyte at a time; false when a write fails.
+bool writeContainer(const Store& store, const ObjectData& object, int fd);
 
 } // namespace vueexport

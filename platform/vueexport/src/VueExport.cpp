@@ -51,23 +51,6 @@ template <class T, class H, class F> VXPResult update(H handle, F&& change) {
     return VXP_OK;
 }
 
-// Writes all of `text` to the descriptor.
-bool writeAll(int fd, const std::string& text) {
-    const char* at = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        at += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Creates a new file `<stem>` + six random letters in the folder, with the mode a file the
 // process creates gets (0666 less the umask, as the kernel applies it), so the renamed target has
 // the mode of every other output. The descriptor, or -1 (errno set); `made` is its path.
@@ -91,10 +74,11 @@ int createUnique(const std::filesystem::path& folder, const std::string& stem, s
     return -1;
 }
 
-// Writes through a temporary file beside the target, renamed onto it; on failure neither stays.
+// Writes the container through a temporary file beside the target, renamed onto it; on failure
+// (also a throw) neither stays.
 // The temporary name is `.<name>.XXXXXX`, or `.vxp.XXXXXX` when that would be longer than the
 // folder allows a name to be.
-bool writeFileAtomically(const std::filesystem::path& path, const std::string& text) {
+bool writeFileAtomically(const std::filesystem::path& path, const Store& store, const ObjectData& object) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : std::size_t{NAME_MAX};
@@ -105,7 +89,14 @@ bool writeFileAtomically(const std::filesystem::path& path, const std::string& t
     const int fd = createUnique(folder, stem, temporary);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, text);
+    bool ok = false;
+    try {
+        ok = writeContainer(store, object, fd);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
     ok = ::close(fd) == 0 && ok;
     if (ok)
         ok = std::rename(temporary.c_str(), path.c_str()) == 0;
@@ -315,10 +306,9 @@ VXPResult VXPWrite(const char* path, VXPObjectHandle object) {
     if (path == nullptr || o == nullptr)
         return VXP_ERROR_HANDLE;
     try {
-        std::string text;
-        if (!writeContainer(threadStore(), *o, text))
+        if (!materialsValid(threadStore(), *o))
             return VXP_ERROR_MATERIAL;
-        return writeFileAtomically(std::filesystem::path(path), text) ? VXP_OK : VXP_ERROR_WRITE;
+        return writeFileAtomically(std::filesystem::path(path), threadStore(), *o) ? VXP_OK : VXP_ERROR_WRITE;
     } catch (const std::bad_alloc&) {
         return VXP_ERROR_MEMORY;
     }

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -205,6 +206,67 @@ TEST_F(KitRoundTrip, EmptyPartsAndDefaults) {
     const std::string out = vxptest::checkWithPython({path, nothingPath}, status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "empty.vob 2 0\nnothing.vob 0 0\n");
+}
+
+// Arrays of several mebibytes, cut into many writes, next to small ones: every bit comes back.
+TEST_F(KitRoundTrip, LargeArraysComeBackWhole) {
+    struct Case {
+        std::uint32_t vertices;
+        std::uint32_t faces;
+        bool withUVs;
+    };
+    const Case cases[] = {{150001, 120000, true}, {3, 1, false}, {87382, 100000, false}};
+    VXPObjectHandle object = VXPObjectCreateUTF16(L"large");
+    ASSERT_EQ(VXPObjectAddMaterial(object, VXPMaterialCreateUTF16(L"m")), VXP_OK);
+    std::vector<VXPMeshHandle> meshes;
+    std::uint64_t faces = 0;
+    for (const Case& c : cases) {
+        VXPMeshHandle mesh = VXPMeshCreate(c.vertices, c.faces, c.withUVs, 0);
+        ASSERT_NE(mesh, nullptr);
+        const auto pattern = [&](std::uint64_t i, std::uint32_t salt) {
+            return std::bit_cast<float>(0x3F800000u + static_cast<std::uint32_t>((i * 2654435761u + salt) & 0x7FFFFF));
+        };
+        for (std::uint64_t i = 0; i < 3ull * c.vertices; ++i) {
+            VXPMeshGetPositions(mesh)[i] = pattern(i, 1);
+            VXPMeshGetNormals(mesh)[i] = pattern(i, 2);
+        }
+        if (c.withUVs)
+            for (std::uint64_t i = 0; i < 2ull * c.vertices; ++i)
+                VXPMeshGetUVCoords(mesh)[i] = pattern(i, 3);
+        for (std::uint64_t i = 0; i < 3ull * c.faces; ++i)
+            VXPMeshGetIndices(mesh)[i] = static_cast<std::uint32_t>((i * 7) % c.vertices);
+        ASSERT_EQ(VXPMeshAddSubMesh(mesh, 0, 3 * c.faces, 0, c.vertices, 0), VXP_OK);
+        VXPNodeHandle node = VXPNodeCreateUTF16(L"n");
+        ASSERT_EQ(VXPNodeSetMesh(node, mesh), VXP_OK);
+        ASSERT_EQ(VXPNodeAddChild(object, node), VXP_OK);
+        meshes.push_back(mesh);
+        faces += c.faces;
+    }
+    const auto path = dir / "large.vob";
+    ASSERT_EQ(VXPWrite(path.c_str(), object), VXP_OK);
+
+    const vxp::File file = vxp::readFile(path);
+    ASSERT_EQ(file.meshes.size(), std::size(cases));
+    const auto same = [](const auto& values, const auto* expected, std::uint64_t count) {
+        return values.size() == count && std::memcmp(values.data(), expected, count * 4) == 0;
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        const Case& c = cases[k];
+        const vxp::Mesh& m = file.meshes[k];
+        EXPECT_TRUE(same(m.positions, VXPMeshGetPositions(meshes[k]), 3ull * c.vertices));
+        EXPECT_TRUE(same(m.normals, VXPMeshGetNormals(meshes[k]), 3ull * c.vertices));
+        EXPECT_EQ(m.hasUVCoords, c.withUVs);
+        if (c.withUVs) {
+            EXPECT_TRUE(same(m.uvCoords, VXPMeshGetUVCoords(meshes[k]), 2ull * c.vertices));
+        }
+        EXPECT_TRUE(same(m.indices, VXPMeshGetIndices(meshes[k]), 3ull * c.faces));
+    }
+
+    int status = 0;
+    const std::string out = vxptest::checkWithPython({path}, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "large.vob 3 " + std::to_string(faces) + "\n");
 }
 
 TEST_F(KitRoundTrip, DumpExportReadByAssimp) {

@@ -2,11 +2,13 @@
 #include "MeshTestSupport.h"
 
 #include "util/MaterialRegistry.h"
+#include "util/base/BatchThreads.h"
 #include "util/mesh/SplitByMaterial.h"
 #include "util/mesh/UnifyIndices.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -113,6 +115,117 @@ TEST(MeshUnifyIndicesTest, UnusedPositionsGoAndMissingNormalsAreZero) {
     EXPECT_TRUE(m.faces[1].normalIndices.empty());
     EXPECT_EQ(m.normals[3], (Vector3f{0, 0, 0}));
     EXPECT_EQ(m.normals[0], (Vector3f{0, 0, 1}));
+}
+
+// Triangles over small index ranges, so that combinations repeat: the numbers must be those of
+// first use, counted by a plain map, however many combinations the table holds and on however
+// many batch threads.
+TEST(MeshUnifyIndicesTest, NumbersFollowFirstUseOfEachCombination) {
+    struct Case {
+        const char* name;
+        std::uint32_t faces;
+        std::uint32_t positions;
+        std::uint32_t normals;
+        std::uint32_t uvs;
+        bool withNormals;
+        bool withUVs;
+        bool someMissing; // corners without normals, and positions beyond the list
+    };
+    const Case cases[] = {
+        {"few", 5, 4, 2, 3, true, true, false},
+        {"many, both", 40000, 3000, 40, 50, true, true, false},
+        {"many, normals", 30000, 5000, 7, 1, true, false, false},
+        {"many, uvs", 30000, 200, 1, 900, false, true, false},
+        {"missing and beyond", 20000, 1000, 30, 30, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t seed = 12345;
+        const auto next = [&seed](std::uint32_t below) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<std::uint32_t>((seed >> 33) % below);
+        };
+        Mesh m("m");
+        for (std::uint32_t i = 0; i < c.positions; ++i)
+            m.vertices.push_back(Vector3f{float(i), 0, 0});
+        for (std::uint32_t i = 0; i < c.normals; ++i)
+            m.normals.push_back(Vector3f{0, float(i), 0});
+        for (std::uint32_t i = 0; i < c.uvs; ++i)
+            m.uvSets[0].push_back(Vector2f{0, float(i)});
+        for (std::uint32_t f = 0; f < c.faces; ++f) {
+            Polygon p;
+            const bool noNormals = c.someMissing && next(5) == 0;
+            for (int k = 0; k < 3; ++k) {
+                p.indices.push_back(c.someMissing && next(50) == 0 ? c.positions + next(3) : next(c.positions));
+                if (!noNormals)
+                    p.normalIndices.push_back(next(c.normals));
+                p.uvIndices[0].push_back(next(c.uvs));
+            }
+            m.faces.push_back(p);
+        }
+        if (c.someMissing) // points after the faces, without normal or UV indices
+            for (std::uint32_t i = 0; i < 500; ++i)
+                m.points.push_back(Polygon(next(c.positions), Vector3f{0, 0, 1}));
+
+        // The reference: a map from (position, normal, UV) to the order of first use.
+        const std::uint32_t none = 0xFFFFFFFFu;
+        std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::uint32_t> numbers;
+        std::vector<std::vector<std::uint32_t>> expected;
+        std::vector<Vector3f> positions, normals;
+        std::vector<Vector2f> uvs;
+        std::vector<const Polygon*> polygons;
+        for (const Polygon& p : m.faces)
+            polygons.push_back(&p);
+        for (const Polygon& p : m.points)
+            polygons.push_back(&p);
+        for (const Polygon* p : polygons) {
+            expected.emplace_back();
+            const std::size_t size = p->indices.size();
+            for (std::size_t k = 0; k < size; ++k) {
+                const std::uint32_t v = p->indices[k];
+                const std::uint32_t n = !c.withNormals                    ? 0
+                                        : p->normalIndices.size() != size ? none
+                                                                          : p->normalIndices[k];
+                const std::uint32_t t = !c.withUVs ? 0 : p->uvIndices[0].size() != size ? none : p->uvIndices[0][k];
+                const auto [it, added] = numbers.emplace(std::make_tuple(v, n, t), std::uint32_t(numbers.size()));
+                if (added) {
+                    positions.push_back(v < m.vertices.size() ? m.vertices[v] : Vector3f{});
+                    normals.push_back(n < m.normals.size() ? m.normals[n] : Vector3f{});
+                    uvs.push_back(t < m.uvSets[0].size() ? m.uvSets[0][t] : Vector2f{});
+                }
+                expected.back().push_back(it->second);
+            }
+        }
+
+        const Mesh given = m;
+        for (const unsigned threads : {1u, 3u, 8u}) {
+            SCOPED_TRACE(threads);
+            m = given;
+            util::BatchThreads batch(threads);
+            util::mesh::unifyIndices(m, c.withNormals, c.withUVs, &batch, threads);
+            ASSERT_EQ(m.vertices.size(), numbers.size());
+            EXPECT_EQ(m.vertices, positions);
+            if (c.withNormals) {
+                EXPECT_EQ(m.normals, normals);
+            }
+            if (c.withUVs) {
+                EXPECT_EQ(m.uvSets[0], uvs);
+            }
+            ASSERT_EQ(m.points.size(), given.points.size());
+            for (std::size_t i = 0; i < m.points.size(); ++i)
+                ASSERT_EQ(m.points[i].indices, expected[m.faces.size() + i]) << "point " << i;
+            for (std::size_t f = 0; f < m.faces.size(); ++f) {
+                const Polygon& p = m.faces[f];
+                ASSERT_EQ(p.indices, expected[f]) << "face " << f;
+                if (c.withNormals && !p.normalIndices.empty()) {
+                    EXPECT_EQ(p.normalIndices, expected[f]) << "face " << f;
+                }
+                if (c.withUVs) {
+                    EXPECT_EQ(p.uvIndices[0], expected[f]) << "face " << f;
+                }
+            }
+        }
+    }
 }
 
 TEST(MeshUnifyIndicesTest, NothingToShareLeavesTheMesh) {
