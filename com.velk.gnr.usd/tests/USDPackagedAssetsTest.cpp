@@ -17,8 +17,8 @@
 #include "gnrx/Geometry.h"
 #include "gnrx/Material.h"
 #include "gnrx/Mesh.h"
-#include "gnrx/Texture.h"
 #include "gnrx/ResolveMap.h"
+#include "gnrx/Texture.h"
 
 #include "gnrarchivetest/ArchiveWriters.h"
 #include "usdl/ZipFileWriter.h"
