@@ -84,13 +84,14 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
 
 // The runtime, started once for the process with no plug-in unless a test started it with its
 // plug-ins first (the export tests' world).
+// Its handle stays for the process, held here (a dropped handle is a leak).
 inline void ensureRuntime() {
-    static const bool running = [] {
+    static gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    static const gnr::Object* const handle = [] {
         const wchar_t* paths[] = {L"/nonexistent-plugin-folder"};
-        gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
-        return gnr::init(paths, 1, gnr::LOG_WARNING, &status) != nullptr || status == gnr::STATUS_ALREADY_INITIALIZED;
+        return gnr::init(paths, 1, gnr::LOG_WARNING, &status);
     }();
-    ASSERT_TRUE(running);
+    ASSERT_TRUE(handle != nullptr || status == gnr::STATUS_ALREADY_INITIALIZED) << "status " << status;
 }
 
 } // namespace usdtest
