@@ -85,6 +85,21 @@ std::uint32_t cornerIndex(const std::vector<std::uint32_t>& list, std::size_t co
     return list.size() == corners ? list[corner] : NONE;
 }
 
+// Stages the key of corner k of p in the table: its vertex index, then its normal index (when
+// includeNormals) and its index in each of the sets.
+std::uint32_t* stageCornerKey(KeyTable& table, const Mesh::Polygon& p, std::size_t k, bool includeNormals,
+                              const std::vector<std::size_t>& sets) {
+    const std::size_t corners = p.indices.size();
+    std::uint32_t* key = table.stage();
+    std::size_t slot = 0;
+    key[slot++] = p.indices[k];
+    if (includeNormals)
+        key[slot++] = cornerIndex(p.normalIndices, k, corners);
+    for (std::size_t s : sets)
+        key[slot++] = cornerIndex(p.uvIndices[s], k, corners);
+    return key;
+}
+
 // Unifies vertices with the normals (when includeNormals) and the listed UV sets on this thread.
 void unifySerially(Mesh& mesh, bool includeNormals, const std::vector<std::size_t>& sets) {
     const std::size_t length = 1 + (includeNormals ? 1 : 0) + sets.size();
@@ -107,18 +122,11 @@ void unifySerially(Mesh& mesh, bool includeNormals, const std::vector<std::size_
             const std::size_t corners = p.indices.size();
             const bool hasNormals = includeNormals && p.normalIndices.size() == corners;
             for (std::size_t k = 0; k < corners; ++k) {
-                std::uint32_t* key = table.stage();
-                std::size_t slot = 0;
-                key[slot++] = p.indices[k];
-                if (includeNormals)
-                    key[slot++] = cornerIndex(p.normalIndices, k, corners);
-                for (std::size_t s : sets)
-                    key[slot++] = cornerIndex(p.uvIndices[s], k, corners);
-
+                const std::uint32_t* key = stageCornerKey(table, p, k, includeNormals, sets);
                 bool added = false;
                 const std::uint32_t index = table.insertStaged(added);
                 if (added) {
-                    slot = 0;
+                    std::size_t slot = 0;
                     const std::uint32_t v = key[slot++];
                     newVertices.push_back(v < mesh.vertices.size() ? mesh.vertices[v] : Vector3f{});
                     if (includeNormals) {
@@ -218,13 +226,7 @@ void unifyInParallel(Mesh& mesh, bool includeNormals, const std::vector<std::siz
                 for (std::size_t k = 0; k < n; ++k) {
                     if (partOf(p.indices[k]) != part)
                         continue;
-                    std::uint32_t* key = table.stage();
-                    std::size_t slot = 0;
-                    key[slot++] = p.indices[k];
-                    if (includeNormals)
-                        key[slot++] = cornerIndex(p.normalIndices, k, n);
-                    for (std::size_t s : sets)
-                        key[slot++] = cornerIndex(p.uvIndices[s], k, n);
+                    stageCornerKey(table, p, k, includeNormals, sets);
                     bool added = false;
                     const std::uint32_t id = table.insertStaged(added);
                     const std::size_t corner = firstCorners[i] + k;
