@@ -176,7 +176,9 @@ void UnrealEncoder::encode(gnrx::GenerateContext& context, std::size_t initialSh
         if (isPerShape(mMeshMerging) && !terrain && (!hasLevel || attributes->getInt(L"/enc/currentLod") == 0))
             strategy = gnrx::AllShapesReportingStrategy::create(context, initialShapeIndex, accumulator);
         gnrx::EncodePreparator& preparator = terrain ? *mTerrainEncodePreparator : *mEncodePreparator;
-        const bool collect = mMetadata == METADATA_ATTRIBUTES || (mMetadata == METADATA_ALL && mInstancing != 0);
+        // Only prototype instances read a leaf's attributes, and those need a cache.
+        const bool collect =
+            cache != nullptr && (mMetadata == METADATA_ATTRIBUTES || (mMetadata == METADATA_ALL && mInstancing != 0));
         const std::shared_ptr<gnrx::LeafIterator> leaves = gnrx::LeafIterator::create(context, initialShapeIndex);
         for (std::shared_ptr<gnrx::Shape> leaf = leaves->getNext(); leaf; leaf = leaves->getNext()) {
             preparator.addShape(cache, leaf, attributes, nullptr);
