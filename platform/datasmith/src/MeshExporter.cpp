@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -120,33 +121,37 @@ bool addLevel(GlbBuilder& glb, const FDatasmithMesh& level, const std::string& n
     nlohmann::json primitives = nlohmann::json::array();
     for (const auto& [materialId, faces] : byMaterial) {
         const size_t corners = faces.size() * 3;
-        std::vector<float> positions, normals;
-        std::vector<std::vector<float>> uvs(channels.size());
-        std::vector<uint8_t> colors;
-        positions.reserve(corners * 3);
-        normals.reserve(corners * 3);
+        std::vector<float> positions(corners * 3), normals(corners * 3);
+        std::vector<std::vector<float>> uvs(channels.size(), std::vector<float>(corners * 2));
+        std::vector<uint8_t> colors(colored ? corners * 4 : 0);
         std::array<float, 3> lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+        size_t corner = 0;
         for (size_t f : faces) {
             const auto& v = level.faces()[f].vertices;
             const Vec3 fallback = faceNormal(level.vertices()[v[0]], level.vertices()[v[1]], level.vertices()[v[2]]);
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 0; i < 3; ++i, ++corner) {
                 const Vec3& p = level.vertices()[v[i]];
                 for (int a = 0; a < 3; ++a) {
-                    positions.push_back(p[a]);
+                    positions[3 * corner + a] = p[a];
                     lo[a] = std::fmin(lo[a], p[a]);
                     hi[a] = std::fmax(hi[a], p[a]);
                 }
                 const Vec3 n = cornerNormal(level.normals()[3 * f + i], fallback);
-                normals.insert(normals.end(), n.begin(), n.end());
+                std::copy(n.begin(), n.end(), normals.begin() + static_cast<std::ptrdiff_t>(3 * corner));
                 for (size_t k = 0; k < channels.size(); ++k) {
                     const auto& channel = level.uvChannels()[channels[k]];
                     const int32_t index = channel.faceUVs[f][i];
                     const std::array<float, 2> uv = index >= 0 ? channel.uvs[index] : std::array<float, 2>{0, 0};
-                    uvs[k].insert(uvs[k].end(), uv.begin(), uv.end());
+                    uvs[k][2 * corner] = uv[0];
+                    uvs[k][2 * corner + 1] = uv[1];
                 }
                 if (colored) {
                     const FColor& c = level.colors()[3 * f + i];
-                    colors.insert(colors.end(), {c.R, c.G, c.B, c.A});
+                    uint8_t* out = &colors[4 * corner];
+                    out[0] = c.R;
+                    out[1] = c.G;
+                    out[2] = c.B;
+                    out[3] = c.A;
                 }
             }
         }
