@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace util {
@@ -14,7 +15,7 @@ namespace util {
 // Box of the indexed vertices with the axis coordinate replaced by 0, every side moved out by
 // 0.0008 (the dropped axis spans -0.0008 to 0.0008).
 inline std::array<float, 6> computeProjectedBox(const std::vector<Vector3f>& vertices,
-                                                const std::vector<std::uint32_t>& indices, int axis) {
+                                                std::span<const std::uint32_t> indices, int axis) {
     constexpr float HUGE_F = 3.4028235e38f;
     std::array<float, 6> box = {HUGE_F, HUGE_F, HUGE_F, -HUGE_F, -HUGE_F, -HUGE_F};
     for (std::uint32_t i : indices) {
@@ -242,7 +243,7 @@ public:
     // Adds every edge of the polygon (vertex i to i + 1, the last closing to the first) under its
     // projected padded box, growing the root cube as needed; the value is the pair of vertex
     // indices. For trees over index pairs.
-    void addPolygonEdges(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>& polygon, int axis) {
+    void addPolygonEdges(const std::vector<Vector3f>& vertices, std::span<const std::uint32_t> polygon, int axis) {
         const std::size_t n = polygon.size();
         for (std::size_t i = 0; i < n; ++i) {
             const std::vector<std::uint32_t> edge = {polygon[i], polygon[(i + 1) % n]};

@@ -37,7 +37,7 @@ void getEdgeIndexPairs(const EdgeMap& edges, std::vector<std::uint32_t>& pairs) 
     }
 }
 
-bool hasBoundaryEdge(const EdgeMap& edges, const std::vector<std::uint32_t>& polygon) {
+bool hasBoundaryEdge(const EdgeMap& edges, std::span<const std::uint32_t> polygon) {
     const std::size_t n = polygon.size();
     for (std::size_t k = 0; k < n; ++k) {
         const auto it = edges.find(edgeKey(polygon[k], polygon[(k + 1) % n]));

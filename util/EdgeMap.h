@@ -20,6 +20,6 @@ EdgeMap buildEdgeMap(const std::vector<Mesh::Polygon>& polygons);
 // Replaces the list by the smaller and the larger index of every edge, in key order.
 void getEdgeIndexPairs(const EdgeMap& edges, std::vector<std::uint32_t>& pairs);
 // Whether a side of the polygon is an edge used exactly once.
-bool hasBoundaryEdge(const EdgeMap& edges, const std::vector<std::uint32_t>& polygon);
+bool hasBoundaryEdge(const EdgeMap& edges, std::span<const std::uint32_t> polygon);
 
 } // namespace util

@@ -47,7 +47,7 @@ void getOnCutVertexBits(std::size_t oldVertexCount, std::size_t newVertexCount, 
     if (uvSet) {
         std::fill(bits.begin(), bits.end(), false);
         for (const Mesh::Polygon& f : faces) {
-            const std::vector<std::uint32_t>& uv = f.uvIndices.at(*uvSet);
+            const CornerIndexList& uv = f.uvIndices.at(*uvSet);
             for (std::size_t i = 0; i < f.indices.size() && i < uv.size(); ++i) {
                 const std::uint32_t v = f.indices[i];
                 if (uv[i] < field.size() && v < bits.size())

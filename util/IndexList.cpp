@@ -4,17 +4,16 @@
 
 namespace util {
 
-void reverseIndexList(std::vector<std::uint32_t>& list, std::size_t k) {
+void reverseIndexList(std::span<std::uint32_t> list, std::size_t k) {
+    // r[i] = L[(k - i) mod n]: the list reversed, then rotated right by k + 1.
     const std::size_t n = list.size();
     if (n == 0)
         return;
-    std::vector<std::uint32_t> r(n);
-    for (std::size_t j = 1; j <= n; ++j)
-        r[(k + j) % n] = list[(n - j) % n];
-    list.swap(r);
+    std::reverse(list.begin(), list.end());
+    rotateIndexList(list, (k + 1) % n);
 }
 
-void rotateIndexList(std::vector<std::uint32_t>& list, std::size_t k) {
+void rotateIndexList(std::span<std::uint32_t> list, std::size_t k) {
     const std::size_t n = list.size();
     if (n == 0)
         return;
@@ -24,7 +23,7 @@ void rotateIndexList(std::vector<std::uint32_t>& list, std::size_t k) {
     std::reverse(list.begin(), list.end());
 }
 
-std::ostream& writeIndexList(std::ostream& out, const std::vector<std::uint32_t>& list) {
+std::ostream& writeIndexList(std::ostream& out, std::span<const std::uint32_t> list) {
     out << "(" << list.size() << ") ";
     if (list.empty())
         return out << "[ ]";

@@ -267,7 +267,7 @@ std::unique_ptr<Mesh> insertMeshAlongUV(const Mesh& asset, const Matrixf& assetM
         corners.clear();
         bool indicesValid = uvs != nullptr;
         if (uvs != nullptr) {
-            const std::vector<std::uint32_t>& uvIndices = face.uvIndices[uvSet];
+            const auto& uvIndices = face.uvIndices[uvSet];
             for (std::size_t k = 0; k < uvIndices.size(); ++k) {
                 if (k >= face.indices.size() || uvIndices[k] >= uvs->size() ||
                     face.indices[k] >= shapeVertices.size() ||

@@ -50,10 +50,17 @@ Vector3f transformNormal(const Matrixf& cofactors, const Vector3f& n) {
 
 // --- Polygon ---
 
-Mesh::Polygon::Polygon(const std::vector<std::uint32_t>& vertexIndices) : indices(vertexIndices) {}
+Mesh::Polygon::Polygon(const CornerIndexList& vertexIndices) : indices(vertexIndices) {}
 
-Mesh::Polygon::Polygon(const std::vector<std::uint32_t>& vertexIndices, const Vector3f& faceNormal,
+Mesh::Polygon::Polygon(const CornerIndexList& vertexIndices, const Vector3f& faceNormal,
                        const std::array<std::vector<std::uint32_t>, UV_SET_COUNT>& uvIndexLists)
+    : indices(vertexIndices), normal(faceNormal) {
+    for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
+        uvIndices[s] = uvIndexLists[s];
+}
+
+Mesh::Polygon::Polygon(const CornerIndexList& vertexIndices, const Vector3f& faceNormal,
+                       const std::array<CornerIndexList, UV_SET_COUNT>& uvIndexLists)
     : indices(vertexIndices), uvIndices(uvIndexLists), normal(faceNormal) {}
 
 Mesh::Polygon::Polygon(std::uint32_t a, std::uint32_t b, const Vector3f& edgeNormal)
@@ -258,7 +265,7 @@ void appendPlaced(Mesh& mesh, const Mesh& other, const Place& place, const Turn&
     const std::array<std::uint32_t, UV_SET_COUNT> uvOffset = appendUVCoordinates(mesh, other.uvSets);
 
     // A list of the source with an offset added to every entry.
-    const auto shifted = [](std::vector<std::uint32_t>& out, const std::vector<std::uint32_t>& in, std::uint32_t by) {
+    const auto shifted = [](CornerIndexList& out, const CornerIndexList& in, std::uint32_t by) {
         if (in.empty())
             return;
         out.resize(in.size());

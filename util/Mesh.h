@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/CornerIndexList.h"
 #include "util/Material.h"
 #include "util/Matrix.h"
 #include "util/MeshBase.h"
@@ -88,15 +89,17 @@ public:
     class Polygon {
     public:
         Polygon() = default;
-        explicit Polygon(const std::vector<std::uint32_t>& vertexIndices);
-        Polygon(const std::vector<std::uint32_t>& vertexIndices, const Vector3f& faceNormal,
+        explicit Polygon(const CornerIndexList& vertexIndices);
+        Polygon(const CornerIndexList& vertexIndices, const Vector3f& faceNormal,
                 const std::array<std::vector<std::uint32_t>, UV_SET_COUNT>& uvIndexLists);
+        Polygon(const CornerIndexList& vertexIndices, const Vector3f& faceNormal,
+                const std::array<CornerIndexList, UV_SET_COUNT>& uvIndexLists);
         // An edge (a, b) with its stored direction.
         Polygon(std::uint32_t a, std::uint32_t b, const Vector3f& edgeNormal);
         // A point with its stored direction.
         Polygon(std::uint32_t a, const Vector3f& pointNormal);
         // A face (or point) from its vertex indices and normal; no normal or UV indices.
-        Polygon(const std::vector<std::uint32_t>& vertexIndices, const Vector3f& faceNormal);
+        Polygon(const CornerIndexList& vertexIndices, const Vector3f& faceNormal);
 
         // Empties the twelve index lists; normal and flag stay.
         void clear();
@@ -182,9 +185,10 @@ public:
         // Reserves room in every index list for as many entries as other's list holds.
         void reserveLike(const Polygon& other);
 
-        std::vector<std::uint32_t> indices;
-        std::vector<std::uint32_t> normalIndices; // empty or one per corner (one per edge with edgeNormals)
-        std::array<std::vector<std::uint32_t>, UV_SET_COUNT> uvIndices;
+        // Each list holds a triangle's or quad's entries without a heap block (CornerIndexList.h).
+        CornerIndexList indices;
+        CornerIndexList normalIndices; // empty or one per corner (one per edge with edgeNormals)
+        std::array<CornerIndexList, UV_SET_COUNT> uvIndices;
         Vector3f normal{0, 0, 0};
         bool edgeNormals = false;
     };

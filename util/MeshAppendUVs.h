@@ -37,8 +37,7 @@ inline std::array<std::uint32_t, UV_SET_COUNT> appendUVCoordinates(Mesh& mesh, c
 // An appended face's UV indices of set k: its own ones behind offset or, when it has none and the
 // mesh has the set, one new (0, 0) for each corner.
 inline void appendFaceUVIndices(Mesh& mesh, std::size_t k, bool hasSet, std::uint32_t offset,
-                                const std::vector<std::uint32_t>& source, std::vector<std::uint32_t>& out,
-                                std::size_t corners) {
+                                const CornerIndexList& source, CornerIndexList& out, std::size_t corners) {
     if (source.empty() && hasSet) {
         const auto index = static_cast<std::uint32_t>(mesh.uvSets[k].size());
         mesh.uvSets[k].push_back(Vector2f{0, 0});

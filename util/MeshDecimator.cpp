@@ -519,7 +519,7 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
             std::size_t at = blockStart[b];
             bool inRange = true;
             for (std::size_t f = b * PACK_BLOCK; f < std::min(mFaces.size(), (b + 1) * PACK_BLOCK); ++f) {
-                const std::vector<std::uint32_t>& indices = mFaces[f].indices;
+                const auto& indices = mFaces[f].indices;
                 FaceData& data = mFace[f];
                 const auto n = static_cast<std::uint32_t>(indices.size());
                 std::uint32_t* to = data.at;
@@ -1444,7 +1444,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
             mFace[f].normal = polygonNormal(mVertices, pooled, n - 1);
             if (!mPlain) {
                 Mesh::Polygon& face = mFaces[f];
-                const auto eraseAt = [k, n = face.indices.size()](std::vector<std::uint32_t>& list) {
+                const auto eraseAt = [k, n = face.indices.size()](CornerIndexList& list) {
                     if (list.size() == n)
                         list.erase(list.begin() + std::ptrdiff_t(k));
                 };

@@ -5,14 +5,17 @@
 
 namespace util {
 
-bool computePolygonNormal(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>* indices,
-                          Vector3f& normal) {
-    const std::size_t n = indices ? indices->size() : vertices.size();
+namespace {
+
+// indices null: every vertex in order.
+bool polygonNormal(const std::vector<Vector3f>& vertices, const std::uint32_t* indices, std::size_t count,
+                   Vector3f& normal) {
+    const std::size_t n = indices ? count : vertices.size();
     if (n < 3) {
         normal = Vector3f{0, 1, 0};
         return false;
     }
-    const auto corner = [&](std::size_t i) -> const Vector3f& { return vertices[indices ? (*indices)[i] : i]; };
+    const auto corner = [&](std::size_t i) -> const Vector3f& { return vertices[indices ? indices[i] : i]; };
     double nx = 0, ny = 0, nz = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const Vector3f& a = corner(i == 0 ? n - 1 : i - 1);
@@ -31,6 +34,29 @@ bool computePolygonNormal(const std::vector<Vector3f>& vertices, const std::vect
     return false;
 }
 
+} // namespace
+
+bool computePolygonNormal(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>* indices,
+                          Vector3f& normal) {
+    return indices ? polygonNormal(vertices, indices->data(), indices->size(), normal)
+                   : polygonNormal(vertices, nullptr, 0, normal);
+}
+
+bool computePolygonNormal(const std::vector<Vector3f>& vertices, const CornerIndexList* indices, Vector3f& normal) {
+    return indices ? polygonNormal(vertices, indices->data(), indices->size(), normal)
+                   : polygonNormal(vertices, nullptr, 0, normal);
+}
+
+bool computePolygonNormal(const std::vector<Vector3f>& vertices, std::nullptr_t, Vector3f& normal) {
+    return polygonNormal(vertices, nullptr, 0, normal);
+}
+
+bool computePolygonNormal(const std::vector<Vector3f>& vertices, std::span<const std::uint32_t> indices,
+                          Vector3f& normal) {
+    static const std::uint32_t none = 0;
+    return polygonNormal(vertices, indices.empty() ? &none : indices.data(), indices.size(), normal);
+}
+
 void computePolygonPlane(const std::vector<Vector3f>& vertices, float plane[4]) {
     Vector3f n;
     computePolygonNormal(vertices, nullptr, n);
@@ -40,7 +66,7 @@ void computePolygonPlane(const std::vector<Vector3f>& vertices, float plane[4]) 
     plane[3] = vertices.empty() ? 0.0f : -Vector3f::dot(n, vertices.front());
 }
 
-double computePolygonArea(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>& indices,
+double computePolygonArea(const std::vector<Vector3f>& vertices, std::span<const std::uint32_t> indices,
                           const Vector3f& normal) {
     const std::size_t n = indices.size();
     if (n < 3)

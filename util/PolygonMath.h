@@ -1,8 +1,10 @@
 #pragma once
 
+#include "util/CornerIndexList.h"
 #include "util/Vector3.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace util {
@@ -12,13 +14,18 @@ namespace util {
 // Fewer than three corners or a zero area give (0, 1, 0) and false.
 bool computePolygonNormal(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>* indices,
                           Vector3f& normal);
+bool computePolygonNormal(const std::vector<Vector3f>& vertices, const CornerIndexList* indices, Vector3f& normal);
+bool computePolygonNormal(const std::vector<Vector3f>& vertices, std::nullptr_t, Vector3f& normal);
+// The same over an index span.
+bool computePolygonNormal(const std::vector<Vector3f>& vertices, std::span<const std::uint32_t> indices,
+                          Vector3f& normal);
 
 // Plane (n.x, n.y, n.z, d) of all vertices in order: n their polygon normal, d = -(n . first).
 void computePolygonPlane(const std::vector<Vector3f>& vertices, float plane[4]);
 
 // Area of the polygon measured in the plane across the normal's largest component; the normal
 // is expected to be of unit length. 0 for fewer than three corners.
-double computePolygonArea(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>& indices,
+double computePolygonArea(const std::vector<Vector3f>& vertices, std::span<const std::uint32_t> indices,
                           const Vector3f& normal);
 
 // ((p1 - p0) x (p2 - p0)) . n: positive when the triangle turns counter-clockwise seen from n.

@@ -30,7 +30,7 @@ bool boxesOverlap(const UV& a, const UV& b, const UV& c, const UV& d) {
 
 } // namespace
 
-bool isSelfIntersecting(const std::vector<std::uint32_t>& polygon, const Vector3f& normal,
+bool isSelfIntersecting(std::span<const std::uint32_t> polygon, const Vector3f& normal,
                         const std::vector<Vector3f>& vertices) {
     const std::size_t n = polygon.size();
     if (n < 4)

@@ -11,7 +11,7 @@ namespace util {
 
 // Whether two non-adjacent edges of the polygon meet (touching counts), tested in the plane
 // that drops the normal's dominant axis. Fewer than four corners never intersect.
-bool isSelfIntersecting(const std::vector<std::uint32_t>& polygon, const Vector3f& normal,
+bool isSelfIntersecting(std::span<const std::uint32_t> polygon, const Vector3f& normal,
                         const std::vector<Vector3f>& vertices);
 
 // Whether some corner of face `tested` lies inside face `container` by the even-odd rule, in the

@@ -77,7 +77,7 @@ std::size_t sweepWidth(const std::vector<std::array<double, 2>>& points, const s
 
 // True when no corner of the ring has a non-finite coordinate. An index beyond the vertices is
 // left to the path that reads it: only the corners that name a vertex are looked at.
-bool finiteCorners(const std::vector<std::uint32_t>& indices, const std::vector<Vector3f>& vertices) {
+bool finiteCorners(std::span<const std::uint32_t> indices, const std::vector<Vector3f>& vertices) {
     for (std::uint32_t v : indices) {
         if (v < vertices.size() &&
             !(std::isfinite(vertices[v].x) && std::isfinite(vertices[v].y) && std::isfinite(vertices[v].z)))
@@ -87,7 +87,7 @@ bool finiteCorners(const std::vector<std::uint32_t>& indices, const std::vector<
 }
 
 // The same over a list of three floats per vertex.
-bool finiteCorners(const std::vector<std::uint32_t>& indices, const std::vector<float>& positions) {
+bool finiteCorners(std::span<const std::uint32_t> indices, const std::vector<float>& positions) {
     for (std::uint32_t v : indices) {
         if (3 * std::size_t{v} + 2 < positions.size() &&
             !(std::isfinite(positions[3 * std::size_t{v}]) && std::isfinite(positions[3 * std::size_t{v} + 1]) &&
@@ -313,10 +313,10 @@ void Triangulator::emitTriangle(const Record& a, const Record& b, const Record& 
     const Mesh::Polygon& pa = *a.polygon;
     const Mesh::Polygon& pb = *b.polygon;
     const Mesh::Polygon& pc = *c.polygon;
-    const auto list3 = [&](const auto& of, std::vector<std::uint32_t>& out) {
-        const std::vector<std::uint32_t>& la = of(pa);
-        const std::vector<std::uint32_t>& lb = of(pb);
-        const std::vector<std::uint32_t>& lc = of(pc);
+    const auto list3 = [&](const auto& of, CornerIndexList& out) {
+        const CornerIndexList& la = of(pa);
+        const CornerIndexList& lb = of(pb);
+        const CornerIndexList& lc = of(pc);
         if (a.corner < la.size() && b.corner < lb.size() && c.corner < lc.size())
             out = {la[a.corner], lb[b.corner], lc[c.corner]};
     };

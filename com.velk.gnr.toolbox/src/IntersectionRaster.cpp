@@ -90,7 +90,7 @@ bool IntersectionRaster::partInside(const TriIntersector::Part& part) const {
     }
     // Each edge once per part, keyed by its two vertex indices.
     std::unordered_set<std::uint64_t> walked;
-    const std::vector<std::uint32_t>& t = mesh.indices;
+    const auto& t = mesh.indices;
     for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
         for (int k = 0; k < 3; ++k) {
             const std::uint32_t a = t[i + k];

@@ -194,7 +194,7 @@ SnapResult snapPart(const TriIntersector::Part& part, const Matrixf& pick, const
     float candidateDepth = 0;
     std::size_t bestTri = NONE;
     std::size_t hitTri = NONE;
-    const std::vector<std::uint32_t>& t = mesh.indices;
+    const auto& t = mesh.indices;
     for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
         const std::size_t tri = i / 3;
         const std::uint32_t idx[3] = {t[i], t[i + 1], t[i + 2]};

@@ -85,7 +85,7 @@ bool pickableInRegion(const Pickable& entry, const Matrixf& clip, bool fullyInsi
             scratch[i + 1] = point.y;
             scratch[i + 2] = point.z;
         }
-        const std::vector<std::uint32_t>& t = mesh->indices;
+        const auto& t = mesh->indices;
         for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
             if (util::mesh::triangleBoxOverlap(vertexAt(scratch, t[i]), vertexAt(scratch, t[i + 1]),
                                                vertexAt(scratch, t[i + 2]), CUBE_CENTRE, CUBE_HALF))

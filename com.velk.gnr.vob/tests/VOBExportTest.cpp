@@ -131,7 +131,7 @@ TEST_F(VOBExport, StartShapeWritesOneFilePerRecordedInitialShape) {
     std::vector<std::vector<std::uint64_t>> indices;
     for (const auto& s : c.stats)
         if (s.type == gnr::CT_GEOMETRY) {
-            indices.push_back(s.indices);
+            indices.emplace_back(s.indices.begin(), s.indices.end());
             EXPECT_EQ(s.values.at(L"Total Meshes"), std::vector<std::wstring>{L"1"});
         }
     EXPECT_EQ(indices, (std::vector<std::vector<std::uint64_t>>{{0}, {2}, {3}}));

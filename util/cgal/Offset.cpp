@@ -309,7 +309,7 @@ SkeletonView makeSkeletonView(const Skeleton& sk) {
 }
 
 float getFacePoints(const util::Mesh& mesh, std::size_t face, bool reversed, std::vector<Point>& points) {
-    const std::vector<std::uint32_t>& idx = mesh.faces.at(face).indices;
+    const auto& idx = mesh.faces.at(face).indices;
     float sum = 0;
     const std::size_t n = idx.size();
     for (std::size_t k = 0; k < n; ++k) {

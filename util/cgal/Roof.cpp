@@ -541,7 +541,7 @@ bool repairRoofFaces(std::vector<util::Vector3f>& vertices, std::vector<util::Me
         return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
     };
     for (util::Mesh::Polygon& face : faces) {
-        std::vector<std::uint32_t>& idx = face.indices;
+        auto& idx = face.indices;
         if (idx.size() < 4)
             continue;
         std::size_t g = 0;

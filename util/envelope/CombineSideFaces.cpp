@@ -96,7 +96,7 @@ std::unique_ptr<Mesh> combineSideFaces(const SlabGroups& groups, std::uint32_t e
             continue;
         }
         for (Mesh::Polygon& r : result) {
-            std::vector<std::uint32_t>& ri = r.indices;
+            auto& ri = r.indices;
             if (std::find(ri.begin(), ri.end(), f[0]) == ri.end())
                 continue;
             const auto q = ri.size() > 2 ? std::find(ri.begin() + 2, ri.end(), f[1]) : ri.end();

@@ -14,7 +14,7 @@ namespace util {
 namespace {
 
 // Replaces every index at or above start through the map (entry index - start).
-void remapFrom(std::vector<std::uint32_t>& indices, const std::vector<std::uint32_t>& map, std::size_t start) {
+void remapFrom(CornerIndexList& indices, const std::vector<std::uint32_t>& map, std::size_t start) {
     for (std::uint32_t& i : indices) {
         if (i >= start && i - start < map.size())
             i = map[i - start];
@@ -26,10 +26,10 @@ constexpr std::size_t PARALLEL_FROM = 65536;
 
 struct UVIndicesOf {
     std::size_t set;
-    std::vector<std::uint32_t>& operator()(Mesh::Polygon& p) const { return p.uvIndices[set]; }
+    CornerIndexList& operator()(Mesh::Polygon& p) const { return p.uvIndices[set]; }
 };
 struct NormalIndicesOf {
-    std::vector<std::uint32_t>& operator()(Mesh::Polygon& p) const { return p.normalIndices; }
+    CornerIndexList& operator()(Mesh::Polygon& p) const { return p.normalIndices; }
 };
 
 // Calls visit on every primitive of the list, on up to `threads` of the batch's threads when a

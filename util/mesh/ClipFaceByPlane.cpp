@@ -29,7 +29,7 @@ void appendCornerEntries(Mesh::Polygon& scratch, const Mesh::Polygon& face, std:
     }
 }
 
-void copyList(const std::vector<std::uint32_t>& from, std::vector<std::uint32_t>& to, bool rotate) {
+void copyList(const CornerIndexList& from, CornerIndexList& to, bool rotate) {
     to.resize(from.size());
     if (rotate)
         copyRotatedRight(from, to.data());

@@ -15,12 +15,12 @@ float squaredDistance(const Vector3f& a, const Vector3f& b) {
     return x * x + y * y + z * z;
 }
 
-void eraseAt(std::vector<std::uint32_t>& list, std::size_t i) {
+void eraseAt(CornerIndexList& list, std::size_t i) {
     if (i < list.size())
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-void insertAt(std::vector<std::uint32_t>& list, std::size_t i, std::uint32_t value) {
+void insertAt(CornerIndexList& list, std::size_t i, std::uint32_t value) {
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(i, list.size())), value);
 }
 
@@ -60,7 +60,7 @@ std::size_t Mesh::Polygon::insertCorner(const Polygon& source, std::size_t c, st
     i = std::min(i, a);
     // The entry of a list the source lacks: this polygon's entry before the new corner.
     const std::size_t before = a == 0 ? 0 : (i + a - 1) % a;
-    auto insertEntry = [&](std::vector<std::uint32_t>& target, const std::vector<std::uint32_t>& from, bool repeatOwn) {
+    auto insertEntry = [&](CornerIndexList& target, const CornerIndexList& from, bool repeatOwn) {
         if (a == 0) {
             if (c < from.size())
                 target.push_back(from[c]);
@@ -100,10 +100,10 @@ void Mesh::Polygon::appendSideUVIndices(const Polygon& source, Polygon& side, st
     if (n == 0)
         return;
     for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-        const std::vector<std::uint32_t>& s = source.uvIndices[k];
+        const auto& s = source.uvIndices[k];
         if (s.empty())
             continue;
-        std::vector<std::uint32_t>& t = side.uvIndices[k];
+        auto& t = side.uvIndices[k];
         t.reserve(t.size() + 4);
         const std::uint32_t a = s.at(j % n), b = s.at((j + 1) % n);
         t.insert(t.end(), {a, b, b, a});

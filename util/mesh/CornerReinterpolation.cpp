@@ -44,7 +44,7 @@ void Mesh::Polygon::reinterpolateCorner(const std::vector<Vector3f>& vertices, U
     }
 
     for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-        std::vector<std::uint32_t>& list = uvIndices[k];
+        CornerIndexList& list = uvIndices[k];
         if (list.size() != n)
             continue;
         std::vector<Vector2f>& uvs = uvSets[k];

@@ -155,7 +155,7 @@ bool mesh::cutByField(Mesh& mesh, const std::vector<float>& field, bool cap, std
         const std::size_t f0 = mesh.faces.size();
         const std::size_t l0 = negative.size();
         const Material faceMaterial = withRanges ? mesh.getFaceMaterial(k) : mesh.material;
-        const std::vector<std::uint32_t>& values = uvSet ? mesh.faces[k].uvIndices.at(*uvSet) : mesh.faces[k].indices;
+        const auto& values = uvSet ? mesh.faces[k].uvIndices.at(*uvSet) : mesh.faces[k].indices;
         const bool hit = mesh::cutFace(mesh, k, values, field, negative);
         const auto k32 = static_cast<std::uint32_t>(k);
         if (hit) {
@@ -269,7 +269,7 @@ void mesh::cutByFieldInPlace(Mesh& mesh, const std::vector<float>& field) {
         scratch.clear();
         const Material faceMaterial = withRanges ? mesh.getFaceMaterial(k) : mesh.material;
         const std::size_t f0 = mesh.faces.size();
-        const std::vector<std::uint32_t> values = mesh.faces[k].indices;
+        const CornerIndexList values = mesh.faces[k].indices;
         const bool hit = mesh::cutFace(mesh, k, values, field, scratch);
         const std::size_t n0 = mesh.faces.size();
         mesh.faces.insert(mesh.faces.end(), scratch.begin(), scratch.end());

@@ -62,7 +62,7 @@ std::size_t collapseShortEdgesPerFace(Mesh& mesh, float length) {
             const std::size_t n = face.indices.size();
             if (n == 0)
                 continue;
-            std::vector<std::uint32_t>& idx = face.indices;
+            auto& idx = face.indices;
             std::size_t i = 0;
             while (i < n && squaredDistance(vertices.at(idx[i]), vertices.at(idx[(i + 1) % n])) < l2)
                 ++i;

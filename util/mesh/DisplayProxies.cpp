@@ -63,7 +63,7 @@ void getEdgeBoxTrafos(const Mesh& mesh, const Matrixf& m, float thickness, std::
     std::vector<Vector3f> positions, directions;
     prepare(mesh, edges, m, positions, directions, out);
     for (std::size_t i = 0; i < edges.size(); ++i) {
-        const std::vector<std::uint32_t>& idx = edges[i].indices;
+        const auto& idx = edges[i].indices;
         if (idx.size() < 2)
             continue;
         const Vector3f& p0 = positions[idx[0]];

@@ -103,7 +103,7 @@ std::size_t removeDuplicateFaces(Mesh& mesh, int mode, bool compareAttributes, s
     for (std::size_t f = 0; f < faces.size(); ++f) {
         if (leftOut[f])
             continue;
-        const std::vector<std::uint32_t>& A = faces[f].indices;
+        const auto& A = faces[f].indices;
         // A face none of whose vertices is a candidate is never looked at.
         bool candidate = false;
         for (std::uint32_t v : A)
@@ -155,7 +155,7 @@ std::size_t removeDuplicateFaces(Mesh& mesh, int mode, bool compareAttributes, s
             throwIfCancelled();
         if (leftOut[a] || faces[a].isEmpty())
             continue;
-        const std::vector<std::uint32_t>& A = faces[a].indices;
+        const auto& A = faces[a].indices;
         const std::size_t n = A.size();
         const std::uint32_t hashes[2] = {backward[a], forward[a]};
         const std::size_t lists = !sameWinding || forward[a] == backward[a] ? 1 : 2;
@@ -167,7 +167,7 @@ std::size_t removeDuplicateFaces(Mesh& mesh, int mode, bool compareAttributes, s
                 const auto b = static_cast<std::uint32_t>(byHash[e]);
                 if (keys[b] != keys[a])
                     continue;
-                const std::vector<std::uint32_t>& B = faces[b].indices;
+                const auto& B = faces[b].indices;
                 if (B.empty()) {
                     nextEntry[e] = e + 1;
                     continue;

@@ -48,8 +48,7 @@ Point2 project(const Vector3f& p, int axis) {
     }
 }
 
-std::vector<Point2> projectRing(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>& ring,
-                                int axis) {
+std::vector<Point2> projectRing(const std::vector<Vector3f>& vertices, std::span<const std::uint32_t> ring, int axis) {
     std::vector<Point2> points;
     points.reserve(ring.size());
     for (std::uint32_t v : ring)
@@ -117,10 +116,10 @@ bool holeMisfits(const std::vector<Vector3f>& vertices, const Mesh::Polygon& out
 // parallel to the vertex indices.
 void keepCorners(Mesh::Polygon& p, const std::vector<std::size_t>& kept) {
     const std::size_t n = p.indices.size();
-    const auto filter = [&kept, n](std::vector<std::uint32_t>& list) {
+    const auto filter = [&kept, n](CornerIndexList& list) {
         if (list.size() != n)
             return;
-        std::vector<std::uint32_t> out;
+        CornerIndexList out;
         out.reserve(kept.size());
         for (std::size_t k : kept)
             out.push_back(list[k]);

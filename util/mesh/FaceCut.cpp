@@ -15,15 +15,17 @@ namespace {
 
 constexpr float FLOAT_MAX = 3.4028235e38f;
 
-const std::vector<std::uint32_t>& valueList(const Mesh::Polygon& p, const std::vector<std::uint32_t>* valueIndices) {
-    return valueIndices ? *valueIndices : p.indices;
+std::span<const std::uint32_t> valueList(const Mesh::Polygon& p, const std::vector<std::uint32_t>* valueIndices) {
+    if (valueIndices)
+        return *valueIndices;
+    return p.indices;
 }
 
 // Rotates every index list right by one place (the last entry first).
 void rotateRightByOne(Mesh::Polygon& p) {
     if (p.indices.size() == 1)
         return;
-    const auto rotate = [](std::vector<std::uint32_t>& list) {
+    const auto rotate = [](CornerIndexList& list) {
         if (list.size() > 1)
             std::rotate(list.rbegin(), list.rbegin() + 1, list.rend());
     };
@@ -34,7 +36,7 @@ void rotateRightByOne(Mesh::Polygon& p) {
 }
 
 // A value index beyond the field is a caller's fault: reported, never read.
-void checkValueIndices(const std::vector<std::uint32_t>& values, const std::vector<float>& field) {
+void checkValueIndices(std::span<const std::uint32_t> values, const std::vector<float>& field) {
     for (std::uint32_t v : values) {
         if (v >= field.size())
             throw std::out_of_range("util::Mesh: a cut field holds no value for index " + std::to_string(v));
@@ -47,7 +49,7 @@ bool isFinite(const Vector3f& v) {
 
 // Whether every value and every corner position of the polygon is finite (value indices already
 // checked): crossings of anything else would break the ordering of the crossing map.
-bool isCuttable(const Mesh::Polygon& p, const std::vector<std::uint32_t>& values, const std::vector<float>& field,
+bool isCuttable(const Mesh::Polygon& p, std::span<const std::uint32_t> values, const std::vector<float>& field,
                 const std::vector<Vector3f>& vertices) {
     for (std::uint32_t v : values) {
         if (!std::isfinite(field[v]))
@@ -77,7 +79,7 @@ void Mesh::Polygon::getFieldRange(const std::vector<float>& field, float& min, f
 
 void Mesh::Polygon::getEdgeCrossings(const std::vector<float>& field, std::vector<float>& crossings,
                                      const std::vector<std::uint32_t>* valueIndices) const {
-    const std::vector<std::uint32_t>& values = valueList(*this, valueIndices);
+    const std::span<const std::uint32_t> values = valueList(*this, valueIndices);
     const std::size_t n = values.size();
     crossings.assign(n, -1.0f);
     for (std::size_t i = 0; i < n; ++i) {
@@ -132,7 +134,7 @@ void sortCrossingsAlongCut(const Mesh& mesh, const Mesh::Polygon& polygon, const
     }
 }
 
-bool filterCrossings(const Mesh& mesh, const Mesh::Polygon& polygon, const std::vector<std::uint32_t>& valueIndices,
+bool filterCrossings(const Mesh& mesh, const Mesh::Polygon& polygon, std::span<const std::uint32_t> valueIndices,
                      const std::vector<float>& field, std::vector<float>& crossings) {
     const std::size_t n = crossings.size();
     if (n == 0)
@@ -268,7 +270,7 @@ void addCrossingCorner(Mesh& mesh, Mesh::Polygon& piece, const Mesh::Polygon& po
         normals.push_back(nn);
     }
     for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-        const std::vector<std::uint32_t>& uv = polygon.uvIndices[k];
+        const auto& uv = polygon.uvIndices[k];
         if (uv.empty())
             continue;
         std::vector<Vector2f>& set = mesh.uvSets[k];
@@ -365,12 +367,12 @@ void splitPolygonAtCrossings(Mesh& mesh, const Mesh::Polygon& polygon, bool star
     finish(negative, firstNegative);
 }
 
-bool cutFace(Mesh& mesh, std::size_t face, const std::vector<std::uint32_t>& valueIndicesIn,
+bool cutFace(Mesh& mesh, std::size_t face, std::span<const std::uint32_t> valueIndicesIn,
              const std::vector<float>& field, std::vector<Mesh::Polygon>& negative) {
     using Polygon = Mesh::Polygon;
     std::vector<Polygon>& faces = mesh.faces;
     // The value list may belong to the face, which changes below.
-    const std::vector<std::uint32_t> values = valueIndicesIn;
+    const std::vector<std::uint32_t> values(valueIndicesIn.begin(), valueIndicesIn.end());
     checkValueIndices(values, field);
     float min = 0, max = 0;
     faces[face].getFieldRange(field, min, max, &values);

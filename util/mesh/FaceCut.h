@@ -17,7 +17,7 @@ using CrossingMap = std::map<float, std::vector<std::uint32_t>>;
 
 // Drops redundant crossings (paths along the cut, coincident crossings, touching corners);
 // true when a positive even number remains.
-bool filterCrossings(const Mesh& mesh, const Mesh::Polygon& polygon, const std::vector<std::uint32_t>& valueIndices,
+bool filterCrossings(const Mesh& mesh, const Mesh::Polygon& polygon, std::span<const std::uint32_t> valueIndices,
                      const std::vector<float>& field, std::vector<float>& crossings);
 // The crossing points grouped by their position along the cut.
 void sortCrossingsAlongCut(const Mesh& mesh, const Mesh::Polygon& polygon, const std::vector<float>& crossings,
@@ -34,8 +34,8 @@ void splitPolygonAtCrossings(Mesh& mesh, const Mesh::Polygon& polygon, bool star
 void addCrossingCorner(Mesh& mesh, Mesh::Polygon& piece, const Mesh::Polygon& polygon, std::size_t i, float t);
 // Cuts face k: the positive side stays (further positive pieces are appended to the faces), the
 // negative side goes to the list. True when the face touched the cut.
-bool cutFace(Mesh& mesh, std::size_t face, const std::vector<std::uint32_t>& valueIndices,
-             const std::vector<float>& field, std::vector<Mesh::Polygon>& negative);
+bool cutFace(Mesh& mesh, std::size_t face, std::span<const std::uint32_t> valueIndices, const std::vector<float>& field,
+             std::vector<Mesh::Polygon>& negative);
 // Cuts a free-standing polygon by its vertex values: positive pieces, then negative ones.
 void cutPiece(Mesh& mesh, const Mesh::Polygon& piece, const std::vector<float>& field, std::vector<Mesh::Polygon>& out);
 void splitPiece(Mesh& mesh, const Mesh::Polygon& piece, bool startPositive, const std::vector<float>& crossings,

@@ -72,7 +72,7 @@ enum class Step { Done, Again, Hole };
 // One pass of the hole extraction over face: Done when it ends, Again to look at the changed face
 // once more, Hole when face became the outer loop and hole holds the loop split off.
 Step extractStep(const std::vector<Vector3f>& vertices, Polygon& face, Polygon& hole, bool removeSpikes) {
-    const std::vector<std::uint32_t>& idx = face.indices;
+    const auto& idx = face.indices;
     const std::size_t n = idx.size();
     // The smallest position e repeated later, at i (its first repeat).
     std::unordered_map<std::uint32_t, std::pair<std::size_t, std::size_t>> seen;
@@ -211,7 +211,8 @@ bool nudgePolygonVertex(std::vector<Vector3f>& vertices, Mesh::Polygon& face, st
     return computePolygonNormal(vertices, &face.indices, face.normal);
 }
 
-bool hasDistinctIndices(std::vector<std::uint32_t> indices) {
+bool hasDistinctIndices(std::span<const std::uint32_t> list) {
+    std::vector<std::uint32_t> indices(list.begin(), list.end());
     std::sort(indices.begin(), indices.end());
     return std::adjacent_find(indices.begin(), indices.end()) == indices.end();
 }
@@ -222,8 +223,8 @@ void removeEmptyPolygons(std::vector<Mesh::Polygon>& faces) {
 
 Mesh::Polygon::SharedRun Mesh::Polygon::findSharedRun(const Polygon& other, std::uint32_t vertex) const {
     SharedRun run;
-    const std::vector<std::uint32_t>& f1 = indices;
-    const std::vector<std::uint32_t>& f2 = other.indices;
+    const CornerIndexList& f1 = indices;
+    const auto& f2 = other.indices;
     const std::size_t c1 = f1.size(), c2 = f2.size();
     const auto from = std::find(f1.begin(), f1.end(), vertex);
     if (from == f1.end() || c2 == 0)
@@ -266,8 +267,8 @@ namespace {
 
 // Appends count entries of the cyclic list of n corners from position from (any number) on; a
 // list shorter than the corners gives entry 0 past its end.
-void appendCyclic(std::vector<std::uint32_t>& out, const std::vector<std::uint32_t>& list, std::size_t n,
-                  std::size_t from, std::size_t count) {
+void appendCyclic(CornerIndexList& out, const CornerIndexList& list, std::size_t n, std::size_t from,
+                  std::size_t count) {
     if (count == 0)
         return;
     from %= n;
@@ -296,8 +297,7 @@ Mesh::Polygon splicedSharedRun(const Mesh::Polygon& face1, const Mesh::Polygon& 
     Polygon merged = emptyLike(face1);
     const std::size_t count2 = c2 - run.length, count1 = c1 - run.length + 2;
     const std::size_t from2 = run.partner + run.length, from1 = run.start + run.length - 1;
-    const auto append = [&](std::vector<std::uint32_t>& out, const std::vector<std::uint32_t>& list1,
-                            const std::vector<std::uint32_t>& list2) {
+    const auto append = [&](CornerIndexList& out, const CornerIndexList& list1, const CornerIndexList& list2) {
         out.reserve(count1 + count2);
         appendCyclic(out, list2, c2, from2, count2);
         appendCyclic(out, list1, c1, from1, count1);

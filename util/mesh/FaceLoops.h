@@ -38,7 +38,7 @@ float vertexAngle(const std::vector<Vector3f>& vertices, std::uint32_t a, std::u
 bool nudgePolygonVertex(std::vector<Vector3f>& vertices, Mesh::Polygon& face, std::size_t k);
 
 // Sorts the list (taken over) and answers whether no index occurs twice; true when empty.
-bool hasDistinctIndices(std::vector<std::uint32_t> indices);
+bool hasDistinctIndices(std::span<const std::uint32_t> indices);
 
 // Removes the faces without vertex indices; the others keep their order.
 void removeEmptyPolygons(std::vector<Mesh::Polygon>& faces);

@@ -29,7 +29,7 @@ std::int32_t wrap(std::int32_t i, std::int32_t n) {
 Vector3f mesh::getEdgeAlignedFaceRect(const Mesh& mesh, std::uint32_t face, const Matrixf& m, std::uint32_t edge,
                                       Vector3f& xAxis, Vector3f& yAxis, float& width, float& height,
                                       Vector3f& minCorner, Vector3f& maxCorner) {
-    const std::vector<std::uint32_t>& corners = mesh.faces[face].indices;
+    const auto& corners = mesh.faces[face].indices;
     const std::size_t n = corners.size();
     std::size_t e = edge % n;
     Vector3f o = mapPoint(m, mesh.vertices[corners[e]]);

@@ -27,7 +27,7 @@ bool boxesMeet(const std::array<float, 6>& a, const std::array<float, 6>& b) {
 }
 
 // A vertex of the polygon lies inside the container (its own projection).
-bool hasVertexInside(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>& tested,
+bool hasVertexInside(const std::vector<Vector3f>& vertices, std::span<const std::uint32_t> tested,
                      const Mesh::Polygon& container) {
     for (std::uint32_t v : tested) {
         if (isPointInPolygon(vertices, container, vertices.at(v)))

@@ -20,7 +20,7 @@ Vector3f direction(const Vector3f& a, const Vector3f& b) {
 bool isRectangle(const Mesh& mesh, std::size_t face, double toleranceDegrees) {
     if (face >= mesh.faces.size())
         return false;
-    const std::vector<std::uint32_t>& idx = mesh.faces[face].indices;
+    const auto& idx = mesh.faces[face].indices;
     if (idx.size() != 4 || mesh.getFaceHolesCount(static_cast<std::uint32_t>(face)) != 0)
         return false;
     for (std::uint32_t i : idx) {

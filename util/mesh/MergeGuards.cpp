@@ -181,7 +181,7 @@ bool splitHoleMergesStrict(Mesh& mesh, MergeGroups& groups, std::vector<std::uin
         for (bool progress = true; progress && holeSet.size() > 1 && !groups[work].empty();) {
             progress = false;
             for (auto it = holeSet.begin(); it != holeSet.end(); ++it) {
-                const std::vector<std::uint32_t>& corners = faces[*it].indices;
+                const auto& corners = faces[*it].indices;
                 const std::size_t n = corners.size();
                 const auto in = [&](std::size_t k) { return groupOfVertex(groupOf, corners[k % n]) == work; };
                 std::size_t k = 0;

@@ -72,7 +72,7 @@ private:
 };
 
 // Whether l runs the first side it shares with b (b's sides in order, then l's) the same way.
-bool runsSameWay(const std::vector<std::uint32_t>& b, const std::vector<std::uint32_t>& l) {
+bool runsSameWay(std::span<const std::uint32_t> b, std::span<const std::uint32_t> l) {
     const std::size_t nb = b.size(), nl = l.size();
     for (std::size_t i = 0; i < nb; ++i) {
         const std::uint32_t p = b[i], q = b[(i + 1) % nb];
@@ -147,7 +147,7 @@ void orientFaces(Mesh& mesh, const Matrixf& m) {
         for (std::size_t front = 0; front < component.size(); ++front) {
             const std::uint32_t b = component[front];
             const std::uint8_t cls = state[b];
-            const std::vector<std::uint32_t>& bi = faces[b].indices;
+            const auto& bi = faces[b].indices;
             const std::size_t n = bi.size();
             for (std::size_t k = 0; k < n; ++k) {
                 const std::uint32_t l = sides.partner(bi[k], bi[(k + 1) % n], b);
@@ -186,7 +186,7 @@ void orientFaces(Mesh& mesh, const Matrixf& m) {
         for (std::uint32_t f : component) {
             if (outerOf[f] >= 0 || faces[f].indices.empty())
                 continue;
-            const std::vector<std::uint32_t>& idx = faces[f].indices;
+            const auto& idx = faces[f].indices;
             Vector3f normal;
             computePolygonNormal(world, &idx, normal);
             const double area = computePolygonArea(world, idx, normal);

@@ -25,8 +25,8 @@ float lineDistanceSquared(const Vector3f& x, const Vector3f& p, const Vector3f& 
     return Vector3f::dot(c, c) / ll;
 }
 
-bool visitsAVertexTwice(const std::vector<std::uint32_t>& indices) {
-    std::vector<std::uint32_t> sorted(indices);
+bool visitsAVertexTwice(std::span<const std::uint32_t> indices) {
+    std::vector<std::uint32_t> sorted(indices.begin(), indices.end());
     std::sort(sorted.begin(), sorted.end());
     return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }

@@ -26,7 +26,7 @@ void separateHoleVertices(Mesh& mesh, std::vector<bool>* selection) {
     const std::size_t vertexCount = vertices.size();
     std::vector<std::vector<Use>> uses(vertexCount);
     for (std::uint32_t f = 0; f < faces.size(); ++f) {
-        const std::vector<std::uint32_t>& idx = faces[f].indices;
+        const auto& idx = faces[f].indices;
         for (std::uint32_t c = 0; c < idx.size(); ++c) {
             if (idx[c] < vertexCount)
                 uses[idx[c]].push_back(Use{f, c});

@@ -44,7 +44,7 @@ float Mesh::getVerticalPairHeight() const {
     float top = std::numeric_limits<float>::max();
     float base = std::numeric_limits<float>::max();
     for (const Polygon& face : faces) {
-        const std::vector<std::uint32_t>& idx = face.indices;
+        const auto& idx = face.indices;
         for (std::size_t k = 0; k < idx.size(); ++k) {
             const Vector3f& a = vertices[idx[k]];
             if (k + 1 < idx.size())

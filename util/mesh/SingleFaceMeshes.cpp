@@ -20,7 +20,7 @@ void appendOwnCorners(const Mesh& source, Mesh::Polygon& face, Mesh& out) {
         face.normalIndices[j] = static_cast<std::uint32_t>(out.normals.size() - 1);
     }
     for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-        std::vector<std::uint32_t>& uv = face.uvIndices[k];
+        auto& uv = face.uvIndices[k];
         for (std::size_t j = 0; j < uv.size(); ++j) {
             out.uvSets[k].push_back(source.uvSets[k].at(uv[j]));
             uv[j] = static_cast<std::uint32_t>(out.uvSets[k].size() - 1);
@@ -129,7 +129,7 @@ void Mesh::Polygon::reserveLike(const Polygon& other) {
         uvIndices[k].reserve(other.uvIndices[k].size());
 }
 
-void copyRotatedRight(const std::vector<std::uint32_t>& list, std::uint32_t* destination) {
+void copyRotatedRight(std::span<const std::uint32_t> list, std::uint32_t* destination) {
     if (list.empty())
         return;
     destination[0] = list.back();

@@ -82,7 +82,7 @@ void projectUVs(Mesh& mesh, std::size_t uvSet, const Matrixf& m) {
     std::vector<Vector2f>& uvs = uvSets.at(uvSet);
     uvs.clear();
     for (Polygon& f : faces) {
-        std::vector<std::uint32_t>& indices = f.uvIndices[uvSet];
+        auto& indices = f.uvIndices[uvSet];
         indices.resize(f.indices.size());
         for (std::size_t k = 0; k < f.indices.size(); ++k) {
             const Vector3f& p = vertices.at(f.indices[k]);

@@ -81,7 +81,7 @@ private:
 };
 
 // The index of the corner in the list, or NONE when the list does not run beside the corners.
-std::uint32_t cornerIndex(const std::vector<std::uint32_t>& list, std::size_t corner, std::size_t corners) {
+std::uint32_t cornerIndex(std::span<const std::uint32_t> list, std::size_t corner, std::size_t corners) {
     return list.size() == corners ? list[corner] : NONE;
 }
 

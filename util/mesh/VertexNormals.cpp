@@ -43,7 +43,7 @@ void fillMissingPointAndEdgeNormals(Mesh& mesh) {
 
 } // namespace
 
-Mesh::Polygon::Polygon(const std::vector<std::uint32_t>& vertexIndices, const Vector3f& faceNormal)
+Mesh::Polygon::Polygon(const CornerIndexList& vertexIndices, const Vector3f& faceNormal)
     : indices(vertexIndices), normal(faceNormal) {}
 
 Mesh::Mesh(const Mesh& source, const Material& newMaterial)

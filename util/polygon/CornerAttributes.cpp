@@ -28,10 +28,10 @@ bool Mesh::cornerAttributesMatch(std::size_t a, std::size_t b, std::size_t i, st
     const Polygon& fa = faces.at(a);
     const Polygon& fb = faces.at(b);
     for (std::size_t set = 0; set < UV_SET_COUNT; ++set) {
-        const std::vector<std::uint32_t>& ua = fa.uvIndices[set];
+        const auto& ua = fa.uvIndices[set];
         if (ua.empty())
             continue;
-        const std::vector<std::uint32_t>& ub = fb.uvIndices[set];
+        const auto& ub = fb.uvIndices[set];
         if (i >= ua.size() || j >= ub.size())
             return false;
         const std::vector<Vector2f>& coordinates = uvSets[set];
@@ -54,7 +54,7 @@ bool Mesh::isCornerUVLinear(const Polygon& face, std::size_t i) const {
     const float wNext = sum > 0.0f ? e / sum : 0.5f;
     const float wPrev = sum > 0.0f ? l / sum : 0.5f;
     for (std::size_t set = 0; set < UV_SET_COUNT; ++set) {
-        const std::vector<std::uint32_t>& uv = face.uvIndices[set];
+        const auto& uv = face.uvIndices[set];
         if (uv.empty())
             continue;
         const std::vector<Vector2f>& coordinates = uvSets[set];

@@ -138,7 +138,7 @@ TEST(SmallHelpersTest, IsNonZeroAndIndexList) {
     util::writeIndexList(empty, {});
     EXPECT_EQ(empty.str(), "(0) [ ]");
     std::ostringstream two;
-    util::writeIndexList(two, {4, 7});
+    util::writeIndexList(two, std::vector<std::uint32_t>{4, 7});
     EXPECT_EQ(two.str(), "(2) [ 4, 7 ]");
 }
 

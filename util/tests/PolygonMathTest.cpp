@@ -40,13 +40,14 @@ TEST(PolygonMathTest, PlaneOfAllVertices) {
 
 TEST(PolygonMathTest, AreaAcrossTheDominantAxis) {
     const std::vector<Vector3f> xz = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
-    EXPECT_DOUBLE_EQ(util::computePolygonArea(xz, {0, 1, 2, 3}, Vector3f{0, 1, 0}), 1.0);
-    EXPECT_DOUBLE_EQ(util::computePolygonArea(xz, {0, 1}, Vector3f{0, 1, 0}), 0.0);
-    EXPECT_DOUBLE_EQ(util::computePolygonArea(SQUARE, {0, 1, 2, 3}, Vector3f{0, 0, 1}), 1.0);
+    EXPECT_DOUBLE_EQ(util::computePolygonArea(xz, std::vector<std::uint32_t>{0, 1, 2, 3}, Vector3f{0, 1, 0}), 1.0);
+    EXPECT_DOUBLE_EQ(util::computePolygonArea(xz, std::vector<std::uint32_t>{0, 1}, Vector3f{0, 1, 0}), 0.0);
+    EXPECT_DOUBLE_EQ(util::computePolygonArea(SQUARE, std::vector<std::uint32_t>{0, 1, 2, 3}, Vector3f{0, 0, 1}), 1.0);
     // A tilted square of side 2 seen along its unit normal.
     const float r = 0.70710678f;
     const std::vector<Vector3f> tilted = {{0, 0, 0}, {2, 0, 0}, {2, 2 * r, 2 * r}, {0, 2 * r, 2 * r}};
-    EXPECT_NEAR(util::computePolygonArea(tilted, {0, 1, 2, 3}, Vector3f{0, -r, r}), 4.0, 1e-5);
+    EXPECT_NEAR(util::computePolygonArea(tilted, std::vector<std::uint32_t>{0, 1, 2, 3}, Vector3f{0, -r, r}), 4.0,
+                1e-5);
 }
 
 TEST(PolygonMathTest, AreaOfALargePolygonUsesTheHeap) {

@@ -44,7 +44,7 @@ std::shared_ptr<gnrx::TrimPlane> convertTrimPlane(const util::TrimPlane& plane) 
         vertices.push_back(v.z);
     }
     builder.addVertexCoords(vertices);
-    builder.addFace(plane.faces[0].indices, {}, 0, {}, {});
+    builder.addFace(plane.faces[0].indices, {}, 0, {});
     builder.checkAndClean(nullptr);
     const std::shared_ptr<gnrx::Mesh> mesh = builder.createSharedAndReset();
 

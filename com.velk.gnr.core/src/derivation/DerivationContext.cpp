@@ -176,7 +176,7 @@ bool edgesCross(const util::Vector3f& a, const util::Vector3f& b, const util::Ve
 
 // Whether two edges of the face's outline that share no corner cross.
 bool crossesItself(const util::Mesh& mesh, const util::Mesh::Polygon& face) {
-    const std::vector<std::uint32_t>& r = face.indices;
+    const auto& r = face.indices;
     const std::size_t n = r.size();
     for (std::size_t i = 0; n > 3 && i < n; ++i)
         for (std::size_t j = i + 2; j < n; ++j) {

@@ -152,7 +152,7 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
                 gnr::LOG_WARNING);
             for (const auto* list : {&mesh.points, &mesh.edges}) {
                 for (const auto& p : *list)
-                    builder.addFace(p.indices, {}, 0, p.normalIndices, {});
+                    builder.addFace(p.indices, {}, 0, p.normalIndices);
             }
         }
 

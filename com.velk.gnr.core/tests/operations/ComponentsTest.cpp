@@ -241,7 +241,7 @@ TEST(ComponentExtractionTest, QuadEdgesAreBorderAndFaceEdgesShareOnce) {
     ASSERT_EQ(fe.size(), 8u);
     std::vector<std::size_t> shared;
     for (std::size_t i = 0; i < fe.size(); ++i) {
-        const List& idx = single(fe, i).getPolygon().indices;
+        const auto& idx = single(fe, i).getPolygon().indices;
         if (std::set<std::uint32_t>(idx.begin(), idx.end()) == std::set<std::uint32_t>{1, 4}) {
             shared.push_back(i);
             EXPECT_EQ(fe[i]->flags, ops::COMPONENT_INSIDE);
@@ -327,7 +327,7 @@ TEST(ComponentExtractionTest, ShortEdgeIsSkippedWithItsRecord) {
 
 std::uint32_t flagsOfEdge(const ComponentList& edges, const Mesh& m, const Vector3f& p, const Vector3f& q) {
     for (std::size_t i = 0; i < edges.size(); ++i) {
-        const List& idx = single(edges, i).getPolygon().indices;
+        const auto& idx = single(edges, i).getPolygon().indices;
         const Vector3f a = m.vertices[idx[0]], b = m.vertices[idx[1]];
         if ((a == p && b == q) || (a == q && b == p))
             return edges[i]->flags;
@@ -363,7 +363,7 @@ TEST(ComponentExtractionTest, RoofEdges) {
         // Inside edges run upward.
         for (std::size_t i = 0; i < e.size(); ++i) {
             if (e[i]->flags & F::COMPONENT_HIP) {
-                const List& idx = single(e, i).getPolygon().indices;
+                const auto& idx = single(e, i).getPolygon().indices;
                 EXPECT_LT(m[0]->vertices[idx[0]].y, m[0]->vertices[idx[1]].y);
             }
         }

@@ -37,7 +37,7 @@ public:
         f32(v.y);
         f32(v.z);
     }
-    void list(const List& l) {
+    void list(std::span<const std::uint32_t> l) {
         u32(static_cast<std::uint32_t>(l.size()));
         for (std::uint32_t v : l)
             u32(v);
@@ -47,7 +47,7 @@ public:
         for (const Mesh::Polygon& p : ps) {
             list(p.indices);
             list(p.normalIndices);
-            for (const List& uv : p.uvIndices)
+            for (const auto& uv : p.uvIndices)
                 list(uv);
             vec(p.normal);
             u32(p.edgeNormals ? 1 : 0);

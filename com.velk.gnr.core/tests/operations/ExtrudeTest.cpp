@@ -126,7 +126,7 @@ void measure(const Shape& s, double& volume, double& area) {
         const Mesh& mesh = s.geometry->getMesh(k);
         const Mesh::HoleMap holes(mesh.holes);
         for (std::uint32_t f = 0; f < mesh.faces.size(); ++f) {
-            const List& c = mesh.faces[f].indices;
+            const auto& c = mesh.faces[f].indices;
             Vector3f areaVector{0, 0, 0};
             const Vector3f p0 = apply(m, mesh.vertices[c[0]]);
             for (std::size_t i = 1; i + 1 < c.size(); ++i) {

@@ -88,7 +88,7 @@ TEST(RemoveDuplicateFaces, TableOfPairs) {
         meshtest::expectValidMesh(m, c.name);
         std::vector<List> remaining;
         for (const Mesh::Polygon& f : m.faces)
-            remaining.push_back(f.indices);
+            remaining.emplace_back(f.indices.begin(), f.indices.end());
         EXPECT_EQ(remaining, c.remaining);
     }
 }
@@ -199,7 +199,7 @@ TEST(RemoveDuplicateFaces, AgreesWithCgalOnSeededSoups) {
             EXPECT_EQ(removed, faces.size() - kept.size()) << "mode " << mode;
             std::vector<List> ours;
             for (const Mesh::Polygon& f : m.faces)
-                ours.push_back(f.indices);
+                ours.emplace_back(f.indices.begin(), f.indices.end());
             EXPECT_EQ(cyclesOf(m.vertices, ours), cyclesOf(points, kept)) << "mode " << mode;
         }
     }
@@ -239,8 +239,8 @@ std::vector<bool> removedByVertexWalk(const Mesh& m, int mode, bool compare, con
                 continue;
             for (std::size_t gb = ga + 1; gb < group.size(); ++gb) {
                 const std::uint32_t b = group[gb];
-                const List& A = m.faces[a].indices;
-                const List& B = m.faces[b].indices;
+                const auto& A = m.faces[a].indices;
+                const auto& B = m.faces[b].indices;
                 const std::size_t n = A.size();
                 if (b == a || removed[b] || B.size() != n || n == 0)
                     continue;

@@ -16,7 +16,7 @@ using util::Vector3f;
 using Indices = std::vector<std::uint32_t>;
 
 // The same cyclic sequence, starting anywhere.
-bool sameCycle(const Indices& a, const Indices& b) {
+bool sameCycle(std::span<const std::uint32_t> a, const Indices& b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t r = 0; r < a.size(); ++r) {

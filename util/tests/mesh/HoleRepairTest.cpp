@@ -133,7 +133,7 @@ TEST(RepairHoles, PairwiseCases) {
         addRect(m, 0, 0, 10, 10, true);
         addRect(m, 1, 1, 2, 2, true);
         addRect(m, 5, 5, 6, 6);
-        const Indices against = m.faces[2].indices;
+        const Indices against(m.faces[2].indices.begin(), m.faces[2].indices.end());
         m.holes = {0, 1, 2, END};
         const Counts c = repair(m);
         EXPECT_EQ(c.turned, 1u);

@@ -59,13 +59,13 @@ void expectSameFaces(const std::vector<Polygon>& actual, const std::vector<Polyg
 Mesh hexagonPairs(const Mesh& grid, std::uint32_t nx) {
     std::vector<Polygon> faces;
     for (std::size_t f = 0; f < grid.faces.size(); ++f) {
-        const std::vector<std::uint32_t>& q = grid.faces[f].indices;
+        const auto& q = grid.faces[f].indices;
         if (f % nx % 2 == 1 || f % nx + 1 == nx) {
             if (f % nx % 2 == 0)
                 faces.push_back(Polygon(q));
             continue;
         }
-        const std::vector<std::uint32_t>& r = grid.faces[f + 1].indices;
+        const auto& r = grid.faces[f + 1].indices;
         faces.push_back(Polygon({q[0], q[1], r[1], r[2], q[2], q[3]}));
     }
     Mesh m("hexagons", grid.vertices, faces);

@@ -127,8 +127,8 @@ TEST(EdgeMapTest, KeysAndCounts) {
     std::vector<std::uint32_t> pairs = {99};
     util::getEdgeIndexPairs(map, pairs);
     EXPECT_EQ(pairs, (std::vector<std::uint32_t>{0, 1, 0, 2, 1, 2, 1, 3, 2, 3}));
-    EXPECT_TRUE(util::hasBoundaryEdge(map, {0, 1, 2}));
-    EXPECT_FALSE(util::hasBoundaryEdge(map, {5, 6, 7}));
+    EXPECT_TRUE(util::hasBoundaryEdge(map, std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_FALSE(util::hasBoundaryEdge(map, std::vector<std::uint32_t>{5, 6, 7}));
     EXPECT_FALSE(util::hasBoundaryEdge(map, {}));
 
     const util::EdgeMap repeats = util::buildEdgeMap({Polygon({4, 4, 5}), Polygon({6}), Polygon()});

@@ -289,7 +289,7 @@ void ReferenceMeshDecimator::collapse(std::uint32_t u) {
         Mesh::Polygon& face = mFaces[f];
         if (face.indices.size() > 3) {
             const auto k = std::size_t(std::find(face.indices.begin(), face.indices.end(), u) - face.indices.begin());
-            const auto eraseAt = [k, n = face.indices.size()](std::vector<std::uint32_t>& list) {
+            const auto eraseAt = [k, n = face.indices.size()](util::CornerIndexList& list) {
                 if (list.size() == n)
                     list.erase(list.begin() + std::ptrdiff_t(k));
             };

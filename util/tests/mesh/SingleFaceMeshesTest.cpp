@@ -91,9 +91,9 @@ TEST(SingleFaceMeshes, FaceUnderMatrixAndPrism) {
 
 TEST(FaceRecords, RotateReserveAndDump) {
     std::uint32_t out[4] = {0, 0, 0, 0};
-    util::copyRotatedRight({1, 2, 3, 4}, out);
+    util::copyRotatedRight(Indices{1, 2, 3, 4}, out);
     EXPECT_EQ(Indices(out, out + 4), (Indices{4, 1, 2, 3}));
-    util::copyRotatedRight({}, out);
+    util::copyRotatedRight(Indices{}, out);
     EXPECT_EQ(out[0], 4u);
 
     Mesh::Polygon like(Indices{1, 2, 3, 4, 5});

@@ -69,7 +69,7 @@ void appendRing(p2::MultiPolygon& record, const RecordColumns& columns, const Me
         if (withNormals && k < face.normalIndices.size() && face.normalIndices[k] < mesh.normals.size())
             (*columns.normals)[v] = mesh.normals[face.normalIndices[k]];
         for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s) {
-            const std::vector<std::uint32_t>& uv = face.uvIndices[s];
+            const auto& uv = face.uvIndices[s];
             if (columns.uvs[s] != nullptr && k < uv.size() && uv[k] < mesh.uvSets[s].size())
                 (*columns.uvs[s])[v] = mesh.uvSets[s][uv[k]];
         }
@@ -243,7 +243,7 @@ void polygonsToMeshes(std::vector<std::unique_ptr<Mesh>>& meshes, const util::Ge
                 for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s) {
                     if (uvColumns[s] == nullptr)
                         continue;
-                    std::vector<std::uint32_t>& uv = face.uvIndices[s];
+                    auto& uv = face.uvIndices[s];
                     uv.resize(ring.count);
                     for (std::uint32_t k = 0; k < ring.count; ++k) {
                         uv[k] = static_cast<std::uint32_t>(uvSets[s].size());

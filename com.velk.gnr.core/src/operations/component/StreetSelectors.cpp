@@ -28,8 +28,7 @@ Vector3f unitOrUp(Vector3f v) {
     return v;
 }
 
-Vector3f edgeDirection(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>& indices,
-                       std::size_t k) {
+Vector3f edgeDirection(const std::vector<Vector3f>& vertices, std::span<const std::uint32_t> indices, std::size_t k) {
     const std::size_t count = indices.size();
     return unitOrUp(vertices.at(indices[(k + 1) % count]) - vertices.at(indices[k]));
 }
@@ -46,7 +45,7 @@ float degreesBetween(const Vector3f& a, const Vector3f& b) {
 } // namespace
 
 void markSideEdges(InitialShapeSelectors::EdgeList& edges, const std::vector<Vector3f>& vertices,
-                   const std::vector<std::uint32_t>& indices, const Vector3f& streetDirection, std::size_t start,
+                   std::span<const std::uint32_t> indices, const Vector3f& streetDirection, std::size_t start,
                    bool backward) {
     const std::size_t count = edges.size();
     if (count == 0)
@@ -93,7 +92,7 @@ InitialShapeSelectors::InitialShapeSelectors(const Shape& initialShape,
     }
     for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
         EdgeList& list = edges[f];
-        const std::vector<std::uint32_t>& indices = mesh.faces[f].indices;
+        const auto& indices = mesh.faces[f].indices;
         const std::size_t count = list.size();
         for (std::size_t k = 0; k < count; ++k) {
             if (list[k].type != StreetEdgeType::STREET)

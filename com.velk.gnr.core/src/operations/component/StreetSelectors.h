@@ -47,7 +47,7 @@ public:
 // Marks unset edges of one face as left (backward) or right (forward) from edge `start` on while
 // they turn less than 135 degrees from the street direction.
 void markSideEdges(InitialShapeSelectors::EdgeList& edges, const std::vector<util::Vector3f>& vertices,
-                   const std::vector<std::uint32_t>& indices, const util::Vector3f& streetDirection, std::size_t start,
+                   std::span<const std::uint32_t> indices, const util::Vector3f& streetDirection, std::size_t start,
                    bool backward);
 
 // The street selector test (Comp values 41 to 47) on an object normal: the initial shape's

@@ -124,7 +124,7 @@ std::unique_ptr<Mesh> extrudeMesh(const Mesh& mesh, Extrusion& x, bool& lowTopVe
             faces.push_back(std::move(wall));
         }
     };
-    auto copyOf = [](const Mesh::Polygon& f, const std::vector<std::uint32_t>& indices) {
+    auto copyOf = [](const Mesh::Polygon& f, const util::CornerIndexList& indices) {
         Mesh::Polygon p(indices);
         p.uvIndices = f.uvIndices;
         return p;

@@ -152,7 +152,7 @@ void applyEaveOverhang(std::vector<Vector3f>& vertices, const std::vector<Polygo
         const auto at = static_cast<std::int64_t>(i);
         if (at == g1 + 1 || at == g2 + 1)
             continue;
-        const std::vector<std::uint32_t>& corners = faces[i].indices;
+        const auto& corners = faces[i].indices;
         if (corners.size() < 3)
             continue;
         extendAlongSlope(vertices, corners.back(), corners.front(), angle, overhang);
@@ -180,7 +180,7 @@ void applyGableOverhang(std::vector<Vector3f>& vertices, const std::vector<Polyg
         return w >= 1 && w < static_cast<std::int64_t>(c) && faces[w].indices.size() >= 2 ? &faces[w] : nullptr;
     };
     for (std::size_t i = 1; i < c; ++i) {
-        const std::vector<std::uint32_t>& corners = faces[i].indices;
+        const auto& corners = faces[i].indices;
         if (corners.size() < 3)
             continue;
         const auto at = static_cast<std::int64_t>(i);

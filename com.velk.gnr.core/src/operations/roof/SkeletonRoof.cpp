@@ -110,7 +110,7 @@ std::vector<std::int64_t> survivingFaces(const std::vector<std::vector<Vector3f>
     const float squared = tolerance * tolerance;
     std::size_t next = 0;
     for (std::size_t j = 0; j < after.faces.size(); ++j) {
-        const std::vector<std::uint32_t>& corners = after.faces[j].indices;
+        const auto& corners = after.faces[j].indices;
         for (std::size_t i = next; i < before.size(); ++i) {
             const std::vector<Vector3f>& old = before[i];
             if (old.size() != corners.size())

@@ -447,7 +447,7 @@ void initFromLot(Shape& shape) {
     if (perVertex) {
         for (const Vector3f& v : L.vertices)
             vertices.push_back(local(v));
-        indices = lot.indices;
+        indices.assign(lot.indices.begin(), lot.indices.end());
     } else {
         for (std::size_t i = 0; i < n; ++i) {
             vertices.push_back(local(L.vertices[lot.indices[i]]));

@@ -185,7 +185,7 @@ bool normalizeUVs(core::Shape& shape, std::size_t uvSet, int meshMode, bool coll
     // back the meshes normalised before it (and itself), so the geometry keeps every coordinate.
     struct Saved {
         std::vector<util::Vector2f> uvs;
-        std::vector<std::vector<std::uint32_t>> indices;
+        std::vector<util::CornerIndexList> indices;
     };
     std::vector<Saved> saved;
     saved.reserve(geometry->getMeshCount());
