@@ -1,5 +1,6 @@
 #include "util/mesh/ClipFaceByPlane.h"
 
+#include "util/FaceView.h"
 #include "util/PolygonMath.h"
 #include "util/mesh/CutByField.h"
 #include "util/mesh/FaceRecords.h"
@@ -23,9 +24,10 @@ void appendCornerEntries(Mesh::Polygon& scratch, const Mesh::Polygon& face, std:
     scratch.indices.push_back(face.indices[i]);
     if (!face.normalIndices.empty())
         scratch.normalIndices.push_back(face.normalIndices[i]);
+    const FaceView view(face);
     for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-        if (!face.uvIndices[k].empty())
-            scratch.uvIndices[k].push_back(face.uvIndices[k][i]);
+        if (view.hasUVs(k))
+            scratch.uvIndices[k].push_back(view.uvIndices(k)[i]);
     }
 }
 
@@ -146,10 +148,11 @@ bool clipFaceByPlane(Mesh& mesh, std::size_t face, const Vector3f& normal, float
             normals.push_back(n);
         }
         for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-            if (f.uvIndices[k].empty())
+            const std::span<const std::uint32_t> uvs = FaceView(f).uvIndices(k);
+            if (uvs.empty())
                 continue;
-            const Vector2f ui = uvSets[k].at(f.uvIndices[k][i]);
-            const Vector2f uj = uvSets[k].at(f.uvIndices[k][j]);
+            const Vector2f ui = uvSets[k].at(uvs[i]);
+            const Vector2f uj = uvSets[k].at(uvs[j]);
             scratch.uvIndices[k].push_back(static_cast<std::uint32_t>(uvSets[k].size()));
             uvSets[k].push_back(Vector2f{r * ui.x + (1 - r) * uj.x, r * ui.y + (1 - r) * uj.y});
         }

@@ -1,5 +1,6 @@
 // Cutting single polygons along the zero level of a field.
 #include "util/mesh/FaceCut.h"
+#include "util/FaceView.h"
 #include "util/PolygonMath.h"
 
 #include <algorithm>
@@ -268,7 +269,7 @@ void addCrossingCorner(Mesh& mesh, Mesh::Polygon& piece, const Mesh::Polygon& po
         normals.push_back(nn);
     }
     for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-        const std::vector<std::uint32_t>& uv = polygon.uvIndices[k];
+        const std::span<const std::uint32_t> uv = FaceView(polygon).uvIndices(k);
         if (uv.empty())
             continue;
         std::vector<Vector2f>& set = mesh.uvSets[k];
