@@ -1,6 +1,7 @@
 #include "operations/areasplit/SplitSpace.h"
 
 #include "util/FaceFrames.h"
+#include "util/FaceView.h"
 #include "util/Geometry.h"
 #include "util/Vector3.h"
 #include "util/mesh/DegenerateCorners.h"
@@ -36,7 +37,7 @@ struct ColumnNeeds {
     void add(const Mesh::Polygon& face) {
         normals = normals || (!face.normalIndices.empty() && !face.edgeNormals);
         for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
-            uvs[k] = uvs[k] || !face.uvIndices[k].empty();
+            uvs[k] = uvs[k] || util::FaceView(face).hasUVs(k);
     }
 };
 
@@ -69,7 +70,7 @@ void appendRing(p2::MultiPolygon& record, const RecordColumns& columns, const Me
         if (withNormals && k < face.normalIndices.size() && face.normalIndices[k] < mesh.normals.size())
             (*columns.normals)[v] = mesh.normals[face.normalIndices[k]];
         for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s) {
-            const std::vector<std::uint32_t>& uv = face.uvIndices[s];
+            const std::span<const std::uint32_t> uv = util::FaceView(face).uvIndices(s);
             if (columns.uvs[s] != nullptr && k < uv.size() && uv[k] < mesh.uvSets[s].size())
                 (*columns.uvs[s])[v] = mesh.uvSets[s][uv[k]];
         }
