@@ -40,10 +40,12 @@ Polygon emptyLike(const Polygon& like) {
 // Appends the source's corner at column to out, keeping the lists out carries in step (a list
 // the source lacks gives entry 0).
 void pushCorner(Polygon& out, const CornerLists& lists, const Polygon& source, std::size_t column) {
-    out.indices.push_back(source.indices[column]);
-    if (lists.normals)
-        out.normalIndices.push_back(column < source.normalIndices.size() ? source.normalIndices[column] : 0u);
     const FaceView view(source);
+    out.indices.push_back(view.vertexIndices()[column]);
+    if (lists.normals) {
+        const std::span<const std::uint32_t> normalIndices = view.normalIndices();
+        out.normalIndices.push_back(column < normalIndices.size() ? normalIndices[column] : 0u);
+    }
     for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
         if (!lists.uvs[k])
             continue;
