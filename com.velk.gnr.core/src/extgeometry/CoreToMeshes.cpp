@@ -456,8 +456,9 @@ std::shared_ptr<gnrx::Mesh> convertPiecesToMesh(const std::vector<const util::Me
             }
             p.counts[1][face] = holes;
             p.offsets[2][face] = static_cast<std::uint32_t>(normalCorner);
-            p.counts[2][face] = static_cast<std::uint32_t>(f.normalIndices.size());
-            for (const std::uint32_t n : f.normalIndices)
+            const std::span<const std::uint32_t> normalIndices = util::FaceView(f).normalIndices();
+            p.counts[2][face] = static_cast<std::uint32_t>(normalIndices.size());
+            for (const std::uint32_t n : normalIndices)
                 p.indices[3][normalCorner++] = n + normalBase;
             for (std::size_t k = 0; k < keptSets; ++k) {
                 p.offsets[3 + k][face] = static_cast<std::uint32_t>(uvCorner[k]);
