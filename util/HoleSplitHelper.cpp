@@ -1,5 +1,6 @@
 #include "util/HoleSplitHelper.h"
 
+#include "util/FaceView.h"
 #include "util/Log.h"
 #include "util/PolygonPredicates.h"
 #include "util/base/RuntimeErrorST.h"
@@ -22,20 +23,6 @@ float distance(const Vector3f& a, const Vector3f& b) {
 
 bool touchesNewVertices(const Mesh::Polygon& p, std::uint32_t firstNewVertex) {
     return std::any_of(p.indices.begin(), p.indices.end(), [&](std::uint32_t v) { return v >= firstNewVertex; });
-}
-
-// The groups of a hole table: outer face and holes.
-template <class F> void forEachGroup(const std::vector<std::uint32_t>& table, F&& visit) {
-    std::size_t i = 0;
-    std::vector<std::uint32_t> holes;
-    while (i < table.size()) {
-        const std::uint32_t outer = table[i++];
-        holes.clear();
-        for (; i < table.size() && table[i] != HOLE_GROUP_END; ++i)
-            holes.push_back(table[i]);
-        ++i;
-        visit(outer, holes);
-    }
 }
 
 } // namespace
@@ -179,15 +166,15 @@ void HoleSplitHelper::rebuildHoleTable(const std::vector<Vector3f>& vertices, co
                                        const std::map<std::uint32_t, std::vector<std::uint32_t>>& sideMap,
                                        std::vector<std::uint32_t>& table) const {
     table.clear();
-    forEachGroup(mHoleTable, [&](std::uint32_t outer, const std::vector<std::uint32_t>& holes) {
-        const auto found = sideMap.find(outer);
+    for (const HoleGroup& group : HoleGroups(mHoleTable)) {
+        const auto found = sideMap.find(group.outer);
         if (found == sideMap.end() || found->second.empty())
-            return;
+            continue;
         const std::vector<std::uint32_t>& pieces = found->second;
         for (std::uint32_t piece : pieces) {
             table.push_back(piece);
             const std::size_t mark = table.size();
-            for (std::uint32_t h : holes) {
+            for (std::uint32_t h : group.holes) {
                 const auto hole = sideMap.find(h);
                 if (hole == sideMap.end())
                     continue;
@@ -201,22 +188,21 @@ void HoleSplitHelper::rebuildHoleTable(const std::vector<Vector3f>& vertices, co
             else
                 table.push_back(HOLE_GROUP_END);
         }
-    });
+    }
 }
 
 void HoleSplitHelper::mergeCutHoles(const std::vector<Vector3f>& vertices, std::uint32_t firstNewVertex,
                                     const std::vector<bool>& onCut, std::vector<Mesh::Polygon>& faces,
                                     std::vector<std::uint32_t>& sideFaces, std::vector<std::uint32_t>& table) const {
     std::vector<std::uint32_t> fresh;
-    forEachGroup(table, [&](std::uint32_t outer, const std::vector<std::uint32_t>& holes) {
-        mergeCutHoleGroup(vertices, firstNewVertex, onCut, outer, holes, faces, sideFaces, fresh);
-    });
+    for (const HoleGroup& group : HoleGroups(table))
+        mergeCutHoleGroup(vertices, firstNewVertex, onCut, group.outer, group.holes, faces, sideFaces, fresh);
     table.swap(fresh);
 }
 
 void HoleSplitHelper::mergeCutHoleGroup(const std::vector<Vector3f>& vertices, std::uint32_t firstNewVertex,
                                         const std::vector<bool>& onCut, std::uint32_t outerFace,
-                                        const std::vector<std::uint32_t>& holes, std::vector<Mesh::Polygon>& faces,
+                                        std::span<const std::uint32_t> holes, std::vector<Mesh::Polygon>& faces,
                                         std::vector<std::uint32_t>& sideFaces, std::vector<std::uint32_t>& out) const {
     const auto unchanged = [&] {
         out.push_back(outerFace);

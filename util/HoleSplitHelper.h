@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace util {
@@ -69,7 +70,7 @@ public:
                        std::vector<std::uint32_t>& sideFaces, std::vector<std::uint32_t>& table) const;
     void mergeCutHoleGroup(const std::vector<Vector3f>& vertices, std::uint32_t firstNewVertex,
                            const std::vector<bool>& onCut, std::uint32_t outerFace,
-                           const std::vector<std::uint32_t>& holes, std::vector<Mesh::Polygon>& faces,
+                           std::span<const std::uint32_t> holes, std::vector<Mesh::Polygon>& faces,
                            std::vector<std::uint32_t>& sideFaces, std::vector<std::uint32_t>& out) const;
 
     std::vector<std::uint32_t> mHoleTable;

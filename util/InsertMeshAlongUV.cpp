@@ -1,5 +1,6 @@
 #include "util/InsertMeshAlongUV.h"
 
+#include "util/FaceView.h"
 #include "util/PolygonPredicates.h"
 #include "util/UVMappers.h"
 #include "util/mesh/AttributeCleanup.h"
@@ -267,7 +268,7 @@ std::unique_ptr<Mesh> insertMeshAlongUV(const Mesh& asset, const Matrixf& assetM
         corners.clear();
         bool indicesValid = uvs != nullptr;
         if (uvs != nullptr) {
-            const auto& uvIndices = face.uvIndices[uvSet];
+            const std::span<const std::uint32_t> uvIndices = FaceView(face).uvIndices(uvSet);
             for (std::size_t k = 0; k < uvIndices.size(); ++k) {
                 if (k >= face.indices.size() || uvIndices[k] >= uvs->size() ||
                     face.indices[k] >= shapeVertices.size() ||

@@ -1,5 +1,6 @@
 #include "util/MeshDecimator.h"
 
+#include "util/FaceView.h"
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
 #include "util/base/BatchThreads.h"
@@ -1398,7 +1399,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
     const bool takeNormal = s0 && !s0->normalIndices.empty();
     std::uint32_t takeUV = 0;
     for (std::size_t set = 0; s0 && set < UV_SET_COUNT; ++set) {
-        if (!s0->uvIndices[set].empty())
+        if (FaceView(*s0).hasUVs(set))
             takeUV |= 1u << set;
     }
     for (std::uint32_t f : facesOf(u)) {

@@ -1,6 +1,7 @@
 #include "util/Triangulator.h"
 
 #include "util/EdgeMap.h"
+#include "util/FaceView.h"
 #include "util/Log.h"
 #include "util/cgal/ConstrainedTriangulation.h"
 #include "util/mesh/FaceCleanup.h"
@@ -32,9 +33,10 @@ constexpr float SMALLEST_AREA = 1e-6f;
 constexpr std::uint32_t NORMAL_LIST = 1u << UV_SET_COUNT;
 
 std::uint32_t indexLists(const Mesh::Polygon& p) {
-    std::uint32_t lists = p.normalIndices.empty() ? 0 : NORMAL_LIST;
+    const FaceView view(p);
+    std::uint32_t lists = view.normalIndices().empty() ? 0 : NORMAL_LIST;
     for (std::size_t s = 0; s < UV_SET_COUNT; ++s) {
-        if (!p.uvIndices[s].empty())
+        if (view.hasUVs(s))
             lists |= 1u << s;
     }
     return lists;
@@ -123,26 +125,20 @@ private:
 // The first hole group each face heads, and which faces are holes.
 struct Triangulator::HoleIndex {
     explicit HoleIndex(const Mesh& mesh) : isHole(mesh.faces.size(), false), faceCount(mesh.faces.size()) {
-        const std::vector<std::uint32_t>& table = mesh.holes;
-        std::size_t i = 0;
-        while (i < table.size()) {
-            const std::uint32_t head = table[i++];
-            std::vector<std::uint32_t> group;
-            for (; i < table.size() && table[i] != HOLE_GROUP_END; ++i) {
-                group.push_back(table[i]);
-                if (table[i] < isHole.size())
-                    isHole[table[i]] = true;
+        for (const HoleGroup& group : HoleGroups(mesh)) {
+            for (std::uint32_t h : group.holes) {
+                if (h < isHole.size())
+                    isHole[h] = true;
             }
-            ++i;
-            groups.try_emplace(head, std::move(group));
+            groups.try_emplace(group.outer, group.holes);
         }
     }
 
     // The holes of a face; "illegal hole index." for one beyond the faces.
-    const std::vector<std::uint32_t>& holesOf(std::uint32_t face) const {
+    std::span<const std::uint32_t> holesOf(std::uint32_t face) const {
         const auto it = groups.find(face);
         if (it == groups.end())
-            return none;
+            return {};
         for (std::uint32_t h : it->second) {
             if (h >= faceCount)
                 throw std::runtime_error("illegal hole index.");
@@ -152,8 +148,7 @@ struct Triangulator::HoleIndex {
 
     std::vector<bool> isHole;
     std::size_t faceCount;
-    std::map<std::uint32_t, std::vector<std::uint32_t>> groups;
-    std::vector<std::uint32_t> none;
+    std::map<std::uint32_t, std::span<const std::uint32_t>> groups;
 };
 
 // --- factory ---
@@ -314,21 +309,19 @@ void Triangulator::emitTriangle(const Record& a, const Record& b, const Record& 
     const Mesh::Polygon& pb = *b.polygon;
     const Mesh::Polygon& pc = *c.polygon;
     const auto list3 = [&](const auto& of, CornerIndexList& out) {
-        const CornerIndexList& la = of(pa);
-        const CornerIndexList& lb = of(pb);
-        const CornerIndexList& lc = of(pc);
+        const std::span<const std::uint32_t> la = of(pa);
+        const std::span<const std::uint32_t> lb = of(pb);
+        const std::span<const std::uint32_t> lc = of(pc);
         if (a.corner < la.size() && b.corner < lb.size() && c.corner < lc.size())
             out = {la[a.corner], lb[b.corner], lc[c.corner]};
     };
     Mesh::Polygon& triangle = mFaces.emplace_back();
     triangle.indices = {pa.indices[a.corner], pb.indices[b.corner], pc.indices[c.corner]};
     if (mFaceLists & NORMAL_LIST)
-        list3(
-            [](const Mesh::Polygon& p) -> const auto& { return p.normalIndices; }, triangle.normalIndices);
+        list3([](const Mesh::Polygon& p) { return FaceView(p).normalIndices(); }, triangle.normalIndices);
     for (std::size_t s = 0; s < UV_SET_COUNT; ++s) {
         if (mFaceLists & (1u << s))
-            list3(
-                [s](const Mesh::Polygon& p) -> const auto& { return p.uvIndices[s]; }, triangle.uvIndices[s]);
+            list3([s](const Mesh::Polygon& p) { return FaceView(p).uvIndices(s); }, triangle.uvIndices[s]);
     }
     triangle.normal = pc.normal;
     triangle.edgeNormals = pc.edgeNormals;
@@ -358,13 +351,16 @@ Triangulator::Record* Triangulator::combineMesh(const double coords[3], void* co
     mVertices.push_back(
         Vector3f{static_cast<float>(coords[0]), static_cast<float>(coords[1]), static_cast<float>(coords[2])});
 
-    if (!mFace->normalIndices.empty()) {
+    if (!FaceView(*mFace).normalIndices().empty()) {
         Vector3f sum;
         for (int j = 0; j < 4; ++j) {
             const auto* r = static_cast<const Record*>(neighbours[j]);
-            if (r == nullptr || r->corner >= r->polygon->normalIndices.size())
+            if (r == nullptr)
                 continue;
-            const std::uint32_t index = r->polygon->normalIndices[r->corner];
+            const std::span<const std::uint32_t> normals = FaceView(*r->polygon).normalIndices();
+            if (r->corner >= normals.size())
+                continue;
+            const std::uint32_t index = normals[r->corner];
             if (index >= mNormals.size())
                 continue;
             const Vector3f& n = mNormals[index];
@@ -376,14 +372,17 @@ Triangulator::Record* Triangulator::combineMesh(const double coords[3], void* co
         mNormals.push_back(sum);
     }
     for (std::size_t s = 0; s < UV_SET_COUNT; ++s) {
-        if (mFace->uvIndices[s].empty())
+        if (!FaceView(*mFace).hasUVs(s))
             continue;
         Vector2f sum;
         for (int j = 0; j < 4; ++j) {
             const auto* r = static_cast<const Record*>(neighbours[j]);
-            if (r == nullptr || r->corner >= r->polygon->uvIndices[s].size())
+            if (r == nullptr)
                 continue;
-            const std::uint32_t index = r->polygon->uvIndices[s][r->corner];
+            const std::span<const std::uint32_t> uvs = FaceView(*r->polygon).uvIndices(s);
+            if (r->corner >= uvs.size())
+                continue;
+            const std::uint32_t index = uvs[r->corner];
             if (index >= mUVs[s].size())
                 continue;
             const Vector2f& uv = mUVs[s][index];
@@ -448,7 +447,7 @@ Vector3d Triangulator::position(const Mesh& mesh, std::uint32_t vertex) const {
     return Vector3d{p.x, p.y, p.z};
 }
 
-bool Triangulator::prepare(const Mesh& mesh, std::uint32_t face, const std::vector<std::uint32_t>& holes) {
+bool Triangulator::prepare(const Mesh& mesh, std::uint32_t face, std::span<const std::uint32_t> holes) {
     // Every corner is looked at before anything is fed or appended: one NaN crashes the
     // tessellator, and an infinity is clamped into garbage.
     mRecords.clear();
@@ -602,7 +601,7 @@ std::unique_ptr<Mesh> Triangulator::triangulateMesh(const Mesh& mesh, std::vecto
         const Mesh::Polygon& face = mesh.faces[i];
         if (holeIndex.isHole[i] || face.indices.size() < 3)
             continue;
-        const std::vector<std::uint32_t>& holes = holeIndex.holesOf(f);
+        const std::span<const std::uint32_t> holes = holeIndex.holesOf(f);
         if (holes.empty() && (face.indices.size() == 3 || onlyFacesWithHoles)) {
             // A triangle is output as it is, but refused like a tessellated face; a face only
             // copied (faces without holes of triangulateFacesWithHoles) stays as it is.
@@ -745,7 +744,7 @@ std::shared_ptr<TriangleMesh> Triangulator::triangulateToTriangleMesh(const Mesh
                 appendFlatCorner(mesh, face, k, false);
             continue;
         }
-        const std::vector<std::uint32_t>& holes = holeIndex.holesOf(f);
+        const std::span<const std::uint32_t> holes = holeIndex.holesOf(f);
         const auto base = static_cast<std::uint32_t>(mOutVertices.size() / 3);
         if (holes.empty() && n == 3) {
             if (!finiteCorners(face.indices, mesh.vertices)) {
@@ -824,7 +823,7 @@ std::shared_ptr<TriangleMesh> Triangulator::triangulateFace(const Mesh& mesh, st
             mOutIndices.insert(mOutIndices.end(), face.indices.begin(), face.indices.end());
             continue;
         }
-        const std::vector<std::uint32_t>& holes = holeIndex.holesOf(f);
+        const std::span<const std::uint32_t> holes = holeIndex.holesOf(f);
         if (!prepare(mesh, f, holes))
             continue;
         for (std::uint32_t v : face.indices)

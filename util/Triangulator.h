@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -111,7 +112,7 @@ private:
     Vector3d position(const Mesh& mesh, std::uint32_t vertex) const;
     // Collects the coordinates of the face's ring and its hole rings. A face with a non-finite
     // coordinate is counted, logged and refused (false) before anything of it is output.
-    bool prepare(const Mesh& mesh, std::uint32_t face, const std::vector<std::uint32_t>& holes);
+    bool prepare(const Mesh& mesh, std::uint32_t face, std::span<const std::uint32_t> holes);
     void setTessNormal(const Mesh::Polygon& face);
     // Feeds the prepared rings with their records; rethrows a failure of a callback.
     void tessellate();

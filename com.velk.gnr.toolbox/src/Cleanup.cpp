@@ -2,6 +2,7 @@
 
 #include "toolbox/Toolbox.h"
 
+#include "util/FaceView.h"
 #include "util/Material.h"
 #include "util/Mesh.h"
 #include "util/Shader.h"
@@ -244,7 +245,7 @@ Cleanup::MeshData* Cleanup::fromUtilMesh(const util::Mesh& mesh, const std::stri
             counts.push_back(std::int32_t(face.indices.size()));
             indices.insert(indices.end(), face.indices.begin(), face.indices.end());
             if (withUVs) {
-                const auto& uv = face.uvIndices[0];
+                const std::span<const std::uint32_t> uv = util::FaceView(face).uvIndices(0);
                 for (std::size_t k = 0; k < face.indices.size(); ++k)
                     uvIndices.push_back(k < uv.size() ? uv[k] : 0);
             }

@@ -1,5 +1,6 @@
 #include "util/mesh/ClipFaceByPlane.h"
 
+#include "util/FaceView.h"
 #include "util/PolygonMath.h"
 #include "util/mesh/CutByField.h"
 #include "util/mesh/FaceRecords.h"
@@ -20,12 +21,13 @@ float squaredDistance(const Vector3f& a, const Vector3f& b) {
 
 // The corner's entries in the lists the face uses.
 void appendCornerEntries(Mesh::Polygon& scratch, const Mesh::Polygon& face, std::size_t i) {
-    scratch.indices.push_back(face.indices[i]);
-    if (!face.normalIndices.empty())
-        scratch.normalIndices.push_back(face.normalIndices[i]);
+    const FaceView view(face);
+    scratch.indices.push_back(view.vertexIndices()[i]);
+    if (!view.normalIndices().empty())
+        scratch.normalIndices.push_back(view.normalIndices()[i]);
     for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-        if (!face.uvIndices[k].empty())
-            scratch.uvIndices[k].push_back(face.uvIndices[k][i]);
+        if (view.hasUVs(k))
+            scratch.uvIndices[k].push_back(view.uvIndices(k)[i]);
     }
 }
 
@@ -136,9 +138,9 @@ bool clipFaceByPlane(Mesh& mesh, std::size_t face, const Vector3f& normal, float
         const float r = edgeLength > 1e-8f ? std::sqrt(squaredDistance(q, x)) / edgeLength : 1.0f;
         scratch.indices.push_back(static_cast<std::uint32_t>(vertices.size()));
         vertices.push_back(x);
-        if (!f.normalIndices.empty()) {
-            const Vector3f& ni = normals.at(f.normalIndices[i]);
-            const Vector3f& nj = normals.at(f.normalIndices[j]);
+        if (const std::span<const std::uint32_t> fn = FaceView(f).normalIndices(); !fn.empty()) {
+            const Vector3f& ni = normals.at(fn[i]);
+            const Vector3f& nj = normals.at(fn[j]);
             Vector3f n{(1 - r) * nj.x + r * ni.x, (1 - r) * nj.y + r * ni.y, (1 - r) * nj.z + r * ni.z};
             float length = 0.0f;
             Vector3f::normalizeGetLength(n, length);
@@ -146,10 +148,11 @@ bool clipFaceByPlane(Mesh& mesh, std::size_t face, const Vector3f& normal, float
             normals.push_back(n);
         }
         for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-            if (f.uvIndices[k].empty())
+            const std::span<const std::uint32_t> uvs = FaceView(f).uvIndices(k);
+            if (uvs.empty())
                 continue;
-            const Vector2f ui = uvSets[k].at(f.uvIndices[k][i]);
-            const Vector2f uj = uvSets[k].at(f.uvIndices[k][j]);
+            const Vector2f ui = uvSets[k].at(uvs[i]);
+            const Vector2f uj = uvSets[k].at(uvs[j]);
             scratch.uvIndices[k].push_back(static_cast<std::uint32_t>(uvSets[k].size()));
             uvSets[k].push_back(Vector2f{r * ui.x + (1 - r) * uj.x, r * ui.y + (1 - r) * uj.y});
         }

@@ -1,5 +1,6 @@
 // Cutting single polygons along the zero level of a field.
 #include "util/mesh/FaceCut.h"
+#include "util/FaceView.h"
 #include "util/PolygonMath.h"
 
 #include <algorithm>
@@ -260,9 +261,9 @@ void addCrossingCorner(Mesh& mesh, Mesh::Polygon& piece, const Mesh::Polygon& po
     const Vector3f b = vertices[polygon.indices[j]];
     piece.indices.push_back(static_cast<std::uint32_t>(vertices.size()));
     vertices.push_back(Vector3f{s * a.x + t * b.x, s * a.y + t * b.y, s * a.z + t * b.z});
-    if (!polygon.normalIndices.empty()) {
-        const Vector3f na = normals[polygon.normalIndices[i]];
-        const Vector3f nb = normals[polygon.normalIndices[j]];
+    if (const std::span<const std::uint32_t> pn = FaceView(polygon).normalIndices(); !pn.empty()) {
+        const Vector3f na = normals[pn[i]];
+        const Vector3f nb = normals[pn[j]];
         Vector3f nn{s * na.x + t * nb.x, s * na.y + t * nb.y, s * na.z + t * nb.z};
         float len = 0;
         Vector3f::normalizeGetLength(nn, len);
@@ -270,7 +271,7 @@ void addCrossingCorner(Mesh& mesh, Mesh::Polygon& piece, const Mesh::Polygon& po
         normals.push_back(nn);
     }
     for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-        const auto& uv = polygon.uvIndices[k];
+        const std::span<const std::uint32_t> uv = FaceView(polygon).uvIndices(k);
         if (uv.empty())
             continue;
         std::vector<Vector2f>& set = mesh.uvSets[k];

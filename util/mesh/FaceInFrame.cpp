@@ -1,6 +1,7 @@
 #include "util/mesh/FaceInFrame.h"
 #include "util/mesh/FaceNormals.h"
 
+#include "util/FaceView.h"
 #include "util/MeshEdges.h"
 
 namespace util {
@@ -41,9 +42,10 @@ Mesh::Polygon Mesh::Polygon::copyInFrame(const Mesh& source, const Matrixf& sour
         ring.indices.push_back(static_cast<std::uint32_t>(target.vertices.size() - 1));
     }
     for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-        if (uvIndices[k].empty())
+        const std::span<const std::uint32_t> uvs = FaceView(*this).uvIndices(k);
+        if (uvs.empty())
             continue;
-        for (std::uint32_t uv : uvIndices[k]) {
+        for (std::uint32_t uv : uvs) {
             target.uvSets[k].push_back(source.uvSets[k].at(uv));
             ring.uvIndices[k].push_back(static_cast<std::uint32_t>(target.uvSets[k].size() - 1));
         }

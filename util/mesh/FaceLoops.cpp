@@ -1,5 +1,6 @@
 #include "util/mesh/FaceLoops.h"
 
+#include "util/FaceView.h"
 #include "util/IndexList.h"
 #include "util/PolygonMath.h"
 
@@ -20,9 +21,10 @@ struct CornerLists {
 
     static CornerLists of(const Polygon& p) {
         CornerLists l;
-        l.normals = !p.normalIndices.empty();
+        const FaceView view(p);
+        l.normals = !view.normalIndices().empty();
         for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
-            l.uvs[k] = !p.uvIndices[k].empty();
+            l.uvs[k] = view.hasUVs(k);
         return l;
     }
 };
@@ -38,12 +40,17 @@ Polygon emptyLike(const Polygon& like) {
 // Appends the source's corner at column to out, keeping the lists out carries in step (a list
 // the source lacks gives entry 0).
 void pushCorner(Polygon& out, const CornerLists& lists, const Polygon& source, std::size_t column) {
-    out.indices.push_back(source.indices[column]);
-    if (lists.normals)
-        out.normalIndices.push_back(column < source.normalIndices.size() ? source.normalIndices[column] : 0u);
+    const FaceView view(source);
+    out.indices.push_back(view.vertexIndices()[column]);
+    if (lists.normals) {
+        const std::span<const std::uint32_t> normalIndices = view.normalIndices();
+        out.normalIndices.push_back(column < normalIndices.size() ? normalIndices[column] : 0u);
+    }
     for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-        if (lists.uvs[k])
-            out.uvIndices[k].push_back(column < source.uvIndices[k].size() ? source.uvIndices[k][column] : 0u);
+        if (!lists.uvs[k])
+            continue;
+        const std::span<const std::uint32_t> uvs = view.uvIndices(k);
+        out.uvIndices[k].push_back(column < uvs.size() ? uvs[column] : 0u);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "util/mesh/TrimByPlanes.h"
 
+#include "util/FaceView.h"
 #include "util/HoleSplitHelper.h"
 #include "util/PolygonMath.h"
 #include "util/TrimPlane.h"
@@ -79,16 +80,14 @@ void rebuildHolesAfterTrim(Mesh& mesh, const std::map<std::uint32_t, std::vector
     std::map<std::uint32_t, std::vector<std::uint32_t>> byOuter;
     std::vector<std::uint32_t> order;
     auto collect = [&](const std::vector<std::uint32_t>& flat) {
-        for (std::size_t i = 0; i < flat.size();) {
-            const std::uint32_t outer = flat[i++];
-            auto [it, fresh] = byOuter.try_emplace(outer);
+        for (const HoleGroup& group : HoleGroups(flat)) {
+            auto [it, fresh] = byOuter.try_emplace(group.outer);
             if (fresh)
-                order.push_back(outer);
-            for (; i < flat.size() && flat[i] != HOLE_GROUP_END; ++i) {
-                if (std::find(it->second.begin(), it->second.end(), flat[i]) == it->second.end())
-                    it->second.push_back(flat[i]);
+                order.push_back(group.outer);
+            for (std::uint32_t h : group.holes) {
+                if (std::find(it->second.begin(), it->second.end(), h) == it->second.end())
+                    it->second.push_back(h);
             }
-            ++i;
         }
     };
     collect(table);

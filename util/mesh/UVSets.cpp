@@ -1,4 +1,5 @@
 #include "util/mesh/UVSets.h"
+#include "util/FaceView.h"
 #include "util/mesh/AttributeCleanup.h"
 
 #include <cmath>
@@ -120,7 +121,7 @@ void Mesh::getUVBounds(std::size_t uvSet, int component, float& min, float& max)
     min = std::numeric_limits<float>::max();
     max = std::numeric_limits<float>::lowest();
     for (const Polygon& f : faces) {
-        for (const std::uint32_t i : f.uvIndices[uvSet]) {
+        for (const std::uint32_t i : FaceView(f).uvIndices(uvSet)) {
             if (i >= uvs.size())
                 continue;
             const float c = component == 0 ? uvs[i].x : uvs[i].y;
@@ -188,7 +189,7 @@ bool normalizeUVs(Mesh& mesh, std::size_t uvSet, int mode, int scope, std::wstri
         }
         UVBounds b;
         for (std::uint32_t g : group) {
-            for (std::uint32_t i : faces[g].uvIndices[uvSet])
+            for (std::uint32_t i : FaceView(faces[g]).uvIndices(uvSet))
                 b.add(coordinate(i));
         }
         const float du = b.uMax - b.uMin, dv = b.vMax - b.vMin;

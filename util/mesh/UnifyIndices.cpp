@@ -1,5 +1,6 @@
 #include "util/mesh/UnifyIndices.h"
 
+#include "util/FaceView.h"
 #include "util/base/BatchThreads.h"
 
 #include <algorithm>
@@ -89,14 +90,15 @@ std::uint32_t cornerIndex(std::span<const std::uint32_t> list, std::size_t corne
 // includeNormals) and its index in each of the sets.
 std::uint32_t* stageCornerKey(KeyTable& table, const Mesh::Polygon& p, std::size_t k, bool includeNormals,
                               const std::vector<std::size_t>& sets) {
-    const std::size_t corners = p.indices.size();
+    const FaceView view(p);
+    const std::size_t corners = view.cornerCount();
     std::uint32_t* key = table.stage();
     std::size_t slot = 0;
-    key[slot++] = p.indices[k];
+    key[slot++] = view.vertexIndices()[k];
     if (includeNormals)
-        key[slot++] = cornerIndex(p.normalIndices, k, corners);
+        key[slot++] = cornerIndex(view.normalIndices(), k, corners);
     for (std::size_t s : sets)
-        key[slot++] = cornerIndex(p.uvIndices[s], k, corners);
+        key[slot++] = cornerIndex(view.uvIndices(s), k, corners);
     return key;
 }
 

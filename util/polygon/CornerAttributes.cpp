@@ -1,5 +1,6 @@
 // The corner tests that decide whether faces can be joined, or a corner removed, without
 // changing materials or texture coordinates.
+#include "util/FaceView.h"
 #include "util/Mesh.h"
 
 #include <cmath>
@@ -28,10 +29,10 @@ bool Mesh::cornerAttributesMatch(std::size_t a, std::size_t b, std::size_t i, st
     const Polygon& fa = faces.at(a);
     const Polygon& fb = faces.at(b);
     for (std::size_t set = 0; set < UV_SET_COUNT; ++set) {
-        const auto& ua = fa.uvIndices[set];
+        const std::span<const std::uint32_t> ua = FaceView(fa).uvIndices(set);
         if (ua.empty())
             continue;
-        const auto& ub = fb.uvIndices[set];
+        const std::span<const std::uint32_t> ub = FaceView(fb).uvIndices(set);
         if (i >= ua.size() || j >= ub.size())
             return false;
         const std::vector<Vector2f>& coordinates = uvSets[set];

@@ -1,5 +1,6 @@
 #include "util/polygon/UVUnwarper.h"
 
+#include "util/FaceView.h"
 #include "util/Geometry.h"
 #include "util/Mesh.h"
 #include "util/Triangulator.h"
@@ -175,7 +176,7 @@ UVUnwarper::UVUnwarper(const Geometry& geometry, const Matrixf& m, std::size_t u
         const std::vector<Vector2f>& uvs = triangles->uvSets[uvSet];
         const std::vector<Vector3f>& vertices = triangles->vertices;
         for (const Mesh::Polygon& face : triangles->faces) {
-            const auto& uvIndices = face.uvIndices[uvSet];
+            const std::span<const std::uint32_t> uvIndices = FaceView(face).uvIndices(uvSet);
             if (face.indices.size() != 3 || uvIndices.size() != 3)
                 continue;
             Vector3f p[3];

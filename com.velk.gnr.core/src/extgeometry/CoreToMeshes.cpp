@@ -6,6 +6,7 @@
 #include "gnrx/MeshBuilder.h"
 #include "mesh/MeshImpl.h"
 
+#include "util/FaceView.h"
 #include "util/Geometry.h"
 #include "util/base/BatchThreads.h"
 #include "util/base/RuntimeErrorST.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <sstream>
 #include <unordered_map>
 #include <utility>
@@ -31,16 +33,19 @@ std::shared_ptr<gnrx::Material> extensionMaterial(const util::Material& material
     return it->second;
 }
 
-// Where the first group each face heads starts in the hole table (the position after the head),
-// found in one pass: the same groups util::Mesh::getFaceHoleIndex finds by searching from the
-// start for every face.
-std::unordered_map<std::uint32_t, std::size_t> firstHoleGroups(const std::vector<std::uint32_t>& holes) {
-    std::unordered_map<std::uint32_t, std::size_t> groups;
+// The holes of the first group each face heads in the hole table, found in one pass: the same
+// groups util::Mesh::getFaceHoleIndex finds by searching from the start for every face (a
+// repeated group end starts a group, unlike util::HoleGroups).
+std::unordered_map<std::uint32_t, std::span<const std::uint32_t>>
+firstHoleGroups(const std::vector<std::uint32_t>& holes) {
+    std::unordered_map<std::uint32_t, std::span<const std::uint32_t>> groups;
     std::size_t i = 0;
     while (i < holes.size()) {
-        groups.emplace(holes[i], i + 1);
+        const std::size_t head = i;
         while (i < holes.size() && holes[i] != util::HOLE_GROUP_END)
             ++i;
+        groups.emplace(holes[head],
+                       std::span<const std::uint32_t>(holes.data() + std::min(head + 1, i), holes.data() + i));
         ++i;
     }
     return groups;
@@ -113,15 +118,11 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
         for (const auto& face : mesh.faces)
             corners += face.indices.size();
         builder.reserveFaces(mesh.faces.size() + mesh.points.size() + mesh.edges.size(), corners);
-        // Reused for every face: clearing keeps its capacity.
-        std::vector<std::uint32_t> holes;
         for (std::size_t j = 0; j < mesh.faces.size(); ++j) {
-            const util::Mesh::Polygon& face = mesh.faces[j];
-            holes.clear();
-            if (const auto group = holeGroups.find(static_cast<std::uint32_t>(j)); group != holeGroups.end()) {
-                for (std::size_t k = group->second; k < mesh.holes.size() && mesh.holes[k] != util::HOLE_GROUP_END; ++k)
-                    holes.push_back(mesh.holes[k]);
-            }
+            const util::FaceView face(mesh, j);
+            std::span<const std::uint32_t> holes;
+            if (const auto group = holeGroups.find(static_cast<std::uint32_t>(j)); group != holeGroups.end())
+                holes = group->second;
             std::uint32_t material = 0;
             if (!mesh.faceMaterials.empty()) {
                 for (std::size_t r = 0; r < mesh.faceMaterialStarts.size(); ++r) {
@@ -129,15 +130,15 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
                         material = static_cast<std::uint32_t>(r);
                 }
             }
-            const std::size_t index = builder.addFace(face.indices, holes, material, face.normalIndices);
+            const std::size_t index = builder.addFace(face.vertexIndices(), holes, material, face.normalIndices());
             // The face's UV lists up to its last non-empty one, as the builder takes them.
             std::size_t lists = 0;
             for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k) {
-                if (!face.uvIndices[k].empty())
+                if (face.hasUVs(k))
                     lists = k + 1;
             }
             for (std::size_t k = 0; k < lists; ++k)
-                builder.addFaceUVIndices(index, static_cast<std::uint32_t>(k), face.uvIndices[k]);
+                builder.addFaceUVIndices(index, static_cast<std::uint32_t>(k), face.uvIndices(k));
             if (meshRegions != nullptr) {
                 for (std::size_t k = 0; k < meshRegions->size(); ++k) {
                     const auto& faceRegions = (*meshRegions)[k].faceRegions;
@@ -211,7 +212,7 @@ std::pair<std::size_t, std::size_t> shareOf(std::size_t size, std::size_t part, 
 std::size_t faceUVLists(const util::Mesh::Polygon& face) {
     std::size_t lists = 0;
     for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
-        if (!face.uvIndices[k].empty())
+        if (util::FaceView(face).hasUVs(k))
             lists = k + 1;
     return lists;
 }
@@ -258,7 +259,7 @@ PieceCounts countRun(const util::Mesh& m, const Run& run) {
         const std::size_t lists = faceUVLists(f);
         c.uvLists = std::max(c.uvLists, lists);
         for (std::size_t k = 0; k < lists; ++k) {
-            const auto& uv = f.uvIndices[k];
+            const std::span<const std::uint32_t> uv = util::FaceView(f).uvIndices(k);
             if (uv.empty())
                 continue;
             if (uv.size() != f.indices.size() || maxOf(uv) >= m.uvSets[k].size())
@@ -268,8 +269,8 @@ PieceCounts countRun(const util::Mesh& m, const Run& run) {
         if (groups.empty())
             continue;
         if (const auto group = groups.find(static_cast<std::uint32_t>(j)); group != groups.end()) {
-            for (std::size_t k = group->second; k < m.holes.size() && m.holes[k] != util::HOLE_GROUP_END; ++k) {
-                if (m.holes[k] >= m.faces.size())
+            for (const std::uint32_t h : group->second) {
+                if (h >= m.faces.size())
                     c.valid = false;
                 ++c.holes;
             }
@@ -447,22 +448,24 @@ std::shared_ptr<gnrx::Mesh> convertPiecesToMesh(const std::vector<const util::Me
             std::uint32_t holes = 0;
             if (!groups.empty()) {
                 if (const auto group = groups.find(static_cast<std::uint32_t>(j)); group != groups.end()) {
-                    for (std::size_t k = group->second; k < m.holes.size() && m.holes[k] != util::HOLE_GROUP_END; ++k) {
-                        p.indices[1][hole++] = m.holes[k] + faceBase;
+                    for (const std::uint32_t h : group->second) {
+                        p.indices[1][hole++] = h + faceBase;
                         ++holes;
                     }
                 }
             }
             p.counts[1][face] = holes;
             p.offsets[2][face] = static_cast<std::uint32_t>(normalCorner);
-            p.counts[2][face] = static_cast<std::uint32_t>(f.normalIndices.size());
-            for (const std::uint32_t n : f.normalIndices)
+            const std::span<const std::uint32_t> normalIndices = util::FaceView(f).normalIndices();
+            p.counts[2][face] = static_cast<std::uint32_t>(normalIndices.size());
+            for (const std::uint32_t n : normalIndices)
                 p.indices[3][normalCorner++] = n + normalBase;
             for (std::size_t k = 0; k < keptSets; ++k) {
                 p.offsets[3 + k][face] = static_cast<std::uint32_t>(uvCorner[k]);
-                p.counts[3 + k][face] = static_cast<std::uint32_t>(f.uvIndices[k].size());
+                const std::span<const std::uint32_t> uvs = util::FaceView(f).uvIndices(k);
+                p.counts[3 + k][face] = static_cast<std::uint32_t>(uvs.size());
                 const auto uvBase = static_cast<std::uint32_t>(base.uvs[k]);
-                for (const std::uint32_t u : f.uvIndices[k])
+                for (const std::uint32_t u : uvs)
                     p.indices[4 + 2 * k][uvCorner[k]++] = u + uvBase;
             }
         }

@@ -233,6 +233,55 @@ std::shared_ptr<gnrx::Mesh> meshOf(const std::vector<double>& v, const std::vect
 const std::vector<double> QUADS{0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 2, 0, 0, 2, 0, 1, 3, 0, 0, 3, 0, 1};
 
 // Extension meshes into core geometry.
+// A face gets the holes of the first group it heads, up to the next group end or the table's
+// end, as util::Mesh's hole queries read the table; in the builder's way and filled directly.
+TEST(GeometryConversion, FacesGetTheHolesOfTheFirstGroupTheyHead) {
+    constexpr std::uint32_t END = util::HOLE_GROUP_END;
+    const struct {
+        const char* name;
+        Indices table;
+        std::vector<Indices> holes; // per face
+    } cases[] = {
+        {"two groups", {0, 1, END, 2, 3, END}, {{1}, {}, {3}, {}}},
+        {"the first group of a face wins", {0, 1, END, 0, 3, END}, {{1}, {}, {}, {}}},
+        {"a repeated end starts a group", {0, 1, END, END, 2, 3, END}, {{1}, {}, {3}, {}}},
+        {"a leading end", {END, 0, 1, 3, END}, {{1, 3}, {}, {}, {}}},
+        {"last group without its end", {2, 1, END, 0, 3}, {{3}, {}, {1}, {}}},
+    };
+    const double zero[3] = {0, 0, 0};
+    const util::Material material = static_cast<const core::MaterialImpl&>(*exttest::material(0.5)).getCoreMaterial();
+    for (const auto& c : cases) {
+        for (const bool viaBuilder : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (viaBuilder ? " (builder)" : " (direct)"));
+            std::vector<Vector3f> vertices;
+            std::vector<Mesh::Polygon> faces;
+            for (std::uint32_t f = 0; f < 4; ++f) { // squares side by side, wound alike
+                const float x = 2.0f * static_cast<float>(f);
+                const auto v = static_cast<std::uint32_t>(vertices.size());
+                vertices.insert(vertices.end(), {{x, 0, 0}, {x, 0, 1}, {x + 1, 0, 1}, {x + 1, 0, 0}});
+                faces.emplace_back(Indices{v, v + 1, v + 2, v + 3}, Vector3f{0, 1, 0});
+            }
+            auto mesh = std::make_unique<Mesh>("m", vertices, faces);
+            mesh->material = material;
+            if (viaBuilder) {
+                mesh->faceMaterials = {material};
+                mesh->faceMaterialStarts = {0};
+            }
+            mesh->holes = c.table;
+            std::vector<std::unique_ptr<Mesh>> meshes;
+            meshes.push_back(std::move(mesh));
+            std::vector<std::shared_ptr<gnrx::Mesh>> out;
+            core::convertCoreGeometryToMeshes(exttest::coreOf(std::move(meshes)), {}, zero, out, nullptr);
+            ASSERT_EQ(out.size(), 1u);
+            ASSERT_EQ(out[0]->getFaceCount(), 4u);
+            for (std::uint32_t f = 0; f < 4; ++f) {
+                const std::uint32_t* h = out[0]->getFaceHolesIndices(f);
+                EXPECT_EQ(Indices(h, h + out[0]->getFaceHolesCount(f)), c.holes[f]) << "face " << f;
+            }
+        }
+    }
+}
+
 TEST(GeometryConversion, ExtensionMeshesBecomeCoreGeometry) {
     const auto A = exttest::material(0.1), B = exttest::material(0.2);
     { // Lines get normals across them, preferring up.

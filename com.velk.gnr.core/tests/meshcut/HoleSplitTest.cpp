@@ -133,7 +133,7 @@ TEST(HoleSplit, GroupWithUntouchedOuterFaceIsCopiedUnchanged) {
     std::vector<bool> onCut(m.vertices.size(), false);
     std::vector<std::uint32_t> side = {0};
     std::vector<std::uint32_t> table;
-    helper.mergeCutHoleGroup(m.vertices, 12, onCut, 0, {1, 2}, m.faces, side, table);
+    helper.mergeCutHoleGroup(m.vertices, 12, onCut, 0, std::vector<std::uint32_t>{1, 2}, m.faces, side, table);
     EXPECT_EQ(table, (std::vector<std::uint32_t>{0, 1, 2, END}));
     EXPECT_EQ(side, std::vector<std::uint32_t>{0});
 }
@@ -147,7 +147,7 @@ TEST(HoleSplit, LastCollectedFaceOfTwoCornersIsDropped) {
     std::vector<bool> onCut = {true, true, false, false, true, false};
     HoleSplitHelper helper({0, 1, END});
     std::vector<std::uint32_t> side = {0, 1}, table;
-    helper.mergeCutHoleGroup(v, 1, onCut, 0, {1}, faces, side, table);
+    helper.mergeCutHoleGroup(v, 1, onCut, 0, std::vector<std::uint32_t>{1}, faces, side, table);
     ASSERT_EQ(faces.size(), 3u);
     EXPECT_EQ(faces[2].indices, (std::vector<std::uint32_t>{0, 1, 2, 3}));
     EXPECT_TRUE(faces[0].isEmpty());

@@ -1,6 +1,7 @@
 #include "operations/areasplit/SplitSpace.h"
 
 #include "util/FaceFrames.h"
+#include "util/FaceView.h"
 #include "util/Geometry.h"
 #include "util/Vector3.h"
 #include "util/mesh/DegenerateCorners.h"
@@ -36,7 +37,7 @@ struct ColumnNeeds {
     void add(const Mesh::Polygon& face) {
         normals = normals || (!face.normalIndices.empty() && !face.edgeNormals);
         for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
-            uvs[k] = uvs[k] || !face.uvIndices[k].empty();
+            uvs[k] = uvs[k] || util::FaceView(face).hasUVs(k);
     }
 };
 
@@ -59,17 +60,19 @@ template <class C> C* addOwnedColumn(p2::MultiPolygon& record, std::uint32_t id,
 // Appends one ring of the face's corners at vertex `at` of the record.
 void appendRing(p2::MultiPolygon& record, const RecordColumns& columns, const Mesh& mesh, const Mesh::Polygon& face,
                 std::uint32_t at, int first2d, int second2d) {
+    const util::FaceView view(face);
     const std::size_t n = face.indices.size();
-    const bool withNormals = columns.normals != nullptr && !face.normalIndices.empty() && !face.edgeNormals;
+    const bool withNormals = columns.normals != nullptr && !view.normalIndices().empty() && !face.edgeNormals;
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint32_t v = at + static_cast<std::uint32_t>(k);
         const util::Vector3f& p = mesh.vertices[face.indices[k]];
         (*columns.positions)[v] = {double(component(p, first2d)), double(component(p, second2d))};
         (*columns.points)[v] = p;
-        if (withNormals && k < face.normalIndices.size() && face.normalIndices[k] < mesh.normals.size())
-            (*columns.normals)[v] = mesh.normals[face.normalIndices[k]];
+        const std::span<const std::uint32_t> normalIndices = view.normalIndices();
+        if (withNormals && k < normalIndices.size() && normalIndices[k] < mesh.normals.size())
+            (*columns.normals)[v] = mesh.normals[normalIndices[k]];
         for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s) {
-            const auto& uv = face.uvIndices[s];
+            const std::span<const std::uint32_t> uv = view.uvIndices(s);
             if (columns.uvs[s] != nullptr && k < uv.size() && uv[k] < mesh.uvSets[s].size())
                 (*columns.uvs[s])[v] = mesh.uvSets[s][uv[k]];
         }

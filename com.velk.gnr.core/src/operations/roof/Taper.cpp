@@ -3,6 +3,7 @@
 #include "operations/OperationSupport.h"
 #include "operations/scope/AlignToGeometry.h"
 
+#include "util/FaceView.h"
 #include "util/Matrix.h"
 #include "util/Mesh.h"
 #include "util/Vector3.h"
@@ -64,7 +65,7 @@ void taperFace(core::Shape& shape, double height, std::size_t meshIndex, std::si
     for (std::size_t s = 0; s < uvs.size(); ++s) {
         if (uvs[s].empty())
             continue;
-        const auto& list = face.uvIndices[s];
+        const std::span<const std::uint32_t> list = util::FaceView(face).uvIndices(s);
         double u = 0, v = 0;
         for (std::uint32_t index : list) {
             u += uvs[s][index].x;
@@ -88,7 +89,7 @@ void taperFace(core::Shape& shape, double height, std::size_t meshIndex, std::si
         Mesh::Polygon& side = faces.emplace_back();
         side.indices = {static_cast<std::uint32_t>(i), next, static_cast<std::uint32_t>(n)};
         for (std::size_t s = 0; s < uvs.size(); ++s) {
-            const auto& list = face.uvIndices[s];
+            const std::span<const std::uint32_t> list = util::FaceView(face).uvIndices(s);
             if (list.size() == n && !uvs[s].empty())
                 side.uvIndices[s] = {list[i], list[next], meanIndex[s]};
         }

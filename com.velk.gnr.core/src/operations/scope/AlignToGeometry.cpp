@@ -5,6 +5,7 @@
 #include "gnr/LogLevel.h"
 #include "gnrx/LogFormatter.h"
 
+#include "util/FaceView.h"
 #include "util/Geometry.h"
 #include "util/PolygonMath.h"
 #include "util/mesh/FaceMeasures.h"
@@ -457,10 +458,11 @@ void initFromLot(Shape& shape) {
     std::vector<std::vector<util::Vector2f>> uvs(util::UV_SET_COUNT);
     std::array<std::vector<std::uint32_t>, util::UV_SET_COUNT> uvIndices;
     for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s) {
-        if (lot.uvIndices[s].size() != n)
+        const std::span<const std::uint32_t> lotUVs = util::FaceView(lot).uvIndices(s);
+        if (lotUVs.size() != n)
             continue;
         for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t k = lot.uvIndices[s][i];
+            const std::uint32_t k = lotUVs[i];
             uvs[s].push_back(k < L.uvSets[s].size() ? L.uvSets[s][k] : util::Vector2f{});
             uvIndices[s].push_back(static_cast<std::uint32_t>(i));
         }

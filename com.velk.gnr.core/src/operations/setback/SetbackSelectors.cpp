@@ -4,6 +4,7 @@
 #include "operations/component/StreetSelectors.h"
 #include "operations/setback/SetbackFace.h"
 
+#include "util/FaceView.h"
 #include "util/Matrix.h"
 #include "util/Vector3.h"
 
@@ -114,7 +115,9 @@ void selectSetbackEdges(OperationContext& context, const util::Mesh& mesh, std::
         index = shifted % n;
     }
     const std::size_t set = uvSet < util::UV_SET_COUNT ? uvSet : util::UV_SET_COUNT;
-    const bool hasUVs = set < util::UV_SET_COUNT && polygon.uvIndices[set].size() == n;
+    const std::span<const std::uint32_t> uvIndices =
+        set < util::UV_SET_COUNT ? util::FaceView(polygon).uvIndices(set) : std::span<const std::uint32_t>();
+    const bool hasUVs = set < util::UV_SET_COUNT && uvIndices.size() == n;
     std::optional<std::array<float, 4>> uvBounds; // uMin, uMax, vMin, vMax
     const InitialShapeSelectors* street = nullptr;
     bool streetLooked = false;
@@ -133,8 +136,8 @@ void selectSetbackEdges(OperationContext& context, const util::Mesh& mesh, std::
                 continue;
             }
             const auto& uv = mesh.uvSets[set];
-            const util::Vector2f& a = uv.at(polygon.uvIndices[set][i]);
-            const util::Vector2f& b = uv.at(polygon.uvIndices[set][(i + 1) % n]);
+            const util::Vector2f& a = uv.at(uvIndices[i]);
+            const util::Vector2f& b = uv.at(uvIndices[(i + 1) % n]);
             if (selector <= sel("uv$top")) {
                 float wu = b.y - a.y, wv = -(b.x - a.x);
                 const float l = std::sqrt(wu * wu + wv * wv);
