@@ -105,7 +105,19 @@ void ShapeRecords::takeKeptTable() {
 }
 
 void ShapeRecords::keepTable() {
-    mById.clear();
+    // Dropped from the last, each record fetched ahead of its destruction and its report lists
+    // half as many ahead (a dropped tree is mostly cold).
+    for (std::size_t i = mById.size(); i > 0; --i) {
+        if (i > kFetchAhead)
+            fetchObject(&mById[i - 1 - kFetchAhead], sizeof(ShapeRecord));
+        if (i > kFetchAhead / 2) {
+            const ShapeRecord& ahead = mById[i - 1 - kFetchAhead / 2];
+            fetch(ahead.floatReports.data());
+            fetch(ahead.boolReports.data());
+            fetch(ahead.stringReports.data());
+        }
+        mById.pop_back();
+    }
     KeptRecordTables::keep(mById);
 }
 

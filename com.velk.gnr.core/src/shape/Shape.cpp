@@ -96,6 +96,12 @@ void* Shape::operator new(std::size_t size) {
         KeptShapes::Node* node = tKept.first;
         tKept.first = node->next;
         --tKept.count;
+        // A kept shape is mostly cold (its tree was dropped after others were derived): the next
+        // one is fetched for writing now, so that its constructor meets no miss.
+        if (const auto* next = reinterpret_cast<const char*>(tKept.first)) {
+            for (std::size_t offset = 0; offset < sizeof(Shape); offset += 64)
+                __builtin_prefetch(next + offset, 1, 3);
+        }
         return node;
     }
     return ::operator new(size);

@@ -4,6 +4,9 @@
 #include "util/TrimPlane.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -301,6 +304,147 @@ TEST(GeometryTest, ClaimTakesOnlyASingleHoldersGeometry) {
     Geometry::claim(null);
     Geometry::place(null, Matrixf::identity());
     EXPECT_FALSE(null);
+}
+
+// A second thread that runs one step at a time for the caller, so that a geometry's handles are
+// taken and dropped on two threads in a given order.
+class StepThread {
+public:
+    StepThread() : mThread([this] { loop(); }) {}
+    ~StepThread() {
+        run({});
+        mThread.join();
+    }
+    void run(std::function<void()> step) {
+        std::unique_lock lock(mMutex);
+        mStep = step ? std::move(step) : std::function<void()>([this] { mDone = true; });
+        mPending = true;
+        mChanged.notify_all();
+        mChanged.wait(lock, [this] { return !mPending; });
+    }
+
+private:
+    void loop() {
+        std::unique_lock lock(mMutex);
+        while (!mDone) {
+            mChanged.wait(lock, [this] { return mPending; });
+            mStep();
+            mPending = false;
+            mChanged.notify_all();
+        }
+    }
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::function<void()> mStep;
+    bool mPending = false;
+    bool mDone = false;
+    std::thread mThread;
+};
+
+TEST(GeometryCountConcurrency, HandlesTakenAndDroppedOnTwoThreads) {
+    enum Op { Make, Copy, Drop };
+    struct Step {
+        bool other; // on the second thread
+        Op op;
+        int slot;
+        int from;  // Copy: the slot copied
+        int count; // the count the step's thread reads afterwards through `from`, -1 none
+        int meshesGone;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"owner drops first",
+         {{false, Make, 0, 0, 1, 0}, {true, Copy, 1, 0, 2, 0}, {false, Drop, 0, 1, 1, 0}, {true, Drop, 1, 1, -1, 1}}},
+        {"other drops first",
+         {{false, Make, 0, 0, 1, 0}, {true, Copy, 1, 0, 2, 0}, {true, Drop, 1, 0, 1, 0}, {false, Drop, 0, 0, -1, 1}}},
+        {"the other drops the owner's copy",
+         {{false, Make, 0, 0, 1, 0},
+          {false, Copy, 1, 0, 2, 0},
+          {true, Drop, 1, 0, 1, 0},
+          {false, Copy, 2, 0, 2, 0},
+          {true, Drop, 2, 0, 1, 0},
+          {false, Drop, 0, 0, -1, 1}}},
+        {"the owner copies after its count merged",
+         {{false, Make, 0, 0, 1, 0},
+          {true, Copy, 1, 0, 2, 0},
+          {false, Drop, 0, 1, 1, 0},
+          {false, Copy, 2, 1, 2, 0},
+          {true, Drop, 1, 2, 1, 0},
+          {false, Copy, 3, 2, 2, 0},
+          {false, Drop, 2, 3, 1, 0},
+          {false, Drop, 3, 3, -1, 1}}},
+        {"the other thread owns it",
+         {{true, Make, 0, 0, 1, 0},
+          {false, Copy, 1, 0, 2, 0},
+          {false, Copy, 2, 1, 3, 0},
+          {true, Drop, 0, 1, 2, 0},
+          {false, Drop, 1, 2, 1, 0},
+          {false, Drop, 2, 2, -1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int destroyed = 0;
+        std::vector<GeometryPtr> slots(4);
+        StepThread other;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Step& step = c.steps[i];
+            int count = -1;
+            const auto apply = [&] {
+                if (step.op == Make)
+                    slots[step.slot].reset(new Geometry("g", std::make_unique<CountedMesh>(&destroyed)));
+                else if (step.op == Copy)
+                    slots[step.slot] = slots[step.from];
+                else
+                    slots[step.slot].reset();
+                if (step.count >= 0)
+                    count = slots[step.from]->getRefCount();
+            };
+            if (step.other)
+                other.run(apply);
+            else
+                apply();
+            EXPECT_EQ(count, step.count);
+            EXPECT_EQ(destroyed, step.meshesGone);
+        }
+    }
+}
+
+// Threads copy and drop handles of one geometry while its owner drops its own: the last drop,
+// wherever it happens, destroys it once.
+TEST(GeometryCountConcurrency, LastDropOnAnyThreadDestroysOnce) {
+    for (int round = 0; round < 20; ++round) {
+        int destroyed = 0;
+        GeometryPtr owner(new Geometry("g", std::make_unique<CountedMesh>(&destroyed)));
+        GeometryPtr ownersCopy = owner;
+        std::atomic<int> started{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t) {
+            threads.emplace_back([&, t, handle = GeometryPtr(owner)]() mutable {
+                ++started;
+                std::vector<GeometryPtr> held;
+                for (int i = 0; i < 300; ++i) {
+                    held.push_back(handle);
+                    if ((i + t) % 3 == 0)
+                        held.erase(held.begin());
+                    if (held.size() > 5)
+                        held.pop_back();
+                }
+                if (t % 2 == 0)
+                    handle.reset(); // before the copies
+            });
+        }
+        while (started.load() < 6)
+            std::this_thread::yield();
+        owner.reset();
+        ownersCopy.reset();
+        for (auto& th : threads)
+            th.join();
+        EXPECT_EQ(destroyed, 1);
+    }
 }
 
 TEST(MeshCacheConcurrency, SharedGeometryReadFromManyThreads) {
