@@ -237,42 +237,25 @@ std::vector<std::uint32_t> firstPointsWithin(const std::vector<Vector3f>& points
     return result;
 }
 
-// The groups of findCloseVertexGroupsOctree on a grid of cells a little more than twice as wide as
-// the tolerance: the ball of the tolerance around a point reaches, per axis, only its own cell and
-// the neighbour on the nearer side, so eight cells hold every point within it. The same distance
-// test in double gives the octree's answer. False, with nothing done, when the grid cannot give
-// it: a tolerance not above 0 or not finite, a coordinate not finite or too far out for the cells.
+// The groups of findCloseVertexGroupsOctree on a grid: every point within the tolerance of a point
+// lies in its cell or in one of the neighbours its ball reaches (at most eight cells), and the same
+// distance test in double gives the octree's answer. False, with nothing done, when the grid cannot
+// give it: a tolerance not above 0 or not finite, a coordinate not finite or too far out for the
+// cells.
 bool findCloseVertexGroupsOnGrid(const std::vector<Vector3f>& vertices, float tolerance, std::uint32_t first,
                                  std::uint32_t candidateStart, const std::vector<bool>* marks, MergeGroups& groups) {
     if (!(tolerance > 0.0f) || !std::isfinite(tolerance))
         return false;
     const std::size_t n = vertices.size();
     const std::size_t count = n - candidateStart;
-    const double cell = 2.0 * double(tolerance) * (1.0 + 1e-5);
     constexpr double LIMIT = 1073741824.0; // 2^30 cells: the division stays exact enough
     struct Cell {
         std::int32_t x, y, z;
     };
-    // Per point its cell and, per axis, the side (bit set: the upper neighbour) its ball reaches.
+    // Per point its cell and, per axis, the neighbour its ball reaches: bit a set, the lower one;
+    // bit a + 3 set, the upper one; neither, none.
     std::vector<Cell> cells(count);
     std::vector<std::uint8_t> sides(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        const Vector3f& p = vertices[candidateStart + k];
-        const double q[3] = {double(p.x) / cell, double(p.y) / cell, double(p.z) / cell};
-        std::int32_t c[3];
-        std::uint8_t side = 0;
-        for (int a = 0; a < 3; ++a) {
-            if (!(std::fabs(q[a]) < LIMIT))
-                return false;
-            const double f = std::floor(q[a]);
-            c[a] = static_cast<std::int32_t>(f);
-            if (q[a] - f >= 0.5)
-                side |= std::uint8_t(1u << a);
-        }
-        cells[k] = {c[0], c[1], c[2]};
-        sides[k] = side;
-    }
-
     // Open addressing from cell to its number, numbers in order of first appearance.
     constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
     std::size_t capacity = 16;
@@ -280,7 +263,7 @@ bool findCloseVertexGroupsOnGrid(const std::vector<Vector3f>& vertices, float to
         capacity *= 2;
     const std::size_t mask = capacity - 1;
     std::vector<Cell> slotCells(capacity);
-    std::vector<std::uint32_t> slotIds(capacity, EMPTY);
+    std::vector<std::uint32_t> slotIds(capacity);
     const auto slotOf = [&](const Cell& c) {
         std::uint64_t h = std::uint64_t(std::uint32_t(c.x)) * 0x9E3779B97F4A7C15ull;
         h ^= std::uint64_t(std::uint32_t(c.y)) * 0xC2B2AE3D27D4EB4Full;
@@ -292,14 +275,51 @@ bool findCloseVertexGroupsOnGrid(const std::vector<Vector3f>& vertices, float to
     };
     std::vector<std::uint32_t> cellId(count);
     std::uint32_t cellCount = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t s = slotOf(cells[k]);
-        if (slotIds[s] == EMPTY) {
-            slotIds[s] = cellCount++;
-            slotCells[s] = cells[k];
+    // Wide cells (some four tolerances) where the points are sparse: the ball of a point mostly
+    // reaches its own cell alone, and the reach (the tolerance in cells, widened far beyond the
+    // rounding of the division and of the distance test) tells which neighbours it may reach.
+    // Where they hold many points each, narrow cells (a little over two tolerances): the ball
+    // reaches the neighbour on the nearer side along every axis, eight cells.
+    const auto place = [&](bool wide) {
+        // Off the multiples of round lengths, where lattices of points would sit on boundaries.
+        const double cell = wide ? 4.0 * double(tolerance) * 1.0371 : 2.0 * double(tolerance) * (1.0 + 1e-5);
+        const double REACH = double(tolerance) / cell * (1.0 + 1e-4);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Vector3f& p = vertices[candidateStart + k];
+            const double q[3] = {double(p.x) / cell, double(p.y) / cell, double(p.z) / cell};
+            std::int32_t c[3];
+            std::uint8_t side = 0;
+            for (int a = 0; a < 3; ++a) {
+                if (!(std::fabs(q[a]) < LIMIT))
+                    return false;
+                const double f = std::floor(q[a]);
+                c[a] = static_cast<std::int32_t>(f);
+                const double within = q[a] - f;
+                if (wide ? within <= REACH : within < 0.5)
+                    side |= std::uint8_t(1u << a);
+                else if (!wide || 1.0 - within <= REACH)
+                    side |= std::uint8_t(8u << a);
+            }
+            cells[k] = {c[0], c[1], c[2]};
+            sides[k] = side;
         }
-        cellId[k] = slotIds[s];
-    }
+        std::fill(slotIds.begin(), slotIds.end(), EMPTY);
+        cellCount = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t s = slotOf(cells[k]);
+            if (slotIds[s] == EMPTY) {
+                slotIds[s] = cellCount++;
+                slotCells[s] = cells[k];
+            }
+            cellId[k] = slotIds[s];
+        }
+        return true;
+    };
+    constexpr std::size_t DENSE = 8; // points per wide cell on average
+    if (!place(true))
+        return false;
+    if (count > DENSE * std::size_t{cellCount} && !place(false))
+        return false;
     // The points of each cell in ascending order.
     std::vector<std::uint32_t> starts(std::size_t{cellCount} + 1, 0);
     for (std::uint32_t id : cellId)
@@ -315,7 +335,7 @@ bool findCloseVertexGroupsOnGrid(const std::vector<Vector3f>& vertices, float to
 
     std::vector<bool> done = initialDone(n, candidateStart, marks);
     const double tol2 = double(tolerance) * double(tolerance);
-    // Appends the points of the eight cells around point i that done does not exclude and that
+    // Appends the points of the cells point i's ball reaches that done does not exclude and that
     // lie within the tolerance, in the order of the cells.
     const auto neighbours = [&](std::size_t i, std::vector<std::uint32_t>& out) {
         const std::size_t k = i - candidateStart;
@@ -328,15 +348,22 @@ bool findCloseVertexGroupsOnGrid(const std::vector<Vector3f>& vertices, float to
             }
         };
         collect(cellId[k]);
+        const std::uint8_t side = sides[k];
+        const std::uint8_t reached = static_cast<std::uint8_t>((side | (side >> 3)) & 7u);
+        if (reached == 0)
+            return;
         const Cell& home = cells[k];
+        const std::int32_t step[3] = {(side & 1) ? -1 : 1, (side & 2) ? -1 : 1, (side & 4) ? -1 : 1};
         for (std::uint8_t corner = 1; corner < 8; ++corner) {
+            if ((corner & reached) != corner)
+                continue;
             Cell c = home;
             if (corner & 1)
-                c.x += (sides[k] & 1) ? 1 : -1;
+                c.x += step[0];
             if (corner & 2)
-                c.y += (sides[k] & 2) ? 1 : -1;
+                c.y += step[1];
             if (corner & 4)
-                c.z += (sides[k] & 4) ? 1 : -1;
+                c.z += step[2];
             const std::size_t s = slotOf(c);
             if (slotIds[s] != EMPTY)
                 collect(slotIds[s]);

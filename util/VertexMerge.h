@@ -19,7 +19,7 @@ inline constexpr std::uint32_t NO_MERGE_GROUP = 0xFFFFFFFFu;
 // take part.
 void findCloseVertexGroups(const std::vector<Vector3f>& vertices, float tolerance, std::uint32_t first,
                            std::uint32_t candidateStart, const std::vector<bool>* marks, MergeGroups& groups);
-// The same groups in about linear time: on a hashed grid of cells about twice the tolerance wide,
+// The same groups in about linear time: on a hashed grid of cells two to four tolerances wide,
 // or through a point octree over the vertices from the candidate start when the tolerance is not
 // above 0 or not finite or a coordinate is not finite or too large for the grid.
 // util::RuntimeErrorST "Merge failed : Vertex (x, y, z) not found in octree." when a vertex

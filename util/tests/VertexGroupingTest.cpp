@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <future>
 #include <limits>
@@ -120,6 +121,41 @@ TEST(VertexGroupingTest, LatticesAndOffsetsFindTheBruteForceGroups) {
             util::findCloseVertexGroupsOctree(points, c.tolerance, first, first / 2, nullptr, fast);
             EXPECT_EQ(brute, fast) << c.spacing << " " << c.tolerance << " " << c.offset << " " << first;
         }
+    }
+}
+
+// Pairs of points just within or just beyond the tolerance along one, two or three axes, either
+// way, each pair swept in steps of a fraction of the tolerance over several tolerances (so that
+// pairs straddle the boundaries of whatever cells a grid takes) and far from the others: the grid
+// gives the brute-force groups.
+TEST(VertexGroupingTest, PairsSweptAcrossCellBoundariesFindTheBruteForceGroups) {
+    for (const float tolerance : {0.001f, 0.01f, 0.37f}) {
+        std::vector<Vector3f> points;
+        double far = 0.0;
+        for (const double gap : {0.5, 0.999, 0.99999, 1.0, 1.00001, 1.001}) {
+            for (int axes = 1; axes < 8; ++axes) {
+                for (const double sign : {1.0, -1.0}) {
+                    const double step = gap * double(tolerance) / std::sqrt(double(std::bitset<3>(axes).count()));
+                    for (int k = 0; k < 40; ++k) {
+                        far += 50.0 * double(tolerance);
+                        const double at = far + 0.23 * double(tolerance) * double(k);
+                        double p[3], q[3];
+                        for (int a = 0; a < 3; ++a) {
+                            p[a] = at;
+                            q[a] = at + ((axes >> a) & 1 ? sign * step : 0.0);
+                        }
+                        points.push_back({float(p[0]), float(p[1]), float(p[2])});
+                        points.push_back({float(q[0]), float(q[1]), float(q[2])});
+                    }
+                }
+            }
+        }
+        std::shuffle(points.begin(), points.end(), std::mt19937(5));
+        MergeGroups brute, grid;
+        util::findCloseVertexGroups(points, tolerance, 0, 0, nullptr, brute);
+        util::findCloseVertexGroupsOctree(points, tolerance, 0, 0, nullptr, grid);
+        EXPECT_GT(brute.size(), points.size() / 8);
+        EXPECT_EQ(brute, grid) << tolerance;
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <span>
 #include <sstream>
 #include <unordered_map>
@@ -431,7 +432,9 @@ std::shared_ptr<gnrx::Mesh> convertPiecesToMesh(const std::vector<const util::Me
         const auto vertexBase = static_cast<std::uint32_t>(base.vertices);
         const auto normalBase = static_cast<std::uint32_t>(base.normals);
         const auto faceBase = static_cast<std::uint32_t>(base.faces);
-        gnrx::BoundingBox& box = boxes[r];
+        // The box of the corners' converted coordinates, kept in registers: the same min and max
+        // steps as adding each corner to an empty box.
+        double low[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, high[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
         for (std::size_t j = run.begin; j < run.end; ++j) {
             const util::Mesh::Polygon& f = m.faces[j];
             const std::size_t face = base.faces + j;
@@ -441,8 +444,12 @@ std::shared_ptr<gnrx::Mesh> convertPiecesToMesh(const std::vector<const util::Me
                 p.indices[0][corner++] = v + vertexBase;
                 // The converted coordinates, made here again: another run may be writing them.
                 const util::Vector3f& c = m.vertices[v];
-                box.add(static_cast<double>(c.x) + offset[0], static_cast<double>(c.y) + offset[1],
-                        static_cast<double>(c.z) + offset[2]);
+                const double q[3] = {static_cast<double>(c.x) + offset[0], static_cast<double>(c.y) + offset[1],
+                                     static_cast<double>(c.z) + offset[2]};
+                for (std::size_t a = 0; a < 3; ++a) {
+                    low[a] = std::min(low[a], q[a]);
+                    high[a] = std::max(high[a], q[a]);
+                }
             }
             p.offsets[1][face] = static_cast<std::uint32_t>(hole);
             std::uint32_t holes = 0;
@@ -469,6 +476,7 @@ std::shared_ptr<gnrx::Mesh> convertPiecesToMesh(const std::vector<const util::Me
                     p.indices[4 + 2 * k][uvCorner[k]++] = u + uvBase;
             }
         }
+        boxes[r] = gnrx::BoundingBox(low, high);
     });
     // A hole names a face of its piece: the later encircling face wins, as the builder does.
     if (total.holes != 0) {
