@@ -21,6 +21,7 @@
 #include "util/base/StringConversion.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -356,7 +357,7 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
             const gnrx::Mesh& mesh = *meshes[i];
             std::int32_t meshIndex = -1;
             std::int32_t entryIndex = -1;
-            if (triangleCount(mesh) != 0) {
+            if (const std::uint64_t triangles = triangleCount(mesh); triangles != 0) {
                 const std::shared_ptr<gnrx::Material>& material = materialOf(instance, i);
                 if (reports.collect) {
                     entryIndex = static_cast<std::int32_t>(reports.meshNames.size());
@@ -367,7 +368,7 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
                     if (reports.withMaterials)
                         use[material->name()] = 1;
                 }
-                const std::int32_t n = addMeshNode(mesh, material, document, plan);
+                const std::int32_t n = addMeshNode(mesh, triangles, material, document, plan);
                 document.nodes[w].children.push_back(n);
                 meshIndex = document.nodes[n].mesh;
             }
@@ -378,10 +379,7 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
         }
     }
 
-    fillBuffer(document, plan, s.workerThreads);
-    // The buffer holds what the file needs of the merged meshes.
-    plan.parts.clear();
-    common::releaseInstances(instances, s.workerThreads);
+    fillPositions(document, plan, s.workerThreads);
 
     // What the serialiser would refuse is refused before any block is opened.
     if (s.outputFormat == gltf::GLTF_GLB_WITH_SINGLE_BUFFER)
@@ -389,10 +387,12 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
     else
         gltf::checkJSONForm(document);
 
-    writeBufferFiles(document, s.outputFormat == gltf::GLTF_GLB_WITH_SINGLE_BUFFER ? 1 : 0);
+    writeBufferFiles(document, s.outputFormat == gltf::GLTF_GLB_WITH_SINGLE_BUFFER ? 1 : 0, plan);
     const auto geometryReport = reports.createGeometryReport();
     const auto materialReport = reports.createMaterialReport();
-    writeDocumentFile(document, geometryReport.get(), materialReport.get(), s.outputFormat);
+    writeDocumentFile(document, plan, geometryReport.get(), materialReport.get(), s.outputFormat);
+    plan.parts.clear();
+    common::releaseInstances(instances, s.workerThreads);
     s.clearFile();
     ++s.fileCounter;
 }
@@ -410,7 +410,7 @@ bool writtenUVSet(const gnrx::Mesh& mesh, std::uint32_t& found) {
     return false;
 }
 
-void fillPositions(GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
+void fillPartPositions(GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
     const gnrx::Mesh& mesh = *part.mesh;
     const std::vector<double>& coords = mesh.getVertexCoords();
     FloatWriter out(base + part.positions);
@@ -505,8 +505,8 @@ void fillTexCoords(const GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base
     });
 }
 
-void fillPart(GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
-    fillPositions(part, base);
+// The normals and texture coordinates of a part.
+void fillRest(const GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
     if (part.normals != GLTFEncoder::BufferPlan::NONE)
         fillNormals(part, base);
     if (part.uvs != GLTFEncoder::BufferPlan::NONE)
@@ -515,8 +515,9 @@ void fillPart(GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
 
 } // namespace
 
-std::int32_t GLTFEncoder::addMeshNode(const gnrx::Mesh& mesh, const std::shared_ptr<gnrx::Material>& material,
-                                      Document& document, BufferPlan& plan) {
+std::int32_t GLTFEncoder::addMeshNode(const gnrx::Mesh& mesh, std::uint64_t triangles,
+                                      const std::shared_ptr<gnrx::Material>& material, Document& document,
+                                      BufferPlan& plan) {
     const EncoderState& s = *mState;
     const auto node = static_cast<std::int32_t>(document.nodes.size());
     document.nodes.emplace_back().mesh = static_cast<std::int32_t>(document.meshes.size());
@@ -533,7 +534,7 @@ std::int32_t GLTFEncoder::addMeshNode(const gnrx::Mesh& mesh, const std::shared_
     }
     BufferPlan::Part& part = plan.parts.emplace_back();
     part.mesh = &mesh;
-    part.corners = triangleCount(mesh) * 3;
+    part.corners = triangles * 3;
     const std::uint64_t count = part.corners;
     part.positions = plan.take(count * 3);
     part.positionAccessor = addAccessor(document, part.positions, count, Accessor::Type::Vec3);
@@ -571,7 +572,7 @@ std::int32_t GLTFEncoder::addAccessor(Document& document, std::uint64_t byteOffs
     return static_cast<std::int32_t>(document.accessors.size()) - 1;
 }
 
-void GLTFEncoder::fillBuffer(Document& document, BufferPlan& plan, std::uint32_t workerThreads) {
+void GLTFEncoder::fillPositions(Document& document, BufferPlan& plan, std::uint32_t workerThreads) {
     if (plan.parts.empty())
         return;
     std::vector<std::uint8_t>& data = document.buffers[0].data;
@@ -587,11 +588,11 @@ void GLTFEncoder::fillBuffer(Document& document, BufferPlan& plan, std::uint32_t
     if (threads > 1) {
         lease->runOn(threads, plan.parts.size(), 1, [&](std::size_t begin, std::size_t end, unsigned) {
             for (std::size_t i = begin; i < end; ++i)
-                fillPart(plan.parts[i], base);
+                fillPartPositions(plan.parts[i], base);
         });
     } else {
         for (BufferPlan::Part& part : plan.parts)
-            fillPart(part, base);
+            fillPartPositions(part, base);
     }
     for (const BufferPlan::Part& part : plan.parts) {
         Accessor& accessor = document.accessors[part.positionAccessor];
@@ -601,7 +602,57 @@ void GLTFEncoder::fillBuffer(Document& document, BufferPlan& plan, std::uint32_t
     document.buffers[0].byteLength = static_cast<std::int64_t>(data.size());
 }
 
-void GLTFEncoder::writeBufferFiles(Document& document, std::size_t firstBuffer) {
+bool GLTFEncoder::writeBufferData(Document& document, BufferPlan& plan, std::uint32_t workerThreads,
+                                  const gltf::ByteSink& write) {
+    std::vector<std::uint8_t>& data = document.buffers[0].data;
+    // Each part's bytes run up to the next part's positions; what is before the first part
+    // (embedded images) is written as it is.
+    std::uint8_t* const base = data.data();
+    const std::size_t parts = plan.parts.size();
+    if (parts == 0)
+        return write(base, data.size());
+    // Writes of at least this many bytes while parts are being filled.
+    constexpr std::uint64_t MIN_WRITE = std::uint64_t{1} << 20;
+    std::vector<std::atomic<bool>> filled(parts);
+    std::size_t next = 0;   // the first part not yet known filled
+    std::uint64_t from = 0; // the bytes written so far
+    bool ok = true;
+    // Writes the filled prefix, when it has grown by MIN_WRITE or when `all`.
+    const auto drain = [&](bool all) {
+        while (next < parts && filled[next].load(std::memory_order_acquire))
+            ++next;
+        const std::uint64_t to = next < parts ? plan.parts[next].positions : data.size();
+        if (ok && to > from && (all || to - from >= MIN_WRITE))
+            ok = write(base + from, static_cast<std::size_t>(to - from));
+        if (all || to - from >= MIN_WRITE)
+            from = to;
+    };
+    const auto fill = [&](std::size_t i) {
+        fillRest(plan.parts[i], base);
+        filled[i].store(true, std::memory_order_release);
+    };
+    const util::BatchThreads::Lease lease =
+        workerThreads > 0 && parts > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+    const unsigned threads = lease ? lease->threadsFor(workerThreads) : 1;
+    if (threads > 1) {
+        // The caller writes what is filled between the parts it fills itself.
+        lease->runOn(threads, parts, 1, [&](std::size_t begin, std::size_t end, unsigned slot) {
+            for (std::size_t i = begin; i < end; ++i)
+                fill(i);
+            if (slot == 0)
+                drain(false);
+        });
+    } else {
+        for (std::size_t i = 0; i < parts; ++i) {
+            fill(i);
+            drain(false);
+        }
+    }
+    drain(true);
+    return ok;
+}
+
+void GLTFEncoder::writeBufferFiles(Document& document, std::size_t firstBuffer, BufferPlan& plan) {
     EncoderState& s = *mState;
     for (std::size_t b = firstBuffer; b < document.buffers.size(); ++b) {
         gltf::Buffer& buffer = document.buffers[b];
@@ -622,7 +673,11 @@ void GLTFEncoder::writeBufferFiles(Document& document, std::size_t firstBuffer) 
         if (status != gnr::STATUS_OK)
             failOpen(name, status);
         Block block(*s.callbacks, handle);
-        if (s.callbacks->write(handle, buffer.data.data(), buffer.data.size()) != gnr::STATUS_OK)
+        const auto sink = [&](const std::uint8_t* bytes, std::size_t size) {
+            return s.callbacks->write(handle, bytes, size) == gnr::STATUS_OK;
+        };
+        if (!(b == 0 ? writeBufferData(document, plan, s.workerThreads, sink)
+                     : sink(buffer.data.data(), buffer.data.size())))
             failWrite(name);
         // The callbacks may write the file under another name (a repeated one gets a suffix).
         const std::wstring written = gnrx::writtenBlockName(s.callbacks, handle, name);
@@ -632,7 +687,7 @@ void GLTFEncoder::writeBufferFiles(Document& document, std::size_t firstBuffer) 
     }
 }
 
-void GLTFEncoder::writeDocumentFile(const Document& document, const gnr::AttributeMap* geometryReport,
+void GLTFEncoder::writeDocumentFile(Document& document, BufferPlan& plan, const gnr::AttributeMap* geometryReport,
                                     const gnr::AttributeMap* materialReport, int outputFormat) {
     EncoderState& s = *mState;
     const bool binary = outputFormat == gltf::GLTF_GLB_WITH_SINGLE_BUFFER;
@@ -671,9 +726,12 @@ void GLTFEncoder::writeDocumentFile(const Document& document, const gnr::Attribu
         s.callbacks->logStats(handle, nullptr, 0, gnr::CT_MATERIAL, materialReport);
     bool written = false;
     if (binary)
-        written = gltf::writeBinary(document, layout, [&](const std::uint8_t* bytes, std::size_t size) {
-            return s.callbacks->write(handle, bytes, size) == gnr::STATUS_OK;
-        });
+        written = gltf::writeBinary(
+            document, layout,
+            [&](const std::uint8_t* bytes, std::size_t size) {
+                return s.callbacks->write(handle, bytes, size) == gnr::STATUS_OK;
+            },
+            [&](const gltf::ByteSink& write) { return writeBufferData(document, plan, s.workerThreads, write); });
     else
         written = s.callbacks->write(handle, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) ==
                   gnr::STATUS_OK;

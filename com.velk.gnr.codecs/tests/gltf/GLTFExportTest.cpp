@@ -458,6 +458,74 @@ TEST_F(GLTFExport, BlockFailuresGiveTheirTextAndCloseTheBlock) {
     }
 }
 
+// Byte writes to one block fail from its n-th on; the other calls are recorded.
+class FailingFromWrite : public RecordingCallbacks {
+public:
+    using RecordingCallbacks::write;
+    FailingFromWrite(std::wstring name, std::size_t n) : mName(std::move(name)), mFailFrom(n) {}
+    gnr::Status write(std::uint64_t handle, const std::uint8_t* bytes, size_t size) override {
+        if (entities.at(handle - 1).name == mName && entities.at(handle - 1).byteWrites + 1 >= mFailFrom)
+            writeStatus[mName] = gnr::STATUS_FILE_WRITE_FAILED;
+        return RecordingCallbacks::write(handle, bytes, size);
+    }
+
+private:
+    std::wstring mName;
+    std::size_t mFailFrom;
+};
+
+// The glTF encoder with the options (after the edit) over the shapes on that many worker threads.
+gnr::Status exportShapes(const objtest::ShapeSet& shapes, gnr::Callbacks* callbacks, std::int32_t workers,
+                         const OptionEdit& edit) {
+    const auto options = objtest::validatedOptions(GLTF_ID, edit);
+    const gnr::AttributeMap* optionPointers[] = {options.get()};
+    const wchar_t* encoders[] = {GLTF_ID};
+    gnrtest::Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+    builder->setInt(L"numberWorkerThreads", workers);
+    const gnrtest::Owned<const gnr::AttributeMap> generateOptions(builder->createAttributeMap());
+    return gnr::generate(shapes.pointers.data(), shapes.pointers.size(), nullptr, encoders, 1, optionPointers,
+                         callbacks, nullptr, nullptr, generateOptions.get());
+}
+
+// The buffer of 16 houses (megabytes, filled while it is written): a write failing at any call to
+// its block, with and without workers, fails the export with its text, is the block's last write
+// and leaves every block closed.
+TEST_F(GLTFExport, AWriteFailingAnywhereInALargeBufferIsTheBlocksLast) {
+    const objtest::ShapeSet shapes = objtest::cityLots(4);
+    struct Case {
+        const char* what;
+        const wchar_t* name;
+        OptionEdit edit;
+    };
+    const Case cases[] = {{"GLB", L"base_name_0.glb", {}}, {"buffer file", L"base_name_0.bin", jsonForm}};
+    for (const Case& c : cases) {
+        for (const std::int32_t workers : {0, 16}) {
+            SCOPED_TRACE(std::string(c.what) + ", workers " + std::to_string(workers));
+            FailingFromWrite whole(c.name, SIZE_MAX);
+            ASSERT_EQ(exportShapes(shapes, &whole, workers, c.edit), gnr::STATUS_OK);
+            const RecordingCallbacks::Entity* written = whole.find(c.name);
+            ASSERT_NE(written, nullptr);
+            EXPECT_GT(written->bytes.size(), std::size_t{2} << 20);
+            const std::wstring text = L"Encoder 'com.velk.gnr.codecs.GLTFEncoder' : failed to write file/block '" +
+                                      std::wstring(c.name) + L"'.";
+            for (std::size_t n = 1; n <= written->byteWrites; ++n) {
+                SCOPED_TRACE(n);
+                FailingFromWrite out(c.name, n);
+                LogRecorder log;
+                EXPECT_EQ(exportShapes(shapes, &out, workers, c.edit), gnr::STATUS_ENCODE_FAILED);
+                const auto errors = log.at(gnr::LOG_ERROR);
+                EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                        [&](const std::wstring& m) { return m.find(text) != std::wstring::npos; }));
+                const RecordingCallbacks::Entity* failed = out.find(c.name);
+                ASSERT_NE(failed, nullptr);
+                EXPECT_EQ(failed->byteWrites, n);
+                for (const auto& e : out.entities)
+                    EXPECT_TRUE(e.closed) << utf8(e.name);
+            }
+        }
+    }
+}
+
 // A flush that fails drops what it held: the next file holds only its own shape.
 TEST_F(GLTFExport, AFailedFlushDropsThePendingGeometry) {
     RecordingCallbacks out;
