@@ -174,6 +174,9 @@ struct GLTFEncoder::BufferPlan {
         std::array<float, 3> hi{-FLOAT_MAX, -FLOAT_MAX, -FLOAT_MAX};
     };
     std::vector<Part> parts;
+    // The instances the parts' meshes belong to: released on the batch threads once the parts
+    // are filled, while the rest of the buffer is written.
+    std::vector<gnrx::EncodePreparator::FinalizedInstance>* instances = nullptr;
     bool started = false;
     std::uint64_t end = 0; // the buffer's length once filled
 
@@ -304,6 +307,7 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
 
     // Geometry: an instance node per instance, a mesh node per written mesh.
     BufferPlan plan;
+    plan.instances = &instances;
     const bool instanced = s.meshGranularity == gltf::INSTANCED;
     for (const auto& instance : instances) {
         const auto w = static_cast<std::int32_t>(document.nodes.size());
@@ -642,6 +646,20 @@ bool GLTFEncoder::writeBufferData(Document& document, BufferPlan& plan, std::uin
             if (slot == 0)
                 drain(false);
         });
+        // The rest is written while the other threads release the instances.
+        auto* const instances = plan.instances;
+        if (instances != nullptr && instances->size() > 1) {
+            bool drained = false;
+            lease->runOn(threads, instances->size(), 1, [&](std::size_t begin, std::size_t end, unsigned slot) {
+                if (slot == 0 && !drained) {
+                    drained = true;
+                    drain(true);
+                }
+                for (std::size_t i = begin; i < end; ++i)
+                    (*instances)[i] = gnrx::EncodePreparator::FinalizedInstance();
+            });
+            instances->clear();
+        }
     } else {
         for (std::size_t i = 0; i < parts; ++i) {
             fill(i);

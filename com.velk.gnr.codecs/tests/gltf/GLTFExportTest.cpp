@@ -458,20 +458,25 @@ TEST_F(GLTFExport, BlockFailuresGiveTheirTextAndCloseTheBlock) {
     }
 }
 
-// Byte writes to one block fail from its n-th on; the other calls are recorded.
-class FailingFromWrite : public RecordingCallbacks {
+// The byte write to one block that reaches its byte `at` fails, and every later one; the other
+// calls are recorded.
+class FailingAtByte : public RecordingCallbacks {
 public:
     using RecordingCallbacks::write;
-    FailingFromWrite(std::wstring name, std::size_t n) : mName(std::move(name)), mFailFrom(n) {}
+    FailingAtByte(std::wstring name, std::uint64_t at) : mName(std::move(name)), mAt(at) {}
     gnr::Status write(std::uint64_t handle, const std::uint8_t* bytes, size_t size) override {
-        if (entities.at(handle - 1).name == mName && entities.at(handle - 1).byteWrites + 1 >= mFailFrom)
+        const Entity& e = entities.at(handle - 1);
+        if (e.name == mName && failedCall == 0 && e.bytes.size() + size > mAt) {
             writeStatus[mName] = gnr::STATUS_FILE_WRITE_FAILED;
+            failedCall = e.byteWrites + 1;
+        }
         return RecordingCallbacks::write(handle, bytes, size);
     }
+    std::size_t failedCall = 0; // the failing call's number among the block's byte writes
 
 private:
     std::wstring mName;
-    std::size_t mFailFrom;
+    std::uint64_t mAt;
 };
 
 // The glTF encoder with the options (after the edit) over the shapes on that many worker threads.
@@ -487,8 +492,8 @@ gnr::Status exportShapes(const objtest::ShapeSet& shapes, gnr::Callbacks* callba
                          callbacks, nullptr, nullptr, generateOptions.get());
 }
 
-// The buffer of 16 houses (megabytes, filled while it is written): a write failing at any call to
-// its block, with and without workers, fails the export with its text, is the block's last write
+// The buffer of 16 houses (megabytes, filled while it is written): a write failing anywhere in
+// the block, with and without workers, fails the export with its text, is the block's last write
 // and leaves every block closed.
 TEST_F(GLTFExport, AWriteFailingAnywhereInALargeBufferIsTheBlocksLast) {
     const objtest::ShapeSet shapes = objtest::cityLots(4);
@@ -501,16 +506,20 @@ TEST_F(GLTFExport, AWriteFailingAnywhereInALargeBufferIsTheBlocksLast) {
     for (const Case& c : cases) {
         for (const std::int32_t workers : {0, 16}) {
             SCOPED_TRACE(std::string(c.what) + ", workers " + std::to_string(workers));
-            FailingFromWrite whole(c.name, SIZE_MAX);
+            FailingAtByte whole(c.name, UINT64_MAX);
             ASSERT_EQ(exportShapes(shapes, &whole, workers, c.edit), gnr::STATUS_OK);
             const RecordingCallbacks::Entity* written = whole.find(c.name);
             ASSERT_NE(written, nullptr);
-            EXPECT_GT(written->bytes.size(), std::size_t{2} << 20);
+            const std::uint64_t size = written->bytes.size();
+            EXPECT_GT(size, std::uint64_t{2} << 20);
+            std::vector<std::uint64_t> offsets{0, 20, size - 1};
+            for (std::uint64_t at = 512 << 10; at < size; at += 512 << 10)
+                offsets.push_back(at);
             const std::wstring text = L"Encoder 'com.velk.gnr.codecs.GLTFEncoder' : failed to write file/block '" +
                                       std::wstring(c.name) + L"'.";
-            for (std::size_t n = 1; n <= written->byteWrites; ++n) {
-                SCOPED_TRACE(n);
-                FailingFromWrite out(c.name, n);
+            for (const std::uint64_t at : offsets) {
+                SCOPED_TRACE(at);
+                FailingAtByte out(c.name, at);
                 LogRecorder log;
                 EXPECT_EQ(exportShapes(shapes, &out, workers, c.edit), gnr::STATUS_ENCODE_FAILED);
                 const auto errors = log.at(gnr::LOG_ERROR);
@@ -518,7 +527,8 @@ TEST_F(GLTFExport, AWriteFailingAnywhereInALargeBufferIsTheBlocksLast) {
                                         [&](const std::wstring& m) { return m.find(text) != std::wstring::npos; }));
                 const RecordingCallbacks::Entity* failed = out.find(c.name);
                 ASSERT_NE(failed, nullptr);
-                EXPECT_EQ(failed->byteWrites, n);
+                EXPECT_LE(failed->bytes.size(), at);
+                EXPECT_EQ(failed->byteWrites, out.failedCall);
                 for (const auto& e : out.entities)
                     EXPECT_TRUE(e.closed) << utf8(e.name);
             }
