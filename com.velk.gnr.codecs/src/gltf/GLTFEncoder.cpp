@@ -36,16 +36,20 @@ constexpr float FLOAT_MAX = std::numeric_limits<float>::max();
 // UV sets of the colour, opacity, normal, emissive, occlusion, roughness and metallic maps.
 constexpr std::array<std::uint32_t, 7> TEXCOORD_SETS{0, 4, 5, 6, 7, 8, 9};
 
-// Calls f(face, corner) for the three corners of every triangle of the mesh: faces of more than
-// three vertices as fans (the preparator triangulates, so these are rare), fewer none.
-template <class F> void forEachCorner(const gnrx::Mesh& mesh, F&& f) {
+// Calls atFace(face) for every face of three or more vertices, then atCorner(corner) for the
+// three corners of each of its triangles: faces of more than three vertices as fans (the
+// preparator triangulates, so these are rare).
+template <class Face, class Corner> void forEachCorner(const gnrx::Mesh& mesh, Face&& atFace, Corner&& atCorner) {
     const std::size_t faces = mesh.getFaceCount();
     for (std::uint32_t face = 0; face < faces; ++face) {
         const std::uint32_t n = mesh.getFaceVertexCount(face);
+        if (n < 3)
+            continue;
+        atFace(face);
         for (std::uint32_t t = 1; t + 1 < n; ++t) {
-            f(face, 0u);
-            f(face, t);
-            f(face, t + 1);
+            atCorner(0u);
+            atCorner(t);
+            atCorner(t + 1);
         }
     }
 }
@@ -416,19 +420,22 @@ bool writtenUVSet(const gnrx::Mesh& mesh, std::uint32_t& found) {
 
 void fillPartPositions(GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
     const gnrx::Mesh& mesh = *part.mesh;
-    const std::vector<double>& coords = mesh.getVertexCoords();
+    const double* const coords = mesh.getVertexCoords().data();
     FloatWriter out(base + part.positions);
     std::array<float, 3> lo = part.lo;
     std::array<float, 3> hi = part.hi;
-    forEachCorner(mesh, [&](std::uint32_t face, std::uint32_t corner) {
-        const std::uint32_t v = mesh.getFaceVertexIndices(face)[corner];
-        for (int a = 0; a < 3; ++a) {
-            const auto x = static_cast<float>(coords[3 * std::size_t{v} + a]);
-            out.put(x);
-            lo[a] = std::min(lo[a], x);
-            hi[a] = std::max(hi[a], x);
-        }
-    });
+    const std::uint32_t* vertices = nullptr;
+    forEachCorner(
+        mesh, [&](std::uint32_t face) { vertices = mesh.getFaceVertexIndices(face); },
+        [&](std::uint32_t corner) {
+            const double* p = coords + 3 * std::size_t{vertices[corner]};
+            for (int a = 0; a < 3; ++a) {
+                const auto x = static_cast<float>(p[a]);
+                out.put(x);
+                lo[a] = std::min(lo[a], x);
+                hi[a] = std::max(hi[a], x);
+            }
+        });
     part.lo = lo;
     part.hi = hi;
 }
@@ -496,17 +503,25 @@ void fillTexCoords(const GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base
     }
     const gnrx::Mesh& mesh = *part.mesh;
     const std::uint32_t set = part.uvSet;
-    const std::vector<double>& uvs = mesh.getUVCoords(set);
-    forEachCorner(mesh, [&](std::uint32_t face, std::uint32_t corner) {
-        if (mesh.getFaceUVCount(face, set) > corner) {
-            const std::uint32_t i = mesh.getFaceUVIndices(face, set)[corner];
-            out.put(static_cast<float>(uvs[2 * std::size_t{i}]));
-            out.put(static_cast<float>(1.0 - uvs[2 * std::size_t{i} + 1]));
-        } else {
-            out.put(0.0f);
-            out.put(1.0f);
-        }
-    });
+    const double* const uvs = mesh.getUVCoords(set).data();
+    std::uint32_t count = 0;
+    const std::uint32_t* indices = nullptr;
+    forEachCorner(
+        mesh,
+        [&](std::uint32_t face) {
+            count = mesh.getFaceUVCount(face, set);
+            indices = count > 0 ? mesh.getFaceUVIndices(face, set) : nullptr;
+        },
+        [&](std::uint32_t corner) {
+            if (count > corner) {
+                const double* uv = uvs + 2 * std::size_t{indices[corner]};
+                out.put(static_cast<float>(uv[0]));
+                out.put(static_cast<float>(1.0 - uv[1]));
+            } else {
+                out.put(0.0f);
+                out.put(1.0f);
+            }
+        });
 }
 
 // The normals and texture coordinates of a part.
