@@ -286,7 +286,8 @@ BinaryLayout layoutBinary(const Document& document) {
     return layout;
 }
 
-bool writeBinary(const Document& document, const BinaryLayout& layout, const ByteSink& write) {
+bool writeBinary(const Document& document, const BinaryLayout& layout, const ByteSink& write,
+                 const DataWriter& writeData) {
     const std::vector<std::uint8_t>& data = document.buffers[0].data;
     std::array<std::uint8_t, GLB_HEADER_SIZE + GLB_CHUNK_HEADER_SIZE> head{};
     putU32(head.data(), GLB_MAGIC);
@@ -303,7 +304,8 @@ bool writeBinary(const Document& document, const BinaryLayout& layout, const Byt
     std::uint8_t* binHead = middle.data() + 3;
     putU32(binHead, layout.binChunkLength);
     putU32(binHead + 4, GLB_CHUNK_BIN);
-    if (!write(middle.data() + 3 - jsonPad, jsonPad + GLB_CHUNK_HEADER_SIZE) || !write(data.data(), data.size()))
+    if (!write(middle.data() + 3 - jsonPad, jsonPad + GLB_CHUNK_HEADER_SIZE) ||
+        !(writeData ? writeData(write) : write(data.data(), data.size())))
         return false;
     const std::size_t binPad = static_cast<std::size_t>(layout.binChunkLength - data.size());
     static const std::uint8_t zeros[3] = {0, 0, 0};

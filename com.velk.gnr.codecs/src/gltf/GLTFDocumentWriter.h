@@ -41,8 +41,12 @@ struct BinaryLayout {
 BinaryLayout layoutBinary(const Document& document);
 
 // Writes the layout's bytes through `write` (header, JSON chunk, BIN chunk, in a few calls);
-// stops at and returns the first false. totalLength must fit in 32 bits.
+// stops at and returns the first false. totalLength must fit in 32 bits. writeData, when given,
+// writes buffer 0's bytes (all of them, in order, through the sink it is handed) in place of its
+// data at once.
 using ByteSink = std::function<bool(const std::uint8_t* bytes, std::size_t size)>;
-bool writeBinary(const Document& document, const BinaryLayout& layout, const ByteSink& write);
+using DataWriter = std::function<bool(const ByteSink& write)>;
+bool writeBinary(const Document& document, const BinaryLayout& layout, const ByteSink& write,
+                 const DataWriter& writeData = {});
 
 } // namespace gltf

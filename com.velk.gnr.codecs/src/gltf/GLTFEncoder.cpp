@@ -21,6 +21,7 @@
 #include "util/base/StringConversion.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -35,16 +36,20 @@ constexpr float FLOAT_MAX = std::numeric_limits<float>::max();
 // UV sets of the colour, opacity, normal, emissive, occlusion, roughness and metallic maps.
 constexpr std::array<std::uint32_t, 7> TEXCOORD_SETS{0, 4, 5, 6, 7, 8, 9};
 
-// Calls f(face, corner) for the three corners of every triangle of the mesh: faces of more than
-// three vertices as fans (the preparator triangulates, so these are rare), fewer none.
-template <class F> void forEachCorner(const gnrx::Mesh& mesh, F&& f) {
+// Calls atFace(face) for every face of three or more vertices, then atCorner(corner) for the
+// three corners of each of its triangles: faces of more than three vertices as fans (the
+// preparator triangulates, so these are rare).
+template <class Face, class Corner> void forEachCorner(const gnrx::Mesh& mesh, Face&& atFace, Corner&& atCorner) {
     const std::size_t faces = mesh.getFaceCount();
     for (std::uint32_t face = 0; face < faces; ++face) {
         const std::uint32_t n = mesh.getFaceVertexCount(face);
+        if (n < 3)
+            continue;
+        atFace(face);
         for (std::uint32_t t = 1; t + 1 < n; ++t) {
-            f(face, 0u);
-            f(face, t);
-            f(face, t + 1);
+            atCorner(0u);
+            atCorner(t);
+            atCorner(t + 1);
         }
     }
 }
@@ -173,6 +178,9 @@ struct GLTFEncoder::BufferPlan {
         std::array<float, 3> hi{-FLOAT_MAX, -FLOAT_MAX, -FLOAT_MAX};
     };
     std::vector<Part> parts;
+    // The instances the parts' meshes belong to: released on the batch threads once the parts
+    // are filled, while the rest of the buffer is written.
+    std::vector<gnrx::EncodePreparator::FinalizedInstance>* instances = nullptr;
     bool started = false;
     std::uint64_t end = 0; // the buffer's length once filled
 
@@ -303,6 +311,7 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
 
     // Geometry: an instance node per instance, a mesh node per written mesh.
     BufferPlan plan;
+    plan.instances = &instances;
     const bool instanced = s.meshGranularity == gltf::INSTANCED;
     for (const auto& instance : instances) {
         const auto w = static_cast<std::int32_t>(document.nodes.size());
@@ -356,7 +365,7 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
             const gnrx::Mesh& mesh = *meshes[i];
             std::int32_t meshIndex = -1;
             std::int32_t entryIndex = -1;
-            if (triangleCount(mesh) != 0) {
+            if (const std::uint64_t triangles = triangleCount(mesh); triangles != 0) {
                 const std::shared_ptr<gnrx::Material>& material = materialOf(instance, i);
                 if (reports.collect) {
                     entryIndex = static_cast<std::int32_t>(reports.meshNames.size());
@@ -367,7 +376,7 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
                     if (reports.withMaterials)
                         use[material->name()] = 1;
                 }
-                const std::int32_t n = addMeshNode(mesh, material, document, plan);
+                const std::int32_t n = addMeshNode(mesh, triangles, material, document, plan);
                 document.nodes[w].children.push_back(n);
                 meshIndex = document.nodes[n].mesh;
             }
@@ -378,10 +387,7 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
         }
     }
 
-    fillBuffer(document, plan, s.workerThreads);
-    // The buffer holds what the file needs of the merged meshes.
-    plan.parts.clear();
-    common::releaseInstances(instances, s.workerThreads);
+    fillPositions(document, plan, s.workerThreads);
 
     // What the serialiser would refuse is refused before any block is opened.
     if (s.outputFormat == gltf::GLTF_GLB_WITH_SINGLE_BUFFER)
@@ -389,10 +395,12 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
     else
         gltf::checkJSONForm(document);
 
-    writeBufferFiles(document, s.outputFormat == gltf::GLTF_GLB_WITH_SINGLE_BUFFER ? 1 : 0);
+    writeBufferFiles(document, s.outputFormat == gltf::GLTF_GLB_WITH_SINGLE_BUFFER ? 1 : 0, plan);
     const auto geometryReport = reports.createGeometryReport();
     const auto materialReport = reports.createMaterialReport();
-    writeDocumentFile(document, geometryReport.get(), materialReport.get(), s.outputFormat);
+    writeDocumentFile(document, plan, geometryReport.get(), materialReport.get(), s.outputFormat);
+    plan.parts.clear();
+    common::releaseInstances(instances, s.workerThreads);
     s.clearFile();
     ++s.fileCounter;
 }
@@ -410,21 +418,24 @@ bool writtenUVSet(const gnrx::Mesh& mesh, std::uint32_t& found) {
     return false;
 }
 
-void fillPositions(GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
+void fillPartPositions(GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
     const gnrx::Mesh& mesh = *part.mesh;
-    const std::vector<double>& coords = mesh.getVertexCoords();
+    const double* const coords = mesh.getVertexCoords().data();
     FloatWriter out(base + part.positions);
     std::array<float, 3> lo = part.lo;
     std::array<float, 3> hi = part.hi;
-    forEachCorner(mesh, [&](std::uint32_t face, std::uint32_t corner) {
-        const std::uint32_t v = mesh.getFaceVertexIndices(face)[corner];
-        for (int a = 0; a < 3; ++a) {
-            const auto x = static_cast<float>(coords[3 * std::size_t{v} + a]);
-            out.put(x);
-            lo[a] = std::min(lo[a], x);
-            hi[a] = std::max(hi[a], x);
-        }
-    });
+    const std::uint32_t* vertices = nullptr;
+    forEachCorner(
+        mesh, [&](std::uint32_t face) { vertices = mesh.getFaceVertexIndices(face); },
+        [&](std::uint32_t corner) {
+            const double* p = coords + 3 * std::size_t{vertices[corner]};
+            for (int a = 0; a < 3; ++a) {
+                const auto x = static_cast<float>(p[a]);
+                out.put(x);
+                lo[a] = std::min(lo[a], x);
+                hi[a] = std::max(hi[a], x);
+            }
+        });
     part.lo = lo;
     part.hi = hi;
 }
@@ -492,21 +503,29 @@ void fillTexCoords(const GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base
     }
     const gnrx::Mesh& mesh = *part.mesh;
     const std::uint32_t set = part.uvSet;
-    const std::vector<double>& uvs = mesh.getUVCoords(set);
-    forEachCorner(mesh, [&](std::uint32_t face, std::uint32_t corner) {
-        if (mesh.getFaceUVCount(face, set) > corner) {
-            const std::uint32_t i = mesh.getFaceUVIndices(face, set)[corner];
-            out.put(static_cast<float>(uvs[2 * std::size_t{i}]));
-            out.put(static_cast<float>(1.0 - uvs[2 * std::size_t{i} + 1]));
-        } else {
-            out.put(0.0f);
-            out.put(1.0f);
-        }
-    });
+    const double* const uvs = mesh.getUVCoords(set).data();
+    std::uint32_t count = 0;
+    const std::uint32_t* indices = nullptr;
+    forEachCorner(
+        mesh,
+        [&](std::uint32_t face) {
+            count = mesh.getFaceUVCount(face, set);
+            indices = count > 0 ? mesh.getFaceUVIndices(face, set) : nullptr;
+        },
+        [&](std::uint32_t corner) {
+            if (count > corner) {
+                const double* uv = uvs + 2 * std::size_t{indices[corner]};
+                out.put(static_cast<float>(uv[0]));
+                out.put(static_cast<float>(1.0 - uv[1]));
+            } else {
+                out.put(0.0f);
+                out.put(1.0f);
+            }
+        });
 }
 
-void fillPart(GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
-    fillPositions(part, base);
+// The normals and texture coordinates of a part.
+void fillRest(const GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
     if (part.normals != GLTFEncoder::BufferPlan::NONE)
         fillNormals(part, base);
     if (part.uvs != GLTFEncoder::BufferPlan::NONE)
@@ -515,8 +534,9 @@ void fillPart(GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
 
 } // namespace
 
-std::int32_t GLTFEncoder::addMeshNode(const gnrx::Mesh& mesh, const std::shared_ptr<gnrx::Material>& material,
-                                      Document& document, BufferPlan& plan) {
+std::int32_t GLTFEncoder::addMeshNode(const gnrx::Mesh& mesh, std::uint64_t triangles,
+                                      const std::shared_ptr<gnrx::Material>& material, Document& document,
+                                      BufferPlan& plan) {
     const EncoderState& s = *mState;
     const auto node = static_cast<std::int32_t>(document.nodes.size());
     document.nodes.emplace_back().mesh = static_cast<std::int32_t>(document.meshes.size());
@@ -533,7 +553,7 @@ std::int32_t GLTFEncoder::addMeshNode(const gnrx::Mesh& mesh, const std::shared_
     }
     BufferPlan::Part& part = plan.parts.emplace_back();
     part.mesh = &mesh;
-    part.corners = triangleCount(mesh) * 3;
+    part.corners = triangles * 3;
     const std::uint64_t count = part.corners;
     part.positions = plan.take(count * 3);
     part.positionAccessor = addAccessor(document, part.positions, count, Accessor::Type::Vec3);
@@ -571,7 +591,7 @@ std::int32_t GLTFEncoder::addAccessor(Document& document, std::uint64_t byteOffs
     return static_cast<std::int32_t>(document.accessors.size()) - 1;
 }
 
-void GLTFEncoder::fillBuffer(Document& document, BufferPlan& plan, std::uint32_t workerThreads) {
+void GLTFEncoder::fillPositions(Document& document, BufferPlan& plan, std::uint32_t workerThreads) {
     if (plan.parts.empty())
         return;
     std::vector<std::uint8_t>& data = document.buffers[0].data;
@@ -587,11 +607,11 @@ void GLTFEncoder::fillBuffer(Document& document, BufferPlan& plan, std::uint32_t
     if (threads > 1) {
         lease->runOn(threads, plan.parts.size(), 1, [&](std::size_t begin, std::size_t end, unsigned) {
             for (std::size_t i = begin; i < end; ++i)
-                fillPart(plan.parts[i], base);
+                fillPartPositions(plan.parts[i], base);
         });
     } else {
         for (BufferPlan::Part& part : plan.parts)
-            fillPart(part, base);
+            fillPartPositions(part, base);
     }
     for (const BufferPlan::Part& part : plan.parts) {
         Accessor& accessor = document.accessors[part.positionAccessor];
@@ -601,7 +621,71 @@ void GLTFEncoder::fillBuffer(Document& document, BufferPlan& plan, std::uint32_t
     document.buffers[0].byteLength = static_cast<std::int64_t>(data.size());
 }
 
-void GLTFEncoder::writeBufferFiles(Document& document, std::size_t firstBuffer) {
+bool GLTFEncoder::writeBufferData(Document& document, BufferPlan& plan, std::uint32_t workerThreads,
+                                  const gltf::ByteSink& write) {
+    std::vector<std::uint8_t>& data = document.buffers[0].data;
+    // Each part's bytes run up to the next part's positions; what is before the first part
+    // (embedded images) is written as it is.
+    std::uint8_t* const base = data.data();
+    const std::size_t parts = plan.parts.size();
+    if (parts == 0)
+        return write(base, data.size());
+    // Writes of at least this many bytes while parts are being filled.
+    constexpr std::uint64_t MIN_WRITE = std::uint64_t{1} << 20;
+    std::vector<std::atomic<bool>> filled(parts);
+    std::size_t next = 0;   // the first part not yet known filled
+    std::uint64_t from = 0; // the bytes written so far
+    bool ok = true;
+    // Writes the filled prefix, when it has grown by MIN_WRITE or when `all`.
+    const auto drain = [&](bool all) {
+        while (next < parts && filled[next].load(std::memory_order_acquire))
+            ++next;
+        const std::uint64_t to = next < parts ? plan.parts[next].positions : data.size();
+        if (ok && to > from && (all || to - from >= MIN_WRITE))
+            ok = write(base + from, static_cast<std::size_t>(to - from));
+        if (all || to - from >= MIN_WRITE)
+            from = to;
+    };
+    const auto fill = [&](std::size_t i) {
+        fillRest(plan.parts[i], base);
+        filled[i].store(true, std::memory_order_release);
+    };
+    const util::BatchThreads::Lease lease =
+        workerThreads > 0 && parts > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+    const unsigned threads = lease ? lease->threadsFor(workerThreads) : 1;
+    if (threads > 1) {
+        // The caller writes what is filled between the parts it fills itself.
+        lease->runOn(threads, parts, 1, [&](std::size_t begin, std::size_t end, unsigned slot) {
+            for (std::size_t i = begin; i < end; ++i)
+                fill(i);
+            if (slot == 0)
+                drain(false);
+        });
+        // The rest is written while the other threads release the instances.
+        auto* const instances = plan.instances;
+        if (instances != nullptr && instances->size() > 1) {
+            bool drained = false;
+            lease->runOn(threads, instances->size(), 1, [&](std::size_t begin, std::size_t end, unsigned slot) {
+                if (slot == 0 && !drained) {
+                    drained = true;
+                    drain(true);
+                }
+                for (std::size_t i = begin; i < end; ++i)
+                    (*instances)[i] = gnrx::EncodePreparator::FinalizedInstance();
+            });
+            instances->clear();
+        }
+    } else {
+        for (std::size_t i = 0; i < parts; ++i) {
+            fill(i);
+            drain(false);
+        }
+    }
+    drain(true);
+    return ok;
+}
+
+void GLTFEncoder::writeBufferFiles(Document& document, std::size_t firstBuffer, BufferPlan& plan) {
     EncoderState& s = *mState;
     for (std::size_t b = firstBuffer; b < document.buffers.size(); ++b) {
         gltf::Buffer& buffer = document.buffers[b];
@@ -622,7 +706,11 @@ void GLTFEncoder::writeBufferFiles(Document& document, std::size_t firstBuffer) 
         if (status != gnr::STATUS_OK)
             failOpen(name, status);
         Block block(*s.callbacks, handle);
-        if (s.callbacks->write(handle, buffer.data.data(), buffer.data.size()) != gnr::STATUS_OK)
+        const auto sink = [&](const std::uint8_t* bytes, std::size_t size) {
+            return s.callbacks->write(handle, bytes, size) == gnr::STATUS_OK;
+        };
+        if (!(b == 0 ? writeBufferData(document, plan, s.workerThreads, sink)
+                     : sink(buffer.data.data(), buffer.data.size())))
             failWrite(name);
         // The callbacks may write the file under another name (a repeated one gets a suffix).
         const std::wstring written = gnrx::writtenBlockName(s.callbacks, handle, name);
@@ -632,7 +720,7 @@ void GLTFEncoder::writeBufferFiles(Document& document, std::size_t firstBuffer) 
     }
 }
 
-void GLTFEncoder::writeDocumentFile(const Document& document, const gnr::AttributeMap* geometryReport,
+void GLTFEncoder::writeDocumentFile(Document& document, BufferPlan& plan, const gnr::AttributeMap* geometryReport,
                                     const gnr::AttributeMap* materialReport, int outputFormat) {
     EncoderState& s = *mState;
     const bool binary = outputFormat == gltf::GLTF_GLB_WITH_SINGLE_BUFFER;
@@ -671,9 +759,12 @@ void GLTFEncoder::writeDocumentFile(const Document& document, const gnr::Attribu
         s.callbacks->logStats(handle, nullptr, 0, gnr::CT_MATERIAL, materialReport);
     bool written = false;
     if (binary)
-        written = gltf::writeBinary(document, layout, [&](const std::uint8_t* bytes, std::size_t size) {
-            return s.callbacks->write(handle, bytes, size) == gnr::STATUS_OK;
-        });
+        written = gltf::writeBinary(
+            document, layout,
+            [&](const std::uint8_t* bytes, std::size_t size) {
+                return s.callbacks->write(handle, bytes, size) == gnr::STATUS_OK;
+            },
+            [&](const gltf::ByteSink& write) { return writeBufferData(document, plan, s.workerThreads, write); });
     else
         written = s.callbacks->write(handle, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) ==
                   gnr::STATUS_OK;

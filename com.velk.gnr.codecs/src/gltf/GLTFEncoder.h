@@ -3,6 +3,7 @@
 #include "common/EncoderBase.h"
 #include "common/OutputCallbacksCast.h"
 #include "gltf/GLTFDocument.h"
+#include "gltf/GLTFDocumentWriter.h"
 #include "gltf/GLTFOptions.h"
 #include "gltf/GLTFOptionsValidator.h"
 
@@ -122,18 +123,25 @@ public:
 
     // Document building (GLTFEncoder.cpp).
     void writeDocument(const wchar_t* suffix);
-    // A mesh node and its accessors, laid out at the end of the buffer; the vertex data is filled
-    // in by fillBuffer once every mesh of the document is laid out.
+    // A mesh node and its accessors (the mesh has `triangles` triangles), laid out at the end of
+    // the buffer; the vertex data is filled in by fillPositions and writeBufferData once every
+    // mesh of the document is laid out.
     struct BufferPlan;
-    std::int32_t addMeshNode(const gnrx::Mesh& mesh, const std::shared_ptr<gnrx::Material>& material,
-                             gltf::Document& document, BufferPlan& plan);
+    std::int32_t addMeshNode(const gnrx::Mesh& mesh, std::uint64_t triangles,
+                             const std::shared_ptr<gnrx::Material>& material, gltf::Document& document,
+                             BufferPlan& plan);
     static std::int32_t addAccessor(gltf::Document& document, std::uint64_t byteOffset, std::uint64_t count,
                                     gltf::Accessor::Type type);
-    // Grows the buffer once to the plan's end and fills the meshes' parts, on the batch threads
-    // when the run has workers; the position accessors get their bounds.
-    static void fillBuffer(gltf::Document& document, BufferPlan& plan, std::uint32_t workerThreads);
-    void writeBufferFiles(gltf::Document& document, std::size_t firstBuffer);
-    void writeDocumentFile(const gltf::Document& document, const gnr::AttributeMap* geometryReport,
+    // Grows the buffer once to the plan's end and fills the meshes' positions, on the batch
+    // threads when the run has workers; the position accessors get their bounds.
+    static void fillPositions(gltf::Document& document, BufferPlan& plan, std::uint32_t workerThreads);
+    // Writes buffer 0's bytes in order through write while the batch threads fill the normals and
+    // texture coordinates of the plan's meshes (all of it on this thread without workers); false
+    // at the first failed write.
+    static bool writeBufferData(gltf::Document& document, BufferPlan& plan, std::uint32_t workerThreads,
+                                const gltf::ByteSink& write);
+    void writeBufferFiles(gltf::Document& document, std::size_t firstBuffer, BufferPlan& plan);
+    void writeDocumentFile(gltf::Document& document, BufferPlan& plan, const gnr::AttributeMap* geometryReport,
                            const gnr::AttributeMap* materialReport, int outputFormat);
 
     // Materials and textures (GLTFEncoderMaterials.cpp).

@@ -458,6 +458,84 @@ TEST_F(GLTFExport, BlockFailuresGiveTheirTextAndCloseTheBlock) {
     }
 }
 
+// The byte write to one block that reaches its byte `at` fails, and every later one; the other
+// calls are recorded.
+class FailingAtByte : public RecordingCallbacks {
+public:
+    using RecordingCallbacks::write;
+    FailingAtByte(std::wstring name, std::uint64_t at) : mName(std::move(name)), mAt(at) {}
+    gnr::Status write(std::uint64_t handle, const std::uint8_t* bytes, size_t size) override {
+        const Entity& e = entities.at(handle - 1);
+        if (e.name == mName && failedCall == 0 && e.bytes.size() + size > mAt) {
+            writeStatus[mName] = gnr::STATUS_FILE_WRITE_FAILED;
+            failedCall = e.byteWrites + 1;
+        }
+        return RecordingCallbacks::write(handle, bytes, size);
+    }
+    std::size_t failedCall = 0; // the failing call's number among the block's byte writes
+
+private:
+    std::wstring mName;
+    std::uint64_t mAt;
+};
+
+// The glTF encoder with the options (after the edit) over the shapes on that many worker threads.
+gnr::Status exportShapes(const objtest::ShapeSet& shapes, gnr::Callbacks* callbacks, std::int32_t workers,
+                         const OptionEdit& edit) {
+    const auto options = objtest::validatedOptions(GLTF_ID, edit);
+    const gnr::AttributeMap* optionPointers[] = {options.get()};
+    const wchar_t* encoders[] = {GLTF_ID};
+    gnrtest::Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+    builder->setInt(L"numberWorkerThreads", workers);
+    const gnrtest::Owned<const gnr::AttributeMap> generateOptions(builder->createAttributeMap());
+    return gnr::generate(shapes.pointers.data(), shapes.pointers.size(), nullptr, encoders, 1, optionPointers,
+                         callbacks, nullptr, nullptr, generateOptions.get());
+}
+
+// The buffer of 16 houses (megabytes, filled while it is written): a write failing anywhere in
+// the block, with and without workers, fails the export with its text, is the block's last write
+// and leaves every block closed.
+TEST_F(GLTFExport, AWriteFailingAnywhereInALargeBufferIsTheBlocksLast) {
+    const objtest::ShapeSet shapes = objtest::cityLots(4);
+    struct Case {
+        const char* what;
+        const wchar_t* name;
+        OptionEdit edit;
+    };
+    const Case cases[] = {{"GLB", L"base_name_0.glb", {}}, {"buffer file", L"base_name_0.bin", jsonForm}};
+    for (const Case& c : cases) {
+        for (const std::int32_t workers : {0, 16}) {
+            SCOPED_TRACE(std::string(c.what) + ", workers " + std::to_string(workers));
+            FailingAtByte whole(c.name, UINT64_MAX);
+            ASSERT_EQ(exportShapes(shapes, &whole, workers, c.edit), gnr::STATUS_OK);
+            const RecordingCallbacks::Entity* written = whole.find(c.name);
+            ASSERT_NE(written, nullptr);
+            const std::uint64_t size = written->bytes.size();
+            EXPECT_GT(size, std::uint64_t{2} << 20);
+            std::vector<std::uint64_t> offsets{0, 20, size - 1};
+            for (std::uint64_t at = 512 << 10; at < size; at += 512 << 10)
+                offsets.push_back(at);
+            const std::wstring text = L"Encoder 'com.velk.gnr.codecs.GLTFEncoder' : failed to write file/block '" +
+                                      std::wstring(c.name) + L"'.";
+            for (const std::uint64_t at : offsets) {
+                SCOPED_TRACE(at);
+                FailingAtByte out(c.name, at);
+                LogRecorder log;
+                EXPECT_EQ(exportShapes(shapes, &out, workers, c.edit), gnr::STATUS_ENCODE_FAILED);
+                const auto errors = log.at(gnr::LOG_ERROR);
+                EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                        [&](const std::wstring& m) { return m.find(text) != std::wstring::npos; }));
+                const RecordingCallbacks::Entity* failed = out.find(c.name);
+                ASSERT_NE(failed, nullptr);
+                EXPECT_LE(failed->bytes.size(), at);
+                EXPECT_EQ(failed->byteWrites, out.failedCall);
+                for (const auto& e : out.entities)
+                    EXPECT_TRUE(e.closed) << utf8(e.name);
+            }
+        }
+    }
+}
+
 // A flush that fails drops what it held: the next file holds only its own shape.
 TEST_F(GLTFExport, AFailedFlushDropsThePendingGeometry) {
     RecordingCallbacks out;
