@@ -100,6 +100,7 @@ void FBXEncoderContext::rollBack() {
     nodeNames->clear();
     scene = nullptr;
     manager.reset();
+    meshFills.clear();
     // The meshes died with the manager: a later instance of the same asset must not find them.
     meshes.clear();
     geometryMeshes.clear();

@@ -506,6 +506,7 @@ private:
     // `fills` and its bytes to `bytes`.
     static void makeGeometry(GeometryParts& g, const Mesh& mesh, std::vector<ArrayFill>& fills, std::size_t& bytes) {
         g.mesh = &mesh;
+        const std::size_t first = fills.size();
         fills.push_back({ArrayFill::Vertices, &mesh, &g.vertices});
         fills.push_back({ArrayFill::PolygonIndices, &mesh, &g.indices});
         bytes += mesh.controlPointCount() * 24 + mesh.polygonVertices().size() * 4;
@@ -579,6 +580,33 @@ private:
             if (sources[i] != nullptr)
                 fills.push_back({kind, sources[i], &g.elements[element].children[child].properties[0]});
         }
+        for (std::size_t i = first; i < fills.size(); ++i)
+            reserve(fills[i]);
+    }
+
+    // Room for the array on the calling thread, so that the memory comes from its heap rather than
+    // from the task's thread's, which keeps what it frees.
+    static void reserve(const ArrayFill& f) {
+        switch (f.kind) {
+        case ArrayFill::Vertices:
+            doubles(*f.target).reserve(static_cast<const Mesh*>(f.source)->controlPointCount() * 3);
+            break;
+        case ArrayFill::PolygonIndices:
+            ints(*f.target).reserve(static_cast<const Mesh*>(f.source)->polygonVertices().size());
+            break;
+        case ArrayFill::Normals:
+            doubles(*f.target).reserve(static_cast<const LayerElementNormal*>(f.source)->directArray().count() * 3);
+            break;
+        case ArrayFill::UVs:
+            doubles(*f.target).reserve(static_cast<const LayerElementUV*>(f.source)->directArray().count() * 2);
+            break;
+        case ArrayFill::Indices:
+            ints(*f.target).reserve(static_cast<const LayerElementBase*>(f.source)->indexArray().count());
+            break;
+        case ArrayFill::Holes:
+            ints(*f.target).reserve(static_cast<const LayerElementHole*>(f.source)->directArray().count());
+            break;
+        }
     }
 
     void writeGeometry(const GeometryParts& g) {
@@ -599,7 +627,7 @@ private:
     // Consecutive meshes' geometry records: their arrays are made, then deflated, all at once
     // (on the parallel tasks when there are), then written in turn; at most about kGeometryBytes
     // of array data at a time.
-    static constexpr std::size_t kGeometryBytes = std::size_t(128) << 20;
+    static constexpr std::size_t kGeometryBytes = std::size_t(64) << 20;
 
     void geometries(std::span<const Mesh* const> meshes) {
         std::size_t at = 0;
@@ -629,8 +657,10 @@ private:
                                 arrays.push_back(&p);
             }
             m_w.prepareArrays(arrays);
-            for (const GeometryParts& g : parts)
+            for (GeometryParts& g : parts) {
                 writeGeometry(g);
+                g = GeometryParts(); // its arrays go once written
+            }
             at += count;
         }
     }
