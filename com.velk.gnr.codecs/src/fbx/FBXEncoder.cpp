@@ -69,6 +69,11 @@ void FBXEncoderContext::readOptions(const gnr::AttributeMap* encoderOptions) {
         options.tempPath = options.outputPath;
 }
 
+FBXEncoderContext::~FBXEncoderContext() {
+    if (managerRelease.joinable())
+        managerRelease.join();
+}
+
 void FBXEncoderContext::clearStatistics() {
     statMeshNames.clear();
     statFaceCounts.clear();
@@ -86,7 +91,14 @@ void FBXEncoderContext::resetFile() {
     nodeNames->clear();
     ++fileCounter;
     scene = nullptr;
-    manager.reset();
+    // Freeing a file's meshes takes a while: another thread does it.
+    if (managerRelease.joinable())
+        managerRelease.join();
+    try {
+        managerRelease = std::thread([released = std::move(manager)]() mutable { released.reset(); });
+    } catch (const std::system_error&) {
+        manager.reset();
+    }
     meshes.clear();
     geometryMeshes.clear();
 }

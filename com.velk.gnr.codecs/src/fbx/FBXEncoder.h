@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -93,6 +94,9 @@ public:
     // The scene of the file being assembled; both absent between files.
     std::unique_ptr<fbxrec::Manager> manager;
     fbxrec::Scene* scene = nullptr;
+    // Destroys the manager of the file written last while the run goes on; joined before the next
+    // and with the context.
+    std::thread managerRelease;
     // Instanced mode: the meshes of cached geometry and where each geometry's first mesh is.
     std::vector<fbxrec::Mesh*> meshes;
     std::map<const gnrx::Geometry*, std::size_t> geometryMeshes;
@@ -112,6 +116,11 @@ public:
     std::map<std::shared_ptr<gnrx::Material>, fbxrec::SurfaceMaterial*, ContentLess> materials;
     std::map<TextureKey, fbxrec::FileTexture*> textures;
     std::map<std::shared_ptr<gnrx::Texture>, TextureFiles, ContentLess> textureFiles;
+
+    FBXEncoderContext() = default;
+    FBXEncoderContext(const FBXEncoderContext&) = delete;
+    FBXEncoderContext& operator=(const FBXEncoderContext&) = delete;
+    ~FBXEncoderContext();
 
     // Fills the context from the encoder's options (absent or mistyped values take the table's
     // fallbacks) and starts the run: namespaces, preparator, nothing pending, counter 0.
