@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -632,14 +633,13 @@ private:
     void geometries(std::span<const Mesh* const> meshes) {
         std::size_t at = 0;
         while (at < meshes.size()) {
-            std::vector<GeometryParts> parts(meshes.size() - at);
+            std::deque<GeometryParts> parts; // the fills point into them: none may move
             std::vector<ArrayFill> fills;
             std::size_t bytes = 0, count = 0;
             while (at + count < meshes.size() && (count == 0 || bytes < kGeometryBytes)) {
-                makeGeometry(parts[count], *meshes[at + count], fills, bytes);
+                makeGeometry(parts.emplace_back(), *meshes[at + count], fills, bytes);
                 ++count;
             }
-            parts.resize(count);
             const std::function<void(std::size_t)> task = [&](std::size_t i) { fill(fills[i]); };
             if (m_parallel && fills.size() > 1)
                 m_parallel(fills.size(), task);
