@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <exception>
 #include <map>
 #include <memory>
@@ -282,20 +283,30 @@ bool MeshWriter::writeFacesInChunks(const gnrx::Mesh& mesh, bool separated, cons
     const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
     if (!lease)
         return false;
+    // The text the stream writer gives for one call per face: each value followed by a space,
+    // a space before every call but the element's first.
     std::vector<std::string> texts = formatChunks(lease, c.workerThreads, chunkCount, [&](std::size_t i) {
-        return formatChunk([&](COLLADASW::StreamWriter& writer) {
-            std::vector<unsigned long> tuple;
-            unsigned long at = starts[i];
-            const auto first = static_cast<std::uint32_t>(i * CHUNK_FACES);
-            const auto end = static_cast<std::uint32_t>(std::min(faceCount, (i + 1) * CHUNK_FACES));
-            for (std::uint32_t f = first; f < end; ++f) {
-                tuple.clear();
-                const std::uint32_t* indices = mesh.getFaceVertexIndices(f);
-                for (std::uint32_t j = 0; j < mesh.getFaceVertexCount(f); ++j)
-                    faceTuple(mesh, f, j, separated ? at++ : indices[j], uvSets, withNormals, tuple);
-                writer.appendValues(tuple);
+        std::vector<unsigned long> tuple;
+        unsigned long at = starts[i];
+        const auto first = static_cast<std::uint32_t>(i * CHUNK_FACES);
+        const auto end = static_cast<std::uint32_t>(std::min(faceCount, (i + 1) * CHUNK_FACES));
+        std::string text;
+        const std::size_t corners = (i + 1 < starts.size() ? starts[i + 1] : counter) - starts[i];
+        text.reserve(corners * (1 + uvSets.size() + (withNormals ? 1 : 0)) * 8);
+        char digits[24];
+        for (std::uint32_t f = first; f < end; ++f) {
+            tuple.clear();
+            const std::uint32_t* indices = mesh.getFaceVertexIndices(f);
+            for (std::uint32_t j = 0; j < mesh.getFaceVertexCount(f); ++j)
+                faceTuple(mesh, f, j, separated ? at++ : indices[j], uvSets, withNormals, tuple);
+            if (f != first)
+                text.push_back(' ');
+            for (const unsigned long v : tuple) {
+                text.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+                text.push_back(' ');
             }
-        });
+        }
+        return text;
     });
     appendChunks(w, texts, false, c); // each face's list but the first follows a space
     return true;

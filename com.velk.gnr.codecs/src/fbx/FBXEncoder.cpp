@@ -69,6 +69,11 @@ void FBXEncoderContext::readOptions(const gnr::AttributeMap* encoderOptions) {
         options.tempPath = options.outputPath;
 }
 
+FBXEncoderContext::~FBXEncoderContext() {
+    if (managerRelease.joinable())
+        managerRelease.join();
+}
+
 void FBXEncoderContext::clearStatistics() {
     statMeshNames.clear();
     statFaceCounts.clear();
@@ -86,7 +91,14 @@ void FBXEncoderContext::resetFile() {
     nodeNames->clear();
     ++fileCounter;
     scene = nullptr;
-    manager.reset();
+    // Freeing a file's meshes takes a while: another thread does it.
+    if (managerRelease.joinable())
+        managerRelease.join();
+    try {
+        managerRelease = std::thread([released = std::move(manager)]() mutable { released.reset(); });
+    } catch (const std::system_error&) {
+        manager.reset();
+    }
     meshes.clear();
     geometryMeshes.clear();
 }
@@ -100,6 +112,7 @@ void FBXEncoderContext::rollBack() {
     nodeNames->clear();
     scene = nullptr;
     manager.reset();
+    meshFills.clear();
     // The meshes died with the manager: a later instance of the same asset must not find them.
     meshes.clear();
     geometryMeshes.clear();

@@ -16,9 +16,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -92,9 +94,21 @@ public:
     // The scene of the file being assembled; both absent between files.
     std::unique_ptr<fbxrec::Manager> manager;
     fbxrec::Scene* scene = nullptr;
+    // Destroys the manager of the file written last while the run goes on; joined before the next
+    // and with the context.
+    std::thread managerRelease;
     // Instanced mode: the meshes of cached geometry and where each geometry's first mesh is.
     std::vector<fbxrec::Mesh*> meshes;
     std::map<const gnrx::Geometry*, std::size_t> geometryMeshes;
+
+    // Meshes made by the build under way whose arrays are still to be written, with the index of
+    // their face count among the statistics (or none).
+    struct MeshFill {
+        fbxrec::Mesh* target;
+        const gnrx::Mesh* mesh;
+        std::size_t statIndex;
+    };
+    std::vector<MeshFill> meshFills;
 
     std::array<double, 3> localOffset{0, 0, 0};
     std::array<double, 3> effectiveOffset{0, 0, 0};
@@ -102,6 +116,11 @@ public:
     std::map<std::shared_ptr<gnrx::Material>, fbxrec::SurfaceMaterial*, ContentLess> materials;
     std::map<TextureKey, fbxrec::FileTexture*> textures;
     std::map<std::shared_ptr<gnrx::Texture>, TextureFiles, ContentLess> textureFiles;
+
+    FBXEncoderContext() = default;
+    FBXEncoderContext(const FBXEncoderContext&) = delete;
+    FBXEncoderContext& operator=(const FBXEncoderContext&) = delete;
+    ~FBXEncoderContext();
 
     // Fills the context from the encoder's options (absent or mistyped values take the table's
     // fallbacks) and starts the run: namespaces, preparator, nothing pending, counter 0.
@@ -166,9 +185,17 @@ public:
                            fbxrec::Node& parent);
     static fbxrec::Node* addGroupingNode(FBXEncoderContext& c, fbxrec::Node& parent, const std::wstring& name);
 
-    // Meshes (FBXMeshes.cpp): one FBX mesh per mesh of the instance's geometry, appended.
+    // Meshes (FBXMeshes.cpp): one FBX mesh per mesh of the instance's geometry, appended; their
+    // arrays are written by fillMeshes, which the instance must outlive.
     static void createMeshes(FBXEncoderContext& c, const gnrx::EncodePreparator::FinalizedInstance& instance,
                              std::vector<fbxrec::Mesh*>& out);
+    // Writes the arrays of the meshes created since the last call, on the batch threads when the
+    // run has workers and they are free.
+    static void fillMeshes(FBXEncoderContext& c);
+    // Runs task(0) ... task(count - 1) on the shared batch threads when the run has workers and
+    // they are free, else in turn.
+    static void runParallel(std::uint32_t workerThreads, std::size_t count,
+                            const std::function<void(std::size_t)>& task);
     static void writeControlPoints(fbxrec::Mesh& target, const gnrx::Mesh& mesh);
     static void writePolygons(const FBXEncoderContext& c, fbxrec::Mesh& target, const gnrx::Mesh& mesh);
     static void writeNormals(const FBXEncoderContext& c, fbxrec::Mesh& target, const gnrx::Mesh& mesh, bool indexed);

@@ -138,6 +138,21 @@ void FBXEncoder::GnrFbxStream::setPosition(std::int64_t position) {
         mError = true;
 }
 
+void FBXEncoder::runParallel(std::uint32_t workerThreads, std::size_t count,
+                             const std::function<void(std::size_t)>& task) {
+    const util::BatchThreads::Lease lease =
+        workerThreads > 0 && count > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+    if (!lease) {
+        for (std::size_t i = 0; i < count; ++i)
+            task(i);
+        return;
+    }
+    lease->runOn(lease->threadsFor(workerThreads), count, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t i = begin; i < end; ++i)
+            task(i);
+    });
+}
+
 void FBXEncoder::writeStatistics(FBXEncoderContext& c, GnrFbxStream& stream) {
     auto pointers = [](const std::vector<std::wstring>& texts) {
         std::vector<const wchar_t*> p;
@@ -218,19 +233,10 @@ void FBXEncoder::exportScene(FBXEncoderContext& c, const wchar_t* initialShapeNa
 
     fbxrec::Exporter* exporter = c.manager->create<fbxrec::Exporter>("");
     if (c.workerThreads > 0) {
-        // A mesh's arrays are deflated on the shared batch threads, when free.
+        // A mesh's arrays are made and deflated on the shared batch threads, when free.
         exporter->setParallel(
             [threads = c.workerThreads](std::size_t count, const std::function<void(std::size_t)>& task) {
-                const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
-                if (!lease) {
-                    for (std::size_t i = 0; i < count; ++i)
-                        task(i);
-                    return;
-                }
-                lease->runOn(lease->threadsFor(threads), count, 1, [&](std::size_t begin, std::size_t end, unsigned) {
-                    for (std::size_t i = begin; i < end; ++i)
-                        task(i);
-                });
+                runParallel(threads, count, task);
             });
     }
     const int writerId =

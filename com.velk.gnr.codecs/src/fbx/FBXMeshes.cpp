@@ -7,6 +7,8 @@
 
 #include "util/base/StringConversion.h"
 
+#include <cstdint>
+
 namespace {
 
 // Calls `polygon(face)` for every written polygon in write order: each face that is no hole,
@@ -46,17 +48,31 @@ void FBXEncoder::createMeshes(FBXEncoderContext& c, const gnrx::EncodePreparator
         materials->setReferenceMode(fbxrec::ReferenceMode::IndexToDirect);
         materials->indexArray().add(0);
         target->layer(0)->setMaterials(materials);
-        writeControlPoints(*target, *mesh);
-        writePolygons(c, *target, *mesh);
+        std::size_t statIndex = SIZE_MAX;
         if (c.options.writeLog) {
+            statIndex = c.statFaceCounts.size();
             c.statMeshNames.push_back(mesh->getName());
-            c.statFaceCounts.push_back(target->polygonCount());
+            c.statFaceCounts.push_back(0);
         }
-        writeNormals(c, *target, *mesh, c.options.normalsIndexing == fbx::INDEXED);
-        if (c.options.textureCoordinates != fbx::UVS_NONE)
-            writeUVs(c, *target, *mesh, c.options.textureCoordinates == fbx::UVS_FIRST);
+        c.meshFills.push_back({target, mesh.get(), statIndex});
         out.push_back(target);
     }
+}
+
+void FBXEncoder::fillMeshes(FBXEncoderContext& c) {
+    const bool indexed = c.options.normalsIndexing == fbx::INDEXED;
+    runParallel(c.workerThreads, c.meshFills.size(), [&](std::size_t i) {
+        const FBXEncoderContext::MeshFill& f = c.meshFills[i];
+        writeControlPoints(*f.target, *f.mesh);
+        writePolygons(c, *f.target, *f.mesh);
+        writeNormals(c, *f.target, *f.mesh, indexed);
+        if (c.options.textureCoordinates != fbx::UVS_NONE)
+            writeUVs(c, *f.target, *f.mesh, c.options.textureCoordinates == fbx::UVS_FIRST);
+    });
+    for (const FBXEncoderContext::MeshFill& f : c.meshFills)
+        if (f.statIndex != SIZE_MAX)
+            c.statFaceCounts[f.statIndex] = f.target->polygonCount();
+    c.meshFills.clear();
 }
 
 void FBXEncoder::writeControlPoints(fbxrec::Mesh& target, const gnrx::Mesh& mesh) {

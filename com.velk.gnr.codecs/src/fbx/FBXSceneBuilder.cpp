@@ -126,10 +126,12 @@ void FBXEncoder::buildScene(FBXEncoderContext& c, gnrx::GenerateContext& context
     c.nothingPending = true;
 
     createMaterials(c, instances);
+    c.meshFills.clear();
     if (o.meshGranularity == fbx::INSTANCED)
         addInstancedNodes(c, context, instances, *parent);
     else
         addMergedNodes(c, instances, *parent);
+    fillMeshes(c);
 }
 
 void FBXEncoder::addMergedNodes(FBXEncoderContext& c,

@@ -93,6 +93,7 @@ public:
             if (compress2(made[i].bytes.data(), &packed, data, static_cast<uLong>(bytes), m_options.compressionLevel) ==
                 Z_OK) {
                 made[i].bytes.resize(packed);
+                made[i].bytes.shrink_to_fit(); // held until written: no room of the bound
                 made[i].source = bytes;
             } else {
                 made[i].bytes.clear();

@@ -6,7 +6,10 @@
 #include "fbxrec/SceneIO.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -179,8 +182,11 @@ struct Collected {
 
 class SceneWriter {
 public:
-    SceneWriter(RecordWriter& w, const Scene& scene, bool binary, bool embed, const CreationTime& time)
-        : m_w(w), m_scene(scene), m_binary(binary), m_embed(embed), m_time(time) {
+    using Parallel = std::function<void(std::size_t, const std::function<void(std::size_t)>&)>;
+
+    SceneWriter(RecordWriter& w, const Scene& scene, bool binary, bool embed, const CreationTime& time,
+                const Parallel& parallel)
+        : m_w(w), m_scene(scene), m_binary(binary), m_embed(embed), m_time(time), m_parallel(parallel) {
         m_root = scene.rootNode();
         for (int i = 0; i < m_root->childCount(); ++i)
             m_all.tree(m_root->child(i));
@@ -325,12 +331,17 @@ private:
         m_w.begin("Objects", {});
         for (const Node* n : m_all.nodes)
             node(*n);
+        std::vector<const Mesh*> meshes;
         for (const NodeAttribute* a : m_all.attributes) {
-            if (auto* mesh = dynamic_cast<const Mesh*>(a))
-                geometry(*mesh);
-            else
-                attribute(*a);
+            if (auto* mesh = dynamic_cast<const Mesh*>(a)) {
+                meshes.push_back(mesh);
+                continue;
+            }
+            geometries(meshes);
+            meshes.clear();
+            attribute(*a);
         }
+        geometries(meshes);
         for (const SurfaceMaterial* m : m_all.materials)
             material(*m);
         for (const Texture* t : m_all.textures) {
@@ -405,34 +416,104 @@ private:
         m_w.writeWithList(r);
     }
 
-    template <typename E> Record elementHeader(const char* type, int typedIndex, const E& e) {
+    template <typename E> static Record elementHeader(const char* type, int typedIndex, const E& e) {
         return Record(type, {std::int32_t(typedIndex)},
                       {Record("Version", {std::int32_t(101)}), Record("Name", {e.name()}),
                        Record("MappingInformationType", {scene::mappingName(e.mappingMode())}),
                        Record("ReferenceInformationType", {scene::referenceName(e.referenceMode())})});
     }
 
-    static std::vector<std::int32_t> indices(const LayerElementBase& e) {
-        return std::vector<std::int32_t>(e.indexArray().data().begin(), e.indexArray().data().end());
-    }
-
-    // Every array of a mesh is made before the first is written, so that the writer can deflate
-    // them together.
-    void geometry(const Mesh& mesh) {
-        std::vector<double> v;
-        v.reserve(mesh.controlPointCount() * 3);
-        for (const Vec4& p : mesh.controlPoints())
-            v.insert(v.end(), {p[0], p[1], p[2]});
-        const Property vp(std::move(v));
-        std::vector<std::int32_t> idx(mesh.polygonVertices().begin(), mesh.polygonVertices().end());
-        for (int p = 0; p < mesh.polygonCount(); ++p) {
-            const int last = mesh.polygonVertexStart(p) + mesh.polygonSize(p) - 1;
-            idx[static_cast<std::size_t>(last)] = ~idx[static_cast<std::size_t>(last)];
-        }
-        const Property ip(std::move(idx));
-
+    // A mesh's geometry record in parts: the arrays are filled apart (on the writer's parallel
+    // tasks) after the records around them are made.
+    struct GeometryParts {
+        const Mesh* mesh = nullptr;
+        Property vertices = std::vector<double>();
+        Property indices = std::vector<std::int32_t>();
         std::vector<Record> elements; // in the order they are written
         std::vector<Record> layers;
+    };
+
+    // Where a filled array goes and what it is made of.
+    struct ArrayFill {
+        enum Kind { Vertices, PolygonIndices, Normals, UVs, Indices, Holes } kind;
+        const void* source;
+        Property* target;
+    };
+
+    static std::vector<double>& doubles(Property& p) { return std::get<std::vector<double>>(p.value); }
+    static std::vector<std::int32_t>& ints(Property& p) { return std::get<std::vector<std::int32_t>>(p.value); }
+
+    static void fill(const ArrayFill& f) {
+        switch (f.kind) {
+        case ArrayFill::Vertices: {
+            const auto& points = static_cast<const Mesh*>(f.source)->controlPoints();
+            std::vector<double>& v = doubles(*f.target);
+            v.resize(points.size() * 3);
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                v[3 * i] = points[i][0];
+                v[3 * i + 1] = points[i][1];
+                v[3 * i + 2] = points[i][2];
+            }
+            break;
+        }
+        case ArrayFill::PolygonIndices: {
+            const Mesh& mesh = *static_cast<const Mesh*>(f.source);
+            std::vector<std::int32_t>& idx = ints(*f.target);
+            idx.assign(mesh.polygonVertices().begin(), mesh.polygonVertices().end());
+            for (int p = 0; p < mesh.polygonCount(); ++p) {
+                const int last = mesh.polygonVertexStart(p) + mesh.polygonSize(p) - 1;
+                idx[static_cast<std::size_t>(last)] = ~idx[static_cast<std::size_t>(last)];
+            }
+            break;
+        }
+        case ArrayFill::Normals: {
+            const auto& normals = static_cast<const LayerElementNormal*>(f.source)->directArray().data();
+            std::vector<double>& n = doubles(*f.target);
+            n.resize(normals.size() * 3);
+            for (std::size_t i = 0; i < normals.size(); ++i) {
+                n[3 * i] = normals[i][0];
+                n[3 * i + 1] = normals[i][1];
+                n[3 * i + 2] = normals[i][2];
+            }
+            break;
+        }
+        case ArrayFill::UVs: {
+            const auto& uvs = static_cast<const LayerElementUV*>(f.source)->directArray().data();
+            std::vector<double>& t = doubles(*f.target);
+            t.resize(uvs.size() * 2);
+            for (std::size_t i = 0; i < uvs.size(); ++i) {
+                t[2 * i] = uvs[i][0];
+                t[2 * i + 1] = uvs[i][1];
+            }
+            break;
+        }
+        case ArrayFill::Indices: {
+            const auto& index = static_cast<const LayerElementBase*>(f.source)->indexArray().data();
+            ints(*f.target).assign(index.begin(), index.end());
+            break;
+        }
+        case ArrayFill::Holes: {
+            const auto& holes = static_cast<const LayerElementHole*>(f.source)->directArray().data();
+            std::vector<std::int32_t>& h = ints(*f.target);
+            h.reserve(holes.size());
+            for (bool x : holes)
+                h.push_back(x ? 1 : 0);
+            break;
+        }
+        }
+    }
+
+    // The records of the mesh's geometry with empty arrays; what fills them is appended to
+    // `fills` and its bytes to `bytes`.
+    static void makeGeometry(GeometryParts& g, const Mesh& mesh, std::vector<ArrayFill>& fills, std::size_t& bytes) {
+        g.mesh = &mesh;
+        const std::size_t first = fills.size();
+        fills.push_back({ArrayFill::Vertices, &mesh, &g.vertices});
+        fills.push_back({ArrayFill::PolygonIndices, &mesh, &g.indices});
+        bytes += mesh.controlPointCount() * 24 + mesh.polygonVertices().size() * 4;
+        // Element records are placed first; their arrays are only addressed once none moves.
+        std::vector<std::pair<std::size_t, ArrayFill::Kind>> arrays; // element, kind; then its source
+        std::vector<const void*> sources;
         int normals = 0, uvs = 0, materials = 0, holes = 0;
         for (int li = 0; li < mesh.layerCount(); ++li) {
             const Layer& l = *mesh.layer(li);
@@ -441,73 +522,147 @@ private:
                 layer.children.push_back(
                     Record("LayerElement", {}, {Record("Type", {type}), Record("TypedIndex", {std::int32_t(typed)})}));
             };
+            auto array = [&](ArrayFill::Kind kind, const void* source, std::size_t size) {
+                arrays.emplace_back(g.elements.size(), kind);
+                sources.push_back(source);
+                bytes += size;
+            };
             if (const LayerElementNormal* e = l.normals()) {
                 Record r = elementHeader("LayerElementNormal", normals, *e);
-                std::vector<double> n;
-                if (e->hasDirectArray()) {
-                    n.reserve(e->directArray().count() * 3);
-                    for (const Vec4& x : e->directArray().data())
-                        n.insert(n.end(), {x[0], x[1], x[2]});
+                r.children.push_back(arrayRecord("Normals", std::vector<double>()));
+                if (e->hasDirectArray())
+                    array(ArrayFill::Normals, e, e->directArray().count() * 24);
+                else
+                    array(ArrayFill::Normals, nullptr, 0);
+                if (e->referenceMode() != ReferenceMode::Direct) {
+                    r.children.push_back(arrayRecord("NormalsIndex", std::vector<std::int32_t>()));
+                    array(ArrayFill::Indices, e, e->indexArray().count() * 4);
                 }
-                r.children.push_back(arrayRecord("Normals", std::move(n)));
-                if (e->referenceMode() != ReferenceMode::Direct)
-                    r.children.push_back(arrayRecord("NormalsIndex", indices(*e)));
-                elements.push_back(std::move(r));
+                g.elements.push_back(std::move(r));
                 entry("LayerElementNormal", normals++);
             }
             if (const LayerElementMaterial* e = l.materials()) {
                 Record r = elementHeader("LayerElementMaterial", materials, *e);
-                r.children.push_back(arrayRecord("Materials", indices(*e)));
-                elements.push_back(std::move(r));
+                r.children.push_back(arrayRecord("Materials", std::vector<std::int32_t>()));
+                array(ArrayFill::Indices, e, e->indexArray().count() * 4);
+                g.elements.push_back(std::move(r));
                 entry("LayerElementMaterial", materials++);
             }
             if (const LayerElementUV* e = l.uvs()) {
                 Record r = elementHeader("LayerElementUV", uvs, *e);
-                std::vector<double> t;
-                if (e->hasDirectArray()) {
-                    t.reserve(e->directArray().count() * 2);
-                    for (const Vec2& uv : e->directArray().data())
-                        t.insert(t.end(), {uv[0], uv[1]});
+                r.children.push_back(arrayRecord("UV", std::vector<double>()));
+                if (e->hasDirectArray())
+                    array(ArrayFill::UVs, e, e->directArray().count() * 16);
+                else
+                    array(ArrayFill::UVs, nullptr, 0);
+                if (e->referenceMode() != ReferenceMode::Direct) {
+                    r.children.push_back(arrayRecord("UVIndex", std::vector<std::int32_t>()));
+                    array(ArrayFill::Indices, e, e->indexArray().count() * 4);
                 }
-                r.children.push_back(arrayRecord("UV", std::move(t)));
-                if (e->referenceMode() != ReferenceMode::Direct)
-                    r.children.push_back(arrayRecord("UVIndex", indices(*e)));
-                elements.push_back(std::move(r));
+                g.elements.push_back(std::move(r));
                 entry("LayerElementUV", uvs++);
             }
             if (const LayerElementHole* e = l.holes()) {
                 Record r = elementHeader("LayerElementHole", holes, *e);
-                std::vector<std::int32_t> h;
-                if (e->hasDirectArray())
-                    for (bool x : e->directArray().data())
-                        h.push_back(x ? 1 : 0);
-                r.children.push_back(arrayRecord("Hole", std::move(h)));
-                elements.push_back(std::move(r));
+                r.children.push_back(arrayRecord("Hole", std::vector<std::int32_t>()));
+                array(ArrayFill::Holes, e->hasDirectArray() ? e : nullptr,
+                      e->hasDirectArray() ? e->directArray().count() * 4 : 0);
+                g.elements.push_back(std::move(r));
                 entry("LayerElementHole", holes++);
             }
-            layers.push_back(std::move(layer));
+            g.layers.push_back(std::move(layer));
         }
+        // Each element's arrays are its children after the four header records, in order.
+        std::size_t previous = SIZE_MAX, child = 0;
+        for (std::size_t i = 0; i < arrays.size(); ++i) {
+            const auto [element, kind] = arrays[i];
+            child = element == previous ? child + 1 : 4;
+            previous = element;
+            if (sources[i] != nullptr)
+                fills.push_back({kind, sources[i], &g.elements[element].children[child].properties[0]});
+        }
+        for (std::size_t i = first; i < fills.size(); ++i)
+            reserve(fills[i]);
+    }
 
-        std::vector<const Property*> arrays{&vp, &ip};
-        for (const Record& r : elements)
-            for (const Record& child : r.children)
-                for (const Property& p : child.properties)
-                    if (p.isArray())
-                        arrays.push_back(&p);
-        m_w.prepareArrays(arrays);
+    // Room for the array on the calling thread, so that the memory comes from its heap rather than
+    // from the task's thread's, which keeps what it frees.
+    static void reserve(const ArrayFill& f) {
+        switch (f.kind) {
+        case ArrayFill::Vertices:
+            doubles(*f.target).reserve(static_cast<const Mesh*>(f.source)->controlPointCount() * 3);
+            break;
+        case ArrayFill::PolygonIndices:
+            ints(*f.target).reserve(static_cast<const Mesh*>(f.source)->polygonVertices().size());
+            break;
+        case ArrayFill::Normals:
+            doubles(*f.target).reserve(static_cast<const LayerElementNormal*>(f.source)->directArray().count() * 3);
+            break;
+        case ArrayFill::UVs:
+            doubles(*f.target).reserve(static_cast<const LayerElementUV*>(f.source)->directArray().count() * 2);
+            break;
+        case ArrayFill::Indices:
+            ints(*f.target).reserve(static_cast<const LayerElementBase*>(f.source)->indexArray().count());
+            break;
+        case ArrayFill::Holes:
+            ints(*f.target).reserve(static_cast<const LayerElementHole*>(f.source)->directArray().count());
+            break;
+        }
+    }
 
-        m_w.begin("Geometry", std::vector<Property>{id(&mesh), name(mesh.name(), "Geometry"), "Mesh"});
+    void writeGeometry(const GeometryParts& g) {
+        m_w.begin("Geometry", std::vector<Property>{id(g.mesh), name(g.mesh->name(), "Geometry"), "Mesh"});
         m_w.nestedList();
-        m_w.begin("Vertices", std::span(&vp, 1));
+        m_w.begin("Vertices", std::span(&g.vertices, 1));
         m_w.end();
-        m_w.begin("PolygonVertexIndex", std::span(&ip, 1));
+        m_w.begin("PolygonVertexIndex", std::span(&g.indices, 1));
         m_w.end();
         m_w.write(Record("GeometryVersion", {std::int32_t(124)}));
-        for (const Record& r : elements)
+        for (const Record& r : g.elements)
             m_w.write(r);
-        for (const Record& l : layers)
+        for (const Record& l : g.layers)
             m_w.write(l);
         m_w.end();
+    }
+
+    // Consecutive meshes' geometry records: their arrays are made, then deflated, all at once
+    // (on the parallel tasks when there are), then written in turn; at most about kGeometryBytes
+    // of array data at a time.
+    static constexpr std::size_t kGeometryBytes = std::size_t(64) << 20;
+
+    void geometries(std::span<const Mesh* const> meshes) {
+        std::size_t at = 0;
+        while (at < meshes.size()) {
+            std::deque<GeometryParts> parts; // the fills point into them: none may move
+            std::vector<ArrayFill> fills;
+            std::size_t bytes = 0, count = 0;
+            while (at + count < meshes.size() && (count == 0 || bytes < kGeometryBytes)) {
+                makeGeometry(parts.emplace_back(), *meshes[at + count], fills, bytes);
+                ++count;
+            }
+            const std::function<void(std::size_t)> task = [&](std::size_t i) { fill(fills[i]); };
+            if (m_parallel && fills.size() > 1)
+                m_parallel(fills.size(), task);
+            else
+                for (std::size_t i = 0; i < fills.size(); ++i)
+                    task(i);
+            std::vector<const Property*> arrays;
+            for (const GeometryParts& g : parts) {
+                arrays.push_back(&g.vertices);
+                arrays.push_back(&g.indices);
+                for (const Record& r : g.elements)
+                    for (const Record& c : r.children)
+                        for (const Property& p : c.properties)
+                            if (p.isArray())
+                                arrays.push_back(&p);
+            }
+            m_w.prepareArrays(arrays);
+            for (GeometryParts& g : parts) {
+                writeGeometry(g);
+                g = GeometryParts(); // its arrays go once written
+            }
+            at += count;
+        }
     }
 
     void material(const SurfaceMaterial& m) {
@@ -619,6 +774,7 @@ private:
     bool m_binary;
     bool m_embed;
     CreationTime m_time;
+    const Parallel& m_parallel;
     Collected m_all;
     std::uint64_t m_nextId = 0;
     std::int64_t m_sceneId = 0, m_stackId = 0, m_layerId = 0;
@@ -667,7 +823,7 @@ bool Exporter::exportScene(const Scene* scene) {
         options.version = binary ? 7500 : 7400;
         options.parallel = m_parallel;
         auto writer = binary ? makeBinaryWriter(counted, options) : makeAsciiWriter(counted, options);
-        SceneWriter(*writer, *scene, binary, embed, m_time).write();
+        SceneWriter(*writer, *scene, binary, embed, m_time, m_parallel).write();
         if (!counted.flush() || counted.error())
             throw std::runtime_error("stream");
     } catch (const ExportFailure& f) {

@@ -18,6 +18,8 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 using namespace fbxrec;
 using namespace fbxtest;
@@ -260,4 +262,113 @@ TEST(FbxSceneIndependent, FilesAssimpExportsImportWithAssimpsCounts) {
         EXPECT_EQ(polygons, theirPolygons) << format;
         EXPECT_EQ(materials.size(), theirs->mNumMaterials) << format;
     }
+}
+
+namespace {
+
+// A grid mesh of n x n quads at height z, with the elements of `kind`: 0 direct normals and
+// indexed UVs, 1 indexed normals, 2 indexed normals and holes, 3 a normal element without direct
+// array.
+Mesh* gridMesh(Manager& m, const std::string& name, int n, double z, int kind) {
+    auto* mesh = m.create<Mesh>(name);
+    mesh->initControlPoints(static_cast<std::size_t>((n + 1) * (n + 1)));
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            mesh->controlPoints()[static_cast<std::size_t>(y * (n + 1) + x)] = {double(x), double(y), z, 1.0};
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            mesh->beginPolygon();
+            for (int v : {y * (n + 1) + x, y * (n + 1) + x + 1, (y + 1) * (n + 1) + x + 1, (y + 1) * (n + 1) + x})
+                mesh->addPolygon(v);
+            mesh->endPolygon();
+        }
+    mesh->createLayer();
+    auto* material = mesh->createElement<LayerElementMaterial>("");
+    material->setMappingMode(MappingMode::AllSame);
+    material->setReferenceMode(ReferenceMode::IndexToDirect);
+    material->indexArray().add(0);
+    mesh->layer(0)->setMaterials(material);
+    const std::size_t corners = mesh->polygonVertices().size();
+    auto* normals = mesh->createElement<LayerElementNormal>("");
+    normals->setMappingMode(MappingMode::ByPolygonVertex);
+    normals->setReferenceMode(kind == 0 ? ReferenceMode::Direct : ReferenceMode::IndexToDirect);
+    for (std::size_t i = 0; i < (kind == 0 ? corners : 2); ++i)
+        normals->directArray().data().push_back({0, 0, i % 2 == 0 ? 1.0 : -1.0, 1});
+    if (kind != 0)
+        for (std::size_t i = 0; i < corners; ++i)
+            normals->indexArray().add(static_cast<int>(i % 2));
+    if (kind == 3)
+        normals->dropDirectArray();
+    mesh->layer(0)->setNormals(normals);
+    if (kind == 0) {
+        auto* uvs = mesh->createElement<LayerElementUV>("map1");
+        uvs->setMappingMode(MappingMode::ByPolygonVertex);
+        uvs->setReferenceMode(ReferenceMode::IndexToDirect);
+        for (const Vec4& p : mesh->controlPoints())
+            uvs->directArray().data().push_back({p[0] / n, p[1] / n});
+        for (int v : mesh->polygonVertices())
+            uvs->indexArray().add(v);
+        mesh->layer(0)->setUVs(uvs);
+    }
+    if (kind == 2) {
+        auto* holes = mesh->createElement<LayerElementHole>("");
+        holes->setMappingMode(MappingMode::ByPolygon);
+        for (int p = 0; p < mesh->polygonCount(); ++p)
+            holes->directArray().data().push_back(p % 7 == 3);
+        mesh->layer(0)->setHoles(holes);
+    }
+    return mesh;
+}
+
+} // namespace
+
+// Meshes' arrays are made and deflated together on the exporter's parallel tasks: run on threads
+// of their own in reverse order, the file is the one written in turn, and assimp reads every mesh.
+TEST(FbxSceneIndependent, ParallelExportGivesTheBytesOfTheSerialOne) {
+    OwnedScene s;
+    Manager& m = *s.manager;
+    auto* phong = m.create<SurfacePhong>("mat");
+    const int sizes[] = {12, 1, 30, 7, 20, 9};
+    for (int i = 0; i < 6; ++i) {
+        Node* node = m.create<Node>("n" + std::to_string(i));
+        node->addNodeAttribute(gridMesh(m, "g" + std::to_string(i), sizes[i], i, i == 5 ? 3 : i % 3));
+        node->addMaterial(phong);
+        s.scene->rootNode()->addChild(node);
+        if (i == 2) { // a null attribute between meshes
+            Node* empty = m.create<Node>("empty");
+            empty->addNodeAttribute(m.create<NullAttribute>("null"));
+            s.scene->rootNode()->addChild(empty);
+        }
+    }
+    auto exportWith = [&](bool parallel) {
+        auto* settings = m.create<IOSettings>("IOSRoot");
+        auto* exporter = m.create<Exporter>("");
+        int calls = 0;
+        if (parallel)
+            exporter->setParallel([&calls](std::size_t count, const std::function<void(std::size_t)>& task) {
+                ++calls;
+                std::vector<std::thread> threads;
+                for (std::size_t i = count; i-- > 0;)
+                    threads.emplace_back([&task, i] { task(i); });
+                for (std::thread& t : threads)
+                    t.join();
+            });
+        MemoryStream stream;
+        char name[] = "grid.fbx";
+        EXPECT_TRUE(exporter->initialize(&stream, name, kBinaryWriterId, settings));
+        EXPECT_TRUE(exporter->exportScene(s.scene)) << exporter->errorText();
+        EXPECT_EQ(calls > 0, parallel);
+        return stream.bytes();
+    };
+    const Bytes serial = exportWith(false);
+    EXPECT_EQ(exportWith(true), serial);
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFileFromMemory(serial.data(), serial.size(), 0, "fbx");
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    // Without normals to index, the last mesh is not read.
+    ASSERT_EQ(scene->mNumMeshes, 5u);
+    std::multiset<unsigned> faces;
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+        faces.insert(scene->mMeshes[i]->mNumFaces);
+    EXPECT_EQ(faces, (std::multiset<unsigned>{1, 49, 144, 400, 900}));
 }
