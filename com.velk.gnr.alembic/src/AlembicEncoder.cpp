@@ -22,7 +22,6 @@
 #include <array>
 #include <exception>
 #include <map>
-#include <ostream>
 #include <set>
 #include <vector>
 
@@ -52,10 +51,6 @@ void AlembicEncoder::init(gnrx::GenerateContext& context) {
     mState.reset();
     mState = std::make_unique<AlembicEncoderState>(callbacks);
     setupArchive();
-    // With worker threads, a transform is finished while the next initial shape is prepared.
-    if (mState->deferred)
-        mState->writeBehind =
-            std::make_unique<alembic::WriteBehind>(*mState->deferred, common::workerThreadsOf(context) > 0);
 }
 
 void AlembicEncoder::setupArchive() {
@@ -119,10 +114,9 @@ void AlembicEncoder::setupArchive() {
     s.fileName = fileName;
     // Any other failure shows at the close: the writes to the handle fail. An output that cannot
     // seek gets the archive at the close, whole, from a temporary file where its header was patched.
-    std::ostream* target = nullptr;
     if (s.callbacks->canSeek()) {
         s.output = std::make_unique<common::ByteOutputStream>(s.callbacks, s.handle, alembic::PUT_AREA_SIZE);
-        target = s.output.get();
+        s.archive = std::make_shared<abcw::Archive>(*s.output);
     } else {
         try {
             s.spool = std::make_unique<AlembicSpool>();
@@ -133,11 +127,8 @@ void AlembicEncoder::setupArchive() {
                 ID % fileName % e.what();
             throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
         }
-        target = &s.spool->stream();
+        s.archive = std::make_shared<abcw::Archive>(s.spool->stream());
     }
-    s.deferred = std::make_unique<alembic::DeferredOutput>(*target);
-    s.deferredStream = std::make_unique<std::ostream>(s.deferred.get());
-    s.archive = std::make_shared<abcw::Archive>(*s.deferredStream);
 
     abcw::Compound& top = s.archive->top().properties().addCompound("Quarnel");
     alembic::writeProperty("source", [&] { top.addString("source", util::toUTF8FromUTF16(s.applicationString)); });
@@ -191,22 +182,18 @@ void AlembicEncoder::encodeInitialShape(AlembicEncoderState& s, gnrx::GenerateCo
         return;
 
     try {
-        // The previous initial shape's groups out first; a failure there is this one's.
-        s.writeBehind->wait();
-        const auto write = [&](const std::vector<gnrx::EncodePreparator::FinalizedInstance>& written) {
-            abcw::Xform cell = s.grid->getCell(s.root->object(), placedBox);
-            const wchar_t* name = initialShape.getName();
-            const std::wstring shapeName =
-                s.namePreparator.legalizedAndUniquified(name != nullptr ? name : L"", 6, s.initialShapesNamespace);
-            abcw::Xform transform = abcw::Xform::create(cell.object(), util::toUTF8FromUTF16(shapeName));
-            transform.setChildBounds(alembic::toBox(localBox));
-            alembic::writeInitialShapeProperties(transform.object().properties(), initialShape);
-            transform.setTranslation({actual[0], actual[1], actual[2]});
-            alembic::writeInstanceGroups(s, transform, written);
-            // Complete: its groups go to the output, the cell keeps only their position.
-            return &transform.object();
-        };
-        s.writeBehind->write(write, std::move(instances));
+        abcw::Xform cell = s.grid->getCell(s.root->object(), placedBox);
+        const wchar_t* name = initialShape.getName();
+        const std::wstring shapeName =
+            s.namePreparator.legalizedAndUniquified(name != nullptr ? name : L"", 6, s.initialShapesNamespace);
+        abcw::Xform transform = abcw::Xform::create(cell.object(), util::toUTF8FromUTF16(shapeName));
+        transform.setChildBounds(alembic::toBox(localBox));
+        alembic::writeInitialShapeProperties(transform.object().properties(), initialShape);
+        transform.setTranslation({actual[0], actual[1], actual[2]});
+
+        alembic::writeInstanceGroups(s, transform, instances);
+        // Complete: its groups go to the output now, the cell keeps only their position.
+        transform.object().finish();
     } catch (const std::exception& e) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "got alembic exception: %s") % e.what();
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED, e.what());
@@ -218,20 +205,9 @@ void AlembicEncoder::finish(gnrx::GenerateContext& /*context*/) {
     if (mState) {
         // Destroyed on every way out, also when the close fails.
         const std::unique_ptr<AlembicEncoderState> state = std::move(mState);
-        bool failed = false;
-        if (state->writeBehind) {
-            try {
-                state->writeBehind->wait();
-            } catch (const std::exception& e) {
-                gnrx::LogFormatter(gnr::LOG_ERROR, "got alembic exception: %s") % e.what();
-                failed = true;
-            }
-        }
         if (!state->skip)
             state->writeStatistics();
         state->closeArchive(ID);
-        if (failed)
-            throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
     }
     gnrx::LogFormatter(gnr::LOG_INFO, "AlembicEncoder::finish done: mem usage = %f MiB") % alembic::memoryUsageMiB();
 }

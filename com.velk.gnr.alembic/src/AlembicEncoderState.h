@@ -7,7 +7,6 @@
 #include "AlembicNamePreparator.h"
 #include "AlembicProperties.h"
 #include "AlembicSpool.h"
-#include "AlembicWriteBehind.h"
 
 #include "abcw/Schemas.h"
 #include "common/ByteOutputStream.h"
@@ -128,10 +127,6 @@ public:
     std::unique_ptr<common::ByteOutputStream> output; // knows the output handle
     // Instead of the output stream when the callbacks cannot seek.
     std::unique_ptr<AlembicSpool> spool;
-    // Between the archive and the output or spool: holds the bytes written while a transform is
-    // finished on the write-behind thread.
-    std::unique_ptr<alembic::DeferredOutput> deferred;
-    std::unique_ptr<std::ostream> deferredStream;
     std::shared_ptr<abcw::Archive> archive;
 
     // Of every encoded initial shape, after its offset.
@@ -149,7 +144,4 @@ public:
 
     // The output exists and existingFiles is SKIP: nothing is written.
     bool skip = false;
-
-    // Last: stopped before anything it may still use goes.
-    std::unique_ptr<alembic::WriteBehind> writeBehind;
 };

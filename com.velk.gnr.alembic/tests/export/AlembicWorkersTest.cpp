@@ -1,6 +1,5 @@
-// Generations on worker threads, where each initial shape's transform is written and finished on
-// the encoder's own thread: the archive is the one the run without workers writes, byte for byte,
-// and failures are those of that run, for the same initial shapes.
+// Generations on worker threads: the archive is the one the run without workers writes, byte for
+// byte, and failures are those of that run, for the same initial shapes.
 #include "AlembicExportSupport.h"
 
 #include <algorithm>
