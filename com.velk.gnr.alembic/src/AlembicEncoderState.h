@@ -4,6 +4,7 @@
 // the encode preparation, names, the output stream and archive, bounds, the texture and material
 // tables and the statistics.
 
+#include "AlembicMeshWriter.h"
 #include "AlembicNamePreparator.h"
 #include "AlembicProperties.h"
 #include "AlembicSpool.h"
@@ -137,6 +138,8 @@ public:
 
     TextureNames textureNames;
     MaterialAttributes materialAttributes;
+    // Reused by every poly mesh sample.
+    alembic::PolyMeshArrays meshArrays;
 
     // The statistics, in write order.
     std::vector<std::wstring> meshNames;

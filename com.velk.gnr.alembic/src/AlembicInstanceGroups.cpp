@@ -71,7 +71,7 @@ void writeMeshGroup(AlembicEncoderState& state, abcw::Xform& transform, const st
                     const MaterialPtr& material, const MeshGroup& group) {
     transform.setChildBounds(alembic::toBox(boundsOf(group.meshes)));
     abcw::PolyMesh mesh = abcw::PolyMesh::create(transform.object(), meshName);
-    const std::set<std::uint32_t> uvSets = alembic::writePolyMeshSample(mesh, group.meshes);
+    const std::set<std::uint32_t> uvSets = alembic::writePolyMeshSample(mesh, group.meshes, state.meshArrays);
     const alembic::CachedMaterial* cached = nullptr;
     if (material) {
         // A material with its properties ready had its textures written then.

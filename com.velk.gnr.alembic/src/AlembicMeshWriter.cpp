@@ -31,6 +31,11 @@ std::string uvSetName(std::uint32_t index) {
 }
 
 std::set<std::uint32_t> writePolyMeshSample(abcw::PolyMesh& mesh, const MeshList& meshes) {
+    PolyMeshArrays arrays;
+    return writePolyMeshSample(mesh, meshes, arrays);
+}
+
+std::set<std::uint32_t> writePolyMeshSample(abcw::PolyMesh& mesh, const MeshList& meshes, PolyMeshArrays& arrays) {
     // First pass: sizes, and which sets hold a coordinate anywhere in the group.
     std::size_t corners = 0;
     std::size_t faces = 0;
@@ -53,11 +58,19 @@ std::set<std::uint32_t> writePolyMeshSample(abcw::PolyMesh& mesh, const MeshList
     }
     const std::uint32_t setCount = static_cast<std::uint32_t>(used.size());
 
-    std::vector<float> positions;
-    std::vector<std::int32_t> faceIndices;
-    std::vector<std::int32_t> faceCounts;
-    std::vector<float> normals;
-    std::vector<std::vector<float>> uvs(setCount);
+    std::vector<float>& positions = arrays.positions;
+    std::vector<std::int32_t>& faceIndices = arrays.faceIndices;
+    std::vector<std::int32_t>& faceCounts = arrays.faceCounts;
+    std::vector<float>& normals = arrays.normals;
+    std::vector<std::vector<float>>& uvs = arrays.uvs;
+    positions.clear();
+    faceIndices.clear();
+    faceCounts.clear();
+    normals.clear();
+    if (uvs.size() < setCount)
+        uvs.resize(setCount);
+    for (std::vector<float>& set : uvs)
+        set.clear();
     positions.reserve(vertices * 3);
     faceIndices.reserve(corners);
     faceCounts.reserve(faces);

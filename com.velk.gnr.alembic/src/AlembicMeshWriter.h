@@ -29,6 +29,18 @@ std::string uvSetName(std::uint32_t index);
 // A set without any coordinate is not written. Returns the indices of the sets written.
 std::set<std::uint32_t> writePolyMeshSample(abcw::PolyMesh& mesh, const MeshList& meshes);
 
+// The arrays a poly mesh sample is built in, kept from one sample to the next so that their
+// storage is not allocated and freed per mesh.
+struct PolyMeshArrays {
+    std::vector<float> positions;
+    std::vector<std::int32_t> faceIndices;
+    std::vector<std::int32_t> faceCounts;
+    std::vector<float> normals;
+    std::vector<std::vector<float>> uvs;
+};
+// The same in the arrays given.
+std::set<std::uint32_t> writePolyMeshSample(abcw::PolyMesh& mesh, const MeshList& meshes, PolyMeshArrays& arrays);
+
 // One point per face, at its first vertex, mesh after mesh; ids 0, 1, 2, ... across the meshes.
 void writePointsSample(abcw::Points& points, const MeshList& meshes);
 

@@ -171,6 +171,32 @@ TEST(AlembicMeshWriter, LaterMeshesAreShiftedByTheVerticesBeforeThem) {
     EXPECT_EQ(find(geom(w), ".arbGeomParams"), nullptr);
 }
 
+// Arrays kept from one sample to the next write each group as fresh ones do, whatever the groups
+// before it held: more or fewer UV sets, more or fewer corners.
+TEST(AlembicMeshWriter, ReusedArraysWriteWhatFreshOnesWrite) {
+    const std::vector<double> second{1, 1, 2, 1, 2, 2, 1, 2};
+    const std::vector<MeshList> groups{
+        {meshOf(QUAD, {QUAD_UVS, second}, {{{0, 1, 2, 3}, {{0, 1, 2, 3}, {0, 1, 2, 3}}}}),
+         meshOf(TRIANGLE, {}, {{{0, 1, 2}, {}}})},
+        {meshOf(TRIANGLE, {}, {{{0, 1, 2}, {}}})},
+        {meshOf(QUAD, {QUAD_UVS}, {{{0, 1, 2, 3}, {{0, 1, 2, 3}}}})},
+        {meshOf(QUAD, {{}, second}, {{{0, 1, 2, 3}, {{}, {0, 1, 2, 3}}}})},
+        {meshOf(QUAD, {}, {{{0, 1, 2, 3}, {}}})},
+    };
+    alembic::PolyMeshArrays arrays;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        SCOPED_TRACE("group " + std::to_string(g));
+        const Written fresh = polyMesh(groups[g]);
+        const Written reused = write([&](abcw::Object& top) {
+            abcw::PolyMesh mesh = abcw::PolyMesh::create(top, "mesh_m");
+            return alembic::writePolyMeshSample(mesh, groups[g], arrays);
+        });
+        EXPECT_EQ(reused.result, fresh.result);
+        EXPECT_TRUE(reused.bytes == fresh.bytes);
+        EXPECT_EQ(values<float>(geom(reused), "P"), values<float>(geom(fresh), "P"));
+    }
+}
+
 TEST(AlembicMeshWriter, SetZeroIsTheSamplesUVsAndSetOneAParameter) {
     const std::vector<double> second{1, 1, 2, 1, 2, 2, 1, 2};
     const Written w = polyMesh({meshOf(QUAD, {QUAD_UVS, second}, {{{0, 1, 2, 3}, {{0, 1, 2, 3}, {0, 1, 2, 3}}}})});
