@@ -12,39 +12,44 @@ namespace {
 constexpr std::uint32_t NONE = VOBSharedIndices::NONE;
 
 // Open addressing (linear probing, at most half full) from keys to 0, 1, ... in the order of
-// first insertion.
+// first insertion; the table grows with the keys, so that a few distinct keys stay in the cache.
 template <class Key, class Hash> class KeyNumbers {
 public:
-    explicit KeyNumbers(std::size_t keys) {
-        std::size_t capacity = 16;
-        while (capacity < 2 * keys)
-            capacity *= 2;
-        mMask = capacity - 1;
-        mKeys.resize(capacity);
-        mNumbers.assign(capacity, NONE);
-    }
+    KeyNumbers() { rehash(16); }
     std::uint32_t add(const Key& key) {
-        const std::size_t s = slotOf(key);
-        if (mNumbers[s] == NONE) {
-            mNumbers[s] = mCount++;
-            mKeys[s] = key;
-        }
-        return mNumbers[s];
+        std::size_t s = slotOf(key);
+        if (mNumbers[s] != NONE)
+            return mNumbers[s];
+        const auto number = static_cast<std::uint32_t>(mKeys.size());
+        mKeys.push_back(key);
+        mNumbers[s] = number;
+        if (2 * mKeys.size() > mMask)
+            rehash(2 * (mMask + 1));
+        return number;
     }
     std::uint32_t find(const Key& key) const { return mNumbers[slotOf(key)]; }
 
 private:
     std::size_t slotOf(const Key& key) const {
         std::size_t s = static_cast<std::size_t>(Hash()(key)) & mMask;
-        while (mNumbers[s] != NONE && !(mKeys[s] == key))
+        while (mNumbers[s] != NONE && !(mKeys[mNumbers[s]] == key))
             s = (s + 1) & mMask;
         return s;
     }
+    void rehash(std::size_t capacity) {
+        mMask = capacity - 1;
+        mNumbers.assign(capacity, NONE);
+        for (std::size_t k = 0; k < mKeys.size(); ++k) {
+            std::size_t s = static_cast<std::size_t>(Hash()(mKeys[k])) & mMask;
+            while (mNumbers[s] != NONE)
+                s = (s + 1) & mMask;
+            mNumbers[s] = static_cast<std::uint32_t>(k);
+        }
+    }
 
     std::size_t mMask = 0;
-    std::vector<Key> mKeys;
+    std::vector<Key> mKeys; // by number
     std::vector<std::uint32_t> mNumbers;
-    std::uint32_t mCount = 0;
 };
 
 template <class T> using Triple = std::array<T, 3>;
@@ -75,7 +80,7 @@ std::vector<std::uint32_t> vobMergedPoints(const double* coords, std::size_t cou
     std::vector<std::uint32_t> firstOf; // per position, its first point
     std::vector<std::uint32_t> idOf(count, NONE);
     {
-        KeyNumbers<Triple<std::uint32_t>, TripleHash> ids(count);
+        KeyNumbers<Triple<std::uint32_t>, TripleHash> ids;
         for (std::size_t i = 0; i < count; ++i) {
             Triple<float> p{};
             bool finite = true;
@@ -113,7 +118,7 @@ std::vector<std::uint32_t> vobMergedPoints(const double* coords, std::size_t cou
         };
         std::vector<Triple<std::int64_t>> homes(n);
         std::vector<std::uint32_t> cellNumber(n);
-        KeyNumbers<Triple<std::int64_t>, TripleHash> cells(n);
+        KeyNumbers<Triple<std::int64_t>, TripleHash> cells;
         std::uint32_t cellCount = 0;
         for (std::uint32_t u = 0; u < n; ++u) {
             homes[u] = Triple<std::int64_t>{cellOf(positions[u][0]), cellOf(positions[u][1]), cellOf(positions[u][2])};

@@ -27,42 +27,15 @@ inline void putAxes(float* out, const double* in, std::size_t n) {
     }
 }
 
-// The kit mesh of the shared vertices of a mesh indexed apart: as the shared-index mesh of the
-// same faces would give it, refused alike (a face without normals would have dropped them all).
-VXPMeshHandle convertSharedVOBMesh(const VOBEncoderState& state, const gnrx::Mesh& mesh, std::int32_t materialNumber) {
+// The kit mesh of the shared vertices of a mesh indexed apart.
+VXPMeshHandle convertSharedVOBMesh(const VOBEncoderState& state, const gnrx::Mesh& mesh, std::int32_t materialNumber,
+                                   const VOBSharedIndices& shared) {
     const std::size_t faces = mesh.getFaceCount();
     const std::vector<double>& coords = mesh.getVertexCoords();
     const std::vector<double>& normals = mesh.getVertexNormalsCoords();
-    const std::size_t vertexCount = coords.size() / 3;
-    bool normalPerCorner = normals.size() >= 3;
-    for (std::size_t f = 0; f < faces && normalPerCorner; ++f) {
-        const auto face = static_cast<std::uint32_t>(f);
-        normalPerCorner = mesh.getFaceVertexNormalCount(face) == mesh.getFaceVertexCount(face);
-    }
-    if (!normalPerCorner && faces != 0)
-        refuse(mesh, L"fewer vertex normals than vertices");
-    if (faces > UINT32_MAX / 3)
-        refuse(mesh, L"too many vertices or faces");
-    for (std::size_t f = 0; f < faces; ++f) {
-        const auto face = static_cast<std::uint32_t>(f);
-        if (mesh.getFaceVertexCount(face) != 3)
-            refuse(mesh, L"face " + std::to_wstring(f) + L" is no triangle");
-        const std::uint32_t* vi = mesh.getFaceVertexIndices(face);
-        if (vi[0] >= vertexCount || vi[1] >= vertexCount || vi[2] >= vertexCount)
-            refuse(mesh, L"face " + std::to_wstring(f) + L" indexes beyond the vertices");
-    }
-
-    VOBIndexSharing how;
-    how.mergeNormals = state.mergeNormals;
-    how.normalTolerance = static_cast<float>(state.normalPrecision);
-    how.withUVs = state.textureCoordinates != TEXCOORDS_NONE;
-    how.mergeUVs = state.mergeTexcoords;
-    how.uvTolerance = static_cast<float>(state.texcoordPrecision);
-    const VOBSharedIndices shared = shareVOBIndices(mesh, how);
     const std::size_t n = shared.vertices.size();
-    if (n > UINT32_MAX)
-        refuse(mesh, L"too many vertices or faces");
-    const bool withUVs = how.withUVs && mesh.getUVSetsCount() != 0 && !mesh.getUVCoords(0).empty();
+    const bool withUVs =
+        state.textureCoordinates != TEXCOORDS_NONE && mesh.getUVSetsCount() != 0 && !mesh.getUVCoords(0).empty();
 
     const auto sharedCount = static_cast<std::uint32_t>(n);
     const auto faceCount = static_cast<std::uint32_t>(faces);
@@ -102,11 +75,47 @@ void noteMesh(VOBEncoderState& state, const gnrx::Mesh& mesh, std::int32_t mater
 
 } // namespace
 
+VOBSharedIndices shareVOBMeshIndices(const VOBEncoderState& state, const gnrx::Mesh& mesh) {
+    // Refused as the shared-index mesh of the same faces was (a face without normals would have
+    // dropped them all).
+    const std::size_t faces = mesh.getFaceCount();
+    const std::size_t vertexCount = mesh.getVertexCoords().size() / 3;
+    bool normalPerCorner = mesh.getVertexNormalsCoords().size() >= 3;
+    for (std::size_t f = 0; f < faces && normalPerCorner; ++f) {
+        const auto face = static_cast<std::uint32_t>(f);
+        normalPerCorner = mesh.getFaceVertexNormalCount(face) == mesh.getFaceVertexCount(face);
+    }
+    if (!normalPerCorner && faces != 0)
+        refuse(mesh, L"fewer vertex normals than vertices");
+    if (faces > UINT32_MAX / 3)
+        refuse(mesh, L"too many vertices or faces");
+    for (std::size_t f = 0; f < faces; ++f) {
+        const auto face = static_cast<std::uint32_t>(f);
+        if (mesh.getFaceVertexCount(face) != 3)
+            refuse(mesh, L"face " + std::to_wstring(f) + L" is no triangle");
+        const std::uint32_t* vi = mesh.getFaceVertexIndices(face);
+        if (vi[0] >= vertexCount || vi[1] >= vertexCount || vi[2] >= vertexCount)
+            refuse(mesh, L"face " + std::to_wstring(f) + L" indexes beyond the vertices");
+    }
+    VOBIndexSharing how;
+    how.mergeNormals = state.mergeNormals;
+    how.normalTolerance = static_cast<float>(state.normalPrecision);
+    how.withUVs = state.textureCoordinates != TEXCOORDS_NONE;
+    how.mergeUVs = state.mergeTexcoords;
+    how.uvTolerance = static_cast<float>(state.texcoordPrecision);
+    VOBSharedIndices shared = shareVOBIndices(mesh, how);
+    if (shared.vertices.size() > UINT32_MAX)
+        refuse(mesh, L"too many vertices or faces");
+    return shared;
+}
+
 VXPMeshHandle convertVOBMesh(VOBEncoderState& state, const std::shared_ptr<gnrx::Mesh>& meshPtr,
-                             std::int32_t materialNumber) {
+                             std::int32_t materialNumber, const VOBSharedIndices* shared) {
     const gnrx::Mesh& mesh = *meshPtr;
     if (state.ownIndexSharing) {
-        VXPMeshHandle handle = convertSharedVOBMesh(state, mesh, materialNumber);
+        VXPMeshHandle handle =
+            shared != nullptr ? convertSharedVOBMesh(state, mesh, materialNumber, *shared)
+                              : convertSharedVOBMesh(state, mesh, materialNumber, shareVOBMeshIndices(state, mesh));
         if (state.writeLog)
             noteMesh(state, mesh, materialNumber, static_cast<std::uint32_t>(mesh.getFaceCount()));
         return handle;
