@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -161,7 +163,32 @@ std::vector<std::uint32_t> vobMergedPoints(const double* coords, std::size_t cou
     return result;
 }
 
-VOBSharedIndices shareVOBIndices(const gnrx::Mesh& mesh, const VOBIndexSharing& how) {
+namespace {
+
+// Runs part(t) for t in [0, parts), t > 0 on threads of their own (on this thread when one cannot
+// be started).
+template <class Part> void runParts(unsigned parts, const Part& part) {
+    std::vector<std::thread> threads;
+    std::vector<unsigned> here{0};
+    for (unsigned t = 1; t < parts; ++t) {
+        try {
+            threads.emplace_back([&part, t] { part(t); });
+        } catch (const std::system_error&) {
+            here.push_back(t);
+        }
+    }
+    for (const unsigned t : here)
+        part(t);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// Corners from which a mesh is shared on several threads.
+constexpr std::size_t PARALLEL_CORNERS = 65536;
+
+} // namespace
+
+VOBSharedIndices shareVOBIndices(const gnrx::Mesh& mesh, const VOBIndexSharing& how, unsigned threads) {
     const std::vector<double>& normalCoords = mesh.getVertexNormalsCoords();
     const std::size_t normalCount = normalCoords.size() / 3;
     std::vector<std::uint32_t> normalOf;
@@ -173,20 +200,16 @@ VOBSharedIndices shareVOBIndices(const gnrx::Mesh& mesh, const VOBIndexSharing& 
     if (uvCoords != nullptr && how.mergeUVs)
         uvOf = vobMergedPoints(uvCoords->data(), uvCoords->size() / 2, 2, how.uvTolerance);
 
-    VOBSharedIndices shared;
+    // Every corner's key, face after face: vertex, merged normal, merged UV index.
     const std::size_t vertexCount = mesh.getVertexCoords().size() / 3;
     const auto faces = static_cast<std::uint32_t>(mesh.getFaceCount());
     std::size_t corners = 0;
     for (std::uint32_t f = 0; f < faces; ++f)
         corners += mesh.getFaceVertexCount(f);
-    shared.corners.reserve(corners);
-    shared.vertices.reserve(vertexCount);
-    shared.normals.reserve(vertexCount);
-    shared.uvs.reserve(vertexCount);
-    // The shared vertices of each vertex, chained from its latest.
-    std::vector<std::uint32_t> head(vertexCount, NONE);
-    std::vector<std::uint32_t> next;
-    next.reserve(vertexCount);
+    std::vector<std::uint32_t> keyV, keyN, keyU;
+    keyV.reserve(corners);
+    keyN.reserve(corners);
+    keyU.reserve(corners);
     for (std::uint32_t f = 0; f < faces; ++f) {
         const std::uint32_t count = mesh.getFaceVertexCount(f);
         const std::uint32_t* vi = mesh.getFaceVertexIndices(f);
@@ -196,9 +219,25 @@ VOBSharedIndices shareVOBIndices(const gnrx::Mesh& mesh, const VOBIndexSharing& 
         const std::uint32_t* ui =
             uvCoords != nullptr && mesh.getFaceUVCount(f, 0) == count ? mesh.getFaceUVIndices(f, 0) : nullptr;
         for (std::uint32_t k = 0; k < count; ++k) {
-            const std::uint32_t v = vi[k];
-            const std::uint32_t n = ni == nullptr ? NONE : normalOf.empty() ? ni[k] : normalOf[ni[k]];
-            const std::uint32_t u = ui == nullptr ? NONE : uvOf.empty() ? ui[k] : uvOf[ui[k]];
+            keyV.push_back(vi[k]);
+            keyN.push_back(ni == nullptr ? NONE : normalOf.empty() ? ni[k] : normalOf[ni[k]]);
+            keyU.push_back(ui == nullptr ? NONE : uvOf.empty() ? ui[k] : uvOf[ui[k]]);
+        }
+    }
+
+    VOBSharedIndices shared;
+    const unsigned parts = corners < PARALLEL_CORNERS || vertexCount == 0 ? 1 : std::min(threads, 64u);
+    if (parts <= 1) {
+        shared.vertices.reserve(vertexCount);
+        shared.normals.reserve(vertexCount);
+        shared.uvs.reserve(vertexCount);
+        shared.corners.reserve(corners);
+        // The shared vertices of each vertex, chained from its latest.
+        std::vector<std::uint32_t> head(vertexCount, NONE);
+        std::vector<std::uint32_t> next;
+        next.reserve(vertexCount);
+        for (std::size_t c = 0; c < corners; ++c) {
+            const std::uint32_t v = keyV[c], n = keyN[c], u = keyU[c];
             std::uint32_t id = head[v];
             while (id != NONE && (shared.normals[id] != n || shared.uvs[id] != u))
                 id = next[id];
@@ -212,6 +251,55 @@ VOBSharedIndices shareVOBIndices(const gnrx::Mesh& mesh, const VOBIndexSharing& 
             }
             shared.corners.push_back(id);
         }
+        return shared;
+    }
+
+    // Each part takes the keys of its range of vertices (all keys of a vertex meet in one part)
+    // and notes each key's first corner; a key's number is the count of first corners before its
+    // own, which is the serial numbering.
+    const std::uint64_t scale = (std::uint64_t{parts} << 32) / vertexCount;
+    std::vector<std::uint32_t> head(vertexCount, NONE);
+    std::vector<std::uint32_t> firstCornerOf(corners);
+    std::vector<std::uint8_t> isFirst(corners, 0);
+    runParts(parts, [&](unsigned t) {
+        std::vector<std::uint32_t> normals, uvs, next, firsts;
+        for (std::size_t c = 0; c < corners; ++c) {
+            const std::uint32_t v = keyV[c];
+            if (static_cast<unsigned>((v * scale) >> 32) != t)
+                continue;
+            const std::uint32_t n = keyN[c], u = keyU[c];
+            std::uint32_t id = head[v];
+            while (id != NONE && (normals[id] != n || uvs[id] != u))
+                id = next[id];
+            if (id == NONE) {
+                id = static_cast<std::uint32_t>(normals.size());
+                normals.push_back(n);
+                uvs.push_back(u);
+                firsts.push_back(static_cast<std::uint32_t>(c));
+                next.push_back(head[v]);
+                head[v] = id;
+                isFirst[c] = 1;
+            }
+            firstCornerOf[c] = firsts[id];
+        }
+    });
+    std::vector<std::uint32_t> number(corners);
+    std::uint32_t count = 0;
+    for (std::size_t c = 0; c < corners; ++c) {
+        number[c] = count;
+        count += isFirst[c];
+    }
+    shared.vertices.resize(count);
+    shared.normals.resize(count);
+    shared.uvs.resize(count);
+    shared.corners.resize(corners);
+    for (std::size_t c = 0; c < corners; ++c) {
+        if (isFirst[c]) {
+            shared.vertices[number[c]] = keyV[c];
+            shared.normals[number[c]] = keyN[c];
+            shared.uvs[number[c]] = keyU[c];
+        }
+        shared.corners[c] = number[firstCornerOf[c]];
     }
     return shared;
 }

@@ -32,5 +32,6 @@ struct VOBSharedIndices {
 std::vector<std::uint32_t> vobMergedPoints(const double* coords, std::size_t count, std::size_t dims, float tolerance);
 
 // The shared vertices of the mesh: one per distinct vertex, merged normal and (withUVs) merged
-// UV index of a corner; a corner without normals or UVs has NONE there.
-VOBSharedIndices shareVOBIndices(const gnrx::Mesh& mesh, const VOBIndexSharing& how);
+// UV index of a corner; a corner without normals or UVs has NONE there. A large mesh is walked
+// on `threads` threads (this one among them), with the same result.
+VOBSharedIndices shareVOBIndices(const gnrx::Mesh& mesh, const VOBIndexSharing& how, unsigned threads = 1);

@@ -73,8 +73,8 @@ void noteMesh(VOBEncoderState& state, const gnrx::Mesh& mesh, std::int32_t mater
     state.meshPolygonCounts.push_back(faceCount);
 }
 
-} // namespace
-
+// The shared vertices of a mesh indexed apart with the state's merges and texture coordinates,
+// refused where the shared-index mesh would have been.
 VOBSharedIndices shareVOBMeshIndices(const VOBEncoderState& state, const gnrx::Mesh& mesh) {
     // Refused as the shared-index mesh of the same faces was (a face without normals would have
     // dropped them all).
@@ -103,19 +103,19 @@ VOBSharedIndices shareVOBMeshIndices(const VOBEncoderState& state, const gnrx::M
     how.withUVs = state.textureCoordinates != TEXCOORDS_NONE;
     how.mergeUVs = state.mergeTexcoords;
     how.uvTolerance = static_cast<float>(state.texcoordPrecision);
-    VOBSharedIndices shared = shareVOBIndices(mesh, how);
+    VOBSharedIndices shared = shareVOBIndices(mesh, how, std::min(state.workerThreads, 16u));
     if (shared.vertices.size() > UINT32_MAX)
         refuse(mesh, L"too many vertices or faces");
     return shared;
 }
 
+} // namespace
+
 VXPMeshHandle convertVOBMesh(VOBEncoderState& state, const std::shared_ptr<gnrx::Mesh>& meshPtr,
-                             std::int32_t materialNumber, const VOBSharedIndices* shared) {
+                             std::int32_t materialNumber) {
     const gnrx::Mesh& mesh = *meshPtr;
     if (state.ownIndexSharing) {
-        VXPMeshHandle handle =
-            shared != nullptr ? convertSharedVOBMesh(state, mesh, materialNumber, *shared)
-                              : convertSharedVOBMesh(state, mesh, materialNumber, shareVOBMeshIndices(state, mesh));
+        VXPMeshHandle handle = convertSharedVOBMesh(state, mesh, materialNumber, shareVOBMeshIndices(state, mesh));
         if (state.writeLog)
             noteMesh(state, mesh, materialNumber, static_cast<std::uint32_t>(mesh.getFaceCount()));
         return handle;

@@ -14,14 +14,11 @@
 #include "util/base/StringConversion.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <filesystem>
 #include <map>
 #include <new>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -109,43 +106,6 @@ bool entryExists(const fs::path& path) {
     return status.type() != fs::file_type::none;
 }
 
-// The shared vertices of every mesh of the instances, in order, made on up to the state's worker
-// threads; a mesh that is refused leaves its error.
-void shareInParallel(const VOBEncoderState& s, const std::vector<gnrx::EncodePreparator::FinalizedInstance>& instances,
-                     std::vector<VOBSharedIndices>& shared, std::vector<std::exception_ptr>& refused) {
-    std::vector<const gnrx::Mesh*> meshes;
-    for (const auto& instance : instances)
-        if (const auto& geometry = instance.getGeometry())
-            for (const auto& mesh : geometry->getMeshes())
-                meshes.push_back(mesh.get());
-    if (meshes.size() < 2)
-        return;
-    shared.resize(meshes.size());
-    refused.resize(meshes.size());
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t m = next++; m < meshes.size(); m = next++) {
-            try {
-                shared[m] = shareVOBMeshIndices(s, *meshes[m]);
-            } catch (...) {
-                refused[m] = std::current_exception();
-            }
-        }
-    };
-    const std::size_t helpers = std::min<std::size_t>(meshes.size(), s.workerThreads) - 1;
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    try {
-        for (std::size_t t = 0; t < helpers; ++t)
-            threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads: the calling thread takes the rest.
-    }
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
-}
-
 } // namespace
 
 void writeVOBScene(gnr::Callbacks* callbacks, VOBEncoderState& s, const wchar_t* initialShapeName) {
@@ -183,26 +143,16 @@ void writeVOBScene(gnr::Callbacks* callbacks, VOBEncoderState& s, const wchar_t*
         }
     }
 
-    // Every mesh's shared vertices at once, one mesh a thread; a refusal passes at its mesh's turn.
-    std::vector<VOBSharedIndices> shared;
-    std::vector<std::exception_ptr> refused;
-    if (s.ownIndexSharing && s.workerThreads > 0)
-        shareInParallel(s, instances, shared, refused);
-    std::size_t meshNumber = 0;
-
     const gnrx::NamePreparator::NamespaceInfoPtr nodeNames = s.namePreparator.newNamespace();
     for (const auto& instance : instances) {
         const auto& geometry = instance.getGeometry();
         if (!geometry)
             continue;
         const auto& meshes = geometry->getMeshes();
-        for (std::size_t i = 0; i < meshes.size(); ++i, ++meshNumber) {
+        for (std::size_t i = 0; i < meshes.size(); ++i) {
             const MaterialPtr& material = materialOf(instance, i);
             const std::int32_t number = s.includeMaterials ? vueMaterialIndex.at(material) : 0;
-            if (meshNumber < refused.size() && refused[meshNumber])
-                std::rethrow_exception(refused[meshNumber]);
-            VXPMeshHandle mesh =
-                convertVOBMesh(s, meshes[i], number, meshNumber < shared.size() ? &shared[meshNumber] : nullptr);
+            VXPMeshHandle mesh = convertVOBMesh(s, meshes[i], number);
             std::wstring name = s.meshGranularity == PER_MATERIAL ? material->name() : meshes[i]->getName();
             s.namePreparator.legalizeAndUniquify(name, MESH_NAME, nodeNames);
             VXPNodeHandle node = VXPNodeCreateUTF16(name.c_str());

@@ -5,7 +5,6 @@
 // layers (convertVOBMaterial) and its statistics (logVOBStatistics).
 
 #include "VOBEncoderState.h"
-#include "VOBIndexSharing.h"
 
 #include "vueexport/VueExport.h"
 
@@ -42,15 +41,9 @@ void writeVOBScene(gnr::Callbacks* callbacks, VOBEncoderState& state, const wcha
 // face and one sub-mesh of everything with `materialNumber`; the statistics entries with writeLog.
 // A runtime error naming the mesh when a face is no triangle, an index reaches the vertex count or
 // the normals (or UVs) are fewer than the vertices.
-// With `ownIndexSharing` it takes the shared vertices given (shareVOBMeshIndices of the mesh) or
-// makes them.
+// With `ownIndexSharing` a large mesh is shared on the state's worker threads.
 VXPMeshHandle convertVOBMesh(VOBEncoderState& state, const std::shared_ptr<gnrx::Mesh>& mesh,
-                             std::int32_t materialNumber, const VOBSharedIndices* shared = nullptr);
-
-// The shared vertices of a mesh indexed apart with the state's merges and texture coordinates;
-// the runtime error of convertVOBMesh where the shared-index mesh would have been refused. It
-// reads only the state's settings: meshes may be shared on several threads at once.
-VOBSharedIndices shareVOBMeshIndices(const VOBEncoderState& state, const gnrx::Mesh& mesh);
+                             std::int32_t materialNumber);
 
 // One kit material of the runtime material: name, colours, shine, strength, opacity and IOR, and
 // with texture coordinates a layer per valid texture of the nine texture keys. A texture is named

@@ -74,7 +74,7 @@ TEST(VOBIndexSharing, MergedPointsFollowTheLowestEarlierPointWithinTheTolerance)
 // A mesh indexed apart: vertices on a small grid, normals near a few directions and UVs near a
 // few pairs (offsets around the tolerances, signed zeros), triangles over random corners, some
 // without UVs.
-MeshPtr separateMesh(std::uint32_t seed, float normalTolerance, float uvTolerance) {
+MeshPtr separateMesh(std::uint32_t seed, float normalTolerance, float uvTolerance, int faces = 400) {
     std::mt19937 random(seed);
     const auto pick = [&](std::size_t n) { return static_cast<std::uint32_t>(random() % n); };
     std::vector<double> vertices;
@@ -98,7 +98,7 @@ MeshPtr separateMesh(std::uint32_t seed, float normalTolerance, float uvToleranc
     b.addVertexCoords(vertices);
     b.addNormalCoords(normals);
     b.addUVCoords(0, uvs);
-    for (int f = 0; f < 400; ++f) {
+    for (int f = 0; f < faces; ++f) {
         const std::uint32_t first = 3 * pick(20);
         const std::vector<std::uint32_t> corners{first, first + 1, first + 2};
         const std::vector<std::uint32_t> normal{pick(300), pick(300), pick(300)};
@@ -203,6 +203,26 @@ TEST(VOBIndexSharing, TheOwnSharingWritesWhatTheSharedMeshWrites) {
         EXPECT_EQ(a.indices, b.indices);
         ASSERT_EQ(a.subMeshes.size(), 1u);
         EXPECT_EQ(a.subMeshes[0].vertexCount, b.subMeshes[0].vertexCount);
+    }
+}
+
+TEST(VOBIndexSharing, ALargeMeshSharedOnThreadsIsNumberedAsOnOne) {
+    const MeshPtr large = separateMesh(11, 0.001f, 0.0001f, 40000);
+    VOBIndexSharing how;
+    how.mergeNormals = true;
+    how.normalTolerance = 0.001f;
+    how.withUVs = true;
+    how.mergeUVs = true;
+    how.uvTolerance = 0.0001f;
+    const VOBSharedIndices one = shareVOBIndices(*large, how, 1);
+    ASSERT_EQ(one.corners.size(), 120000u);
+    for (const unsigned threads : {2u, 5u, 16u}) {
+        SCOPED_TRACE(threads);
+        const VOBSharedIndices many = shareVOBIndices(*large, how, threads);
+        EXPECT_EQ(many.vertices, one.vertices);
+        EXPECT_EQ(many.normals, one.normals);
+        EXPECT_EQ(many.uvs, one.uvs);
+        EXPECT_EQ(many.corners, one.corners);
     }
 }
 
