@@ -48,6 +48,9 @@ struct VOBEncoderState {
     // The generate call's worker threads, for preparing ahead and fetching.
     std::uint32_t workerThreads = 0;
     std::shared_ptr<gnrx::EncodePreparator> encodePreparator;
+    // The fetched meshes index normals and UVs apart and convertVOBMesh shares their indices
+    // (vobFetchFlags).
+    bool ownIndexSharing = false;
     bool flushed = false;
     std::vector<std::size_t> pendingInitialShapes;
     VOBNamePreparator namePreparator;

@@ -67,6 +67,18 @@ gnrx::EncodePreparator::PreparationFlags vobPreparationFlags(const VOBEncoderSta
     return flags;
 }
 
+gnrx::EncodePreparator::PreparationFlags vobFetchFlags(const VOBEncoderState& s, bool& ownIndexSharing) {
+    gnrx::EncodePreparator::PreparationFlags flags = vobPreparationFlags(s);
+    // Merged per material, the preparator finishes the pieces of the merged mesh apart only with
+    // separate index lists and nothing left to merge across them.
+    ownIndexSharing = s.meshGranularity == PER_MATERIAL && !s.createTextureAtlases;
+    if (ownIndexSharing)
+        flags.indexSharing(gnrx::EncodePreparator::PreparationFlags::INDICES_SEPARATE)
+            .cleanupVertexNormals(false)
+            .cleanupUVs(false);
+    return flags;
+}
+
 namespace {
 
 // The material that stands in for a missing one, and for all of them without includeMaterials.
@@ -102,7 +114,10 @@ void writeVOBScene(gnr::Callbacks* callbacks, VOBEncoderState& s, const wchar_t*
     gnr::SimpleOutputCallbacks* logCallbacks = s.writeLog ? asSimpleOutputCallbacks(callbacks) : nullptr;
 
     std::vector<gnrx::EncodePreparator::FinalizedInstance> instances;
-    s.encodePreparator->fetchFinalizedInstances(instances, vobPreparationFlags(s), logCallbacks);
+    bool ownIndexSharing = false;
+    const gnrx::EncodePreparator::PreparationFlags flags = vobFetchFlags(s, ownIndexSharing);
+    s.encodePreparator->fetchFinalizedInstances(instances, flags, logCallbacks);
+    s.ownIndexSharing = ownIndexSharing;
     s.flushed = true;
 
     const KitObjects kit;

@@ -21,6 +21,12 @@
 // one index list for vertices, normals and (with texture coordinates) the first UV set.
 gnrx::EncodePreparator::PreparationFlags vobPreparationFlags(const VOBEncoderState& state);
 
+// The flags the file's fetch takes: vobPreparationFlags, or, where the meshes are merged per
+// material without texture atlases, the same with separate index lists and without the merges of
+// normals and UVs, which convertVOBMesh then does in its own walk over each merged mesh
+// (shareVOBIndices); `ownIndexSharing` says which.
+gnrx::EncodePreparator::PreparationFlags vobFetchFlags(const VOBEncoderState& state, bool& ownIndexSharing);
+
 // Fetches and writes the preparator's content as one file named after the run's base name and
 // `initialShapeName` (START_SHAPE; null gives the running number) or the running number, then
 // frees the kit's objects (also when it throws), empties `pendingInitialShapes` and counts the
@@ -29,11 +35,13 @@ gnrx::EncodePreparator::PreparationFlags vobPreparationFlags(const VOBEncoderSta
 // callbacks where they are needed (writeLog, written textures).
 void writeVOBScene(gnr::Callbacks* callbacks, VOBEncoderState& state, const wchar_t* initialShapeName);
 
-// One kit mesh of the prepared triangle mesh: positions and normals as x, -z, y in float, the
+// One kit mesh of the prepared triangle mesh (with `ownIndexSharing`, of its shared vertices):
+// positions and normals as x, -z, y in float, the
 // first UV set when texture coordinates are written and the mesh has them, the indices face after
 // face and one sub-mesh of everything with `materialNumber`; the statistics entries with writeLog.
 // A runtime error naming the mesh when a face is no triangle, an index reaches the vertex count or
 // the normals (or UVs) are fewer than the vertices.
+// With `ownIndexSharing` a large mesh is shared on the state's worker threads.
 VXPMeshHandle convertVOBMesh(VOBEncoderState& state, const std::shared_ptr<gnrx::Mesh>& mesh,
                              std::int32_t materialNumber);
 

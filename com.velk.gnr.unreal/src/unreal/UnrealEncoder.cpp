@@ -3,6 +3,7 @@
 #include "unreal/UnrealOptions.h"
 #include "worker/SdkWorker.h"
 
+#include "common/EncoderUtils.h"
 #include "common/OutputCallbacksCast.h"
 
 #include "gnr/AttributeMapBuilder.h"
@@ -66,7 +67,7 @@ void UnrealEncoder::clearShapeAttributes() {
     mShapeAttributes.clear();
 }
 
-void UnrealEncoder::init(gnrx::GenerateContext& /*context*/) {
+void UnrealEncoder::init(gnrx::GenerateContext& context) {
     const gnr::AttributeMap* options = getOptions();
     const UnrealOptions read = UnrealOptions::read(options);
 
@@ -114,7 +115,8 @@ void UnrealEncoder::init(gnrx::GenerateContext& /*context*/) {
         .cleanupUVs(true)
         .offset(mGlobalOffset.data())
         .processVertexNormals(gnrx::VertexNormalProcessor::SET_MISSING)
-        .indexSharing(gnrx::EncodePreparator::PreparationFlags::INDICES_SEPARATE);
+        .indexSharing(gnrx::EncodePreparator::PreparationFlags::INDICES_SEPARATE)
+        .workerThreads(common::workerThreadsOf(context));
 
     mBaseName = read.baseName;
     mOutputPath = read.outputPath;
@@ -157,6 +159,9 @@ void UnrealEncoder::init(gnrx::GenerateContext& /*context*/) {
 
     mMaterialExporter = std::make_shared<UnrealMaterialExporter>(
         mScene, mNamePreparator, mSceneExporter->GetAssetsOutputPath(), mUseUnrealBaseMaterials);
+    // The leaves of the following initial shapes are prepared on the generate call's workers
+    // while this thread builds the scene.
+    mEncodePreparator->prepareAhead(context, mMeshPreparationFlags);
 }
 
 void UnrealEncoder::encode(gnrx::GenerateContext& context, std::size_t initialShapeIndex) {
@@ -179,11 +184,16 @@ void UnrealEncoder::encode(gnrx::GenerateContext& context, std::size_t initialSh
         // Only prototype instances read a leaf's attributes, and those need a cache.
         const bool collect =
             cache != nullptr && (mMetadata == METADATA_ATTRIBUTES || (mMetadata == METADATA_ALL && mInstancing != 0));
-        const std::shared_ptr<gnrx::LeafIterator> leaves = gnrx::LeafIterator::create(context, initialShapeIndex);
-        for (std::shared_ptr<gnrx::Shape> leaf = leaves->getNext(); leaf; leaf = leaves->getNext()) {
-            preparator.addShape(cache, leaf, attributes, nullptr);
-            if (collect)
-                mSteps->collectLeafAttributes(*this, *leaf);
+        if (!terrain && !collect) {
+            // The leaves as prepared ahead.
+            preparator.addLeafShapes(cache, context, initialShapeIndex);
+        } else {
+            const std::shared_ptr<gnrx::LeafIterator> leaves = gnrx::LeafIterator::create(context, initialShapeIndex);
+            for (std::shared_ptr<gnrx::Shape> leaf = leaves->getNext(); leaf; leaf = leaves->getNext()) {
+                preparator.addShape(cache, leaf, attributes, nullptr);
+                if (collect)
+                    mSteps->collectLeafAttributes(*this, *leaf);
+            }
         }
         if (strategy)
             reports = strategy->getReports();
