@@ -27,6 +27,19 @@ inline void putAxes(float* out, const double* in, std::size_t n) {
     }
 }
 
+// Refuses the mesh unless every face is a triangle of vertices below vertexCount.
+void refuseUnlessTriangles(const gnrx::Mesh& mesh, std::size_t vertexCount) {
+    const std::size_t faces = mesh.getFaceCount();
+    for (std::size_t f = 0; f < faces; ++f) {
+        const auto face = static_cast<std::uint32_t>(f);
+        if (mesh.getFaceVertexCount(face) != 3)
+            refuse(mesh, L"face " + std::to_wstring(f) + L" is no triangle");
+        const std::uint32_t* vi = mesh.getFaceVertexIndices(face);
+        if (vi[0] >= vertexCount || vi[1] >= vertexCount || vi[2] >= vertexCount)
+            refuse(mesh, L"face " + std::to_wstring(f) + L" indexes beyond the vertices");
+    }
+}
+
 // The kit mesh of the shared vertices of a mesh indexed apart.
 VXPMeshHandle convertSharedVOBMesh(const VOBEncoderState& state, const gnrx::Mesh& mesh, std::int32_t materialNumber,
                                    const VOBSharedIndices& shared) {
@@ -89,14 +102,7 @@ VOBSharedIndices shareVOBMeshIndices(const VOBEncoderState& state, const gnrx::M
         refuse(mesh, L"fewer vertex normals than vertices");
     if (faces > UINT32_MAX / 3)
         refuse(mesh, L"too many vertices or faces");
-    for (std::size_t f = 0; f < faces; ++f) {
-        const auto face = static_cast<std::uint32_t>(f);
-        if (mesh.getFaceVertexCount(face) != 3)
-            refuse(mesh, L"face " + std::to_wstring(f) + L" is no triangle");
-        const std::uint32_t* vi = mesh.getFaceVertexIndices(face);
-        if (vi[0] >= vertexCount || vi[1] >= vertexCount || vi[2] >= vertexCount)
-            refuse(mesh, L"face " + std::to_wstring(f) + L" indexes beyond the vertices");
-    }
+    refuseUnlessTriangles(mesh, vertexCount);
     VOBIndexSharing how;
     how.mergeNormals = state.mergeNormals;
     how.normalTolerance = static_cast<float>(state.normalPrecision);
@@ -134,14 +140,7 @@ VXPMeshHandle convertVOBMesh(VOBEncoderState& state, const std::shared_ptr<gnrx:
         refuse(mesh, L"fewer texture coordinates than vertices");
     if (n > UINT32_MAX || faces > UINT32_MAX / 3)
         refuse(mesh, L"too many vertices or faces");
-    for (std::size_t f = 0; f < faces; ++f) {
-        const auto face = static_cast<std::uint32_t>(f);
-        if (mesh.getFaceVertexCount(face) != 3)
-            refuse(mesh, L"face " + std::to_wstring(f) + L" is no triangle");
-        const std::uint32_t* vi = mesh.getFaceVertexIndices(face);
-        if (vi[0] >= n || vi[1] >= n || vi[2] >= n)
-            refuse(mesh, L"face " + std::to_wstring(f) + L" indexes beyond the vertices");
-    }
+    refuseUnlessTriangles(mesh, n);
 
     const auto vertexCount = static_cast<std::uint32_t>(n);
     const auto faceCount = static_cast<std::uint32_t>(faces);

@@ -80,4 +80,36 @@ inline bool hasSchema(const abcr::Object& object, const char* schema) {
     return object.metadata.find(std::string("schema=") + schema) != std::string::npos;
 }
 
+// The log line of a failed write of the archive.
+inline const std::wstring WRITE_FAILED =
+    L"Encoder 'com.velk.gnr.codecs.AlembicEncoder' : failed to write file/block 'base_name.abc'.";
+
+// Archive callbacks whose n-th byte write or n-th seek fails (1 for the first, 0 for none), or
+// that cannot seek at all: then every seek fails without moving, as on a pipe.
+class FailingCallbacks : public ArchiveCallbacks {
+public:
+    bool canSeek() override { return seekable; }
+    gnr::Status write(std::uint64_t handle, const std::uint8_t* bytes, size_t size) override {
+        if (++writesSeen == failWriteAt)
+            return gnr::STATUS_UNSPECIFIED_ERROR;
+        return ArchiveCallbacks::write(handle, bytes, size);
+    }
+    gnr::Status write(std::uint64_t handle, const wchar_t* text) override {
+        return ArchiveCallbacks::write(handle, text);
+    }
+    gnr::Status seek(std::uint64_t handle, std::int64_t offset, SeekOrigin origin) override {
+        if (++seeksSeen == failSeekAt || !seekable) {
+            calls.push_back(L"failed seek");
+            return gnr::STATUS_UNSPECIFIED_ERROR;
+        }
+        return ArchiveCallbacks::seek(handle, offset, origin);
+    }
+
+    bool seekable = true;
+    std::size_t failWriteAt = 0;
+    std::size_t failSeekAt = 0;
+    std::size_t writesSeen = 0;
+    std::size_t seeksSeen = 0;
+};
+
 } // namespace abctest

@@ -8,24 +8,6 @@ namespace {
 
 using namespace abctest;
 
-const std::wstring WRITE_FAILED =
-    L"Encoder 'com.velk.gnr.codecs.AlembicEncoder' : failed to write file/block 'base_name.abc'.";
-
-// Callbacks whose n-th byte write fails (1 for the first, 0 for none).
-class FailingWrites : public ArchiveCallbacks {
-public:
-    gnr::Status write(std::uint64_t handle, const std::uint8_t* bytes, size_t size) override {
-        if (++writesSeen == failWriteAt)
-            return gnr::STATUS_UNSPECIFIED_ERROR;
-        return ArchiveCallbacks::write(handle, bytes, size);
-    }
-    gnr::Status write(std::uint64_t handle, const wchar_t* text) override {
-        return ArchiveCallbacks::write(handle, text);
-    }
-    std::size_t failWriteAt = 0;
-    std::size_t writesSeen = 0;
-};
-
 class AlembicConcurrency : public AlembicExportTest {
 protected:
     void SetUp() override { ASSERT_TRUE(objtest::World::get().running()) << objtest::World::get().whyNotRunning(); }
@@ -112,13 +94,13 @@ TEST_F(AlembicConcurrency, RefusedShapesFailUnderTheirOwnIndex) {
 // Every failing byte write ends the generation with 43 naming the file, as without workers.
 TEST_F(AlembicConcurrency, AFailedWriteGives43AndNamesTheFile) {
     const objtest::ShapeSet shapes = objtest::cityLots(2);
-    FailingWrites good;
+    FailingCallbacks good;
     ASSERT_EQ(run(shapes, 4, good), gnr::STATUS_OK);
     ASSERT_GE(good.writesSeen, 3u);
     for (std::size_t n = 1; n <= good.writesSeen; ++n) {
         SCOPED_TRACE("write " + std::to_string(n));
         objtest::LogRecorder log;
-        FailingWrites callbacks;
+        FailingCallbacks callbacks;
         callbacks.failWriteAt = n;
         EXPECT_EQ(run(shapes, 4, callbacks), gnr::STATUS_ENCODE_FAILED);
         const std::vector<std::wstring> errors = log.at(gnr::LOG_ERROR);
